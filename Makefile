@@ -1,0 +1,36 @@
+# The two commands: `make run` plays the game, `make test` checks it.
+# Both do their own set-up on a fresh Debian 12 machine.
+
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: run test setup build-release build-debug build-asan bench clean
+
+setup:
+	./scripts/setup
+
+build-release: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+build-debug: setup
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
+build-asan: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+run: build-release
+	./build/release/app/backstreets $(ARGS)
+
+test: build-debug
+	ctest --preset debug
+	$(MAKE) build-asan
+	ctest --preset asan
+
+bench: build-release
+	for b in build/release/bench/bench_*; do $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,116 @@
+#pragma once
+// GameObject: a named thing in a scene with a tag, a layer, an active flag, a Transform and
+// components. Objects are created and destroyed through the Runtime.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+class Runtime;
+
+class GameObject : public Object {
+public:
+    GameObject(Runtime& runtime, std::string name);
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Runtime& runtime() const { return runtime_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool CompareTag(std::string_view otherTag) const { return tag == otherTag; }
+    // A template object: never active in the hierarchy, never found, only instantiated.
+    bool isTemplate() const { return isTemplate_; }
+    bool keptAcrossLoads() const { return kept_; }
+    bool destroyRequested() const { return destroyRequested_; }
+
+    template <class T>
+    T& AddComponent() {
+        return static_cast<T&>(AddComponent(TypeOf<T>()));
+    }
+    // Adds a component of a type known by its table (the scene loader's path).
+    Component& AddComponent(const ComponentType& type);
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_) {
+            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_) return match;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> found;
+        for (const auto& c : components_) {
+            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_) found.push_back(match);
+        }
+        return found;
+    }
+    // This object first, then its children depth first; inactive objects are skipped unless
+    // asked for.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
+        if (T* own = GetComponent<T>()) return own;
+        for (const Transform* child : transform_.children()) {
+            if (T* found = child->gameObject().GetComponentInChildren<T>(includeInactive)) return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> found;
+        CollectInChildren(found, includeInactive);
+        return found;
+    }
+    // This object first, then its parents up to the root.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent()) {
+            if (T* found = t->gameObject().GetComponent<T>()) return found;
+        }
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Runtime;
+    friend class Transform;
+    friend class Component;
+
+    template <class T>
+    void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return;
+        for (T* own : GetComponents<T>()) found.push_back(own);
+        for (const Transform* child : transform_.children()) {
+            child->gameObject().CollectInChildren(found, includeInactive);
+        }
+    }
+    // Recomputes activeInHierarchy for this subtree and runs the enable/disable hooks.
+    void RefreshActive();
+
+    Runtime& runtime_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool isTemplate_ = false;
+    bool kept_ = false;
+    bool destroyRequested_ = false;
+    bool awakeDeferred_ = false;  // created inside a batch; awakened when the batch ends
+};
+
+}  // namespace engine

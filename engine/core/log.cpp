@@ -1,0 +1,49 @@
+#include "engine/core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+void Log::Write(LogLevel level, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (echo_) {
+        std::FILE* stream = level == LogLevel::Info ? stdout : stderr;
+        const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
+        std::fprintf(stream, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+        std::fflush(stream);
+    }
+    if (capacity_ == 0) return;
+    if (lines_.size() >= capacity_) lines_.erase(lines_.begin());
+    lines_.push_back({level, std::string(text)});
+}
+
+void Log::WarningOnce(std::string_view key, std::string_view text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(onceKeys_.begin(), onceKeys_.end(), key) != onceKeys_.end()) return;
+        onceKeys_.emplace_back(key);
+    }
+    Warning(text);
+}
+
+std::vector<LogLine> Log::Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool Log::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+
+size_t Log::Count(std::string_view fragment) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) {
+        return line.text.find(fragment) != std::string::npos;
+    }));
+}
+
+void Log::Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// The runtime's log: plain text lines with a level. Lines are kept for tests and reports,
+// and echoed to standard output when echo is on (the game), as plain lines.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    template <class... Args>
+    void Infof(fmt::format_string<Args...> format, Args&&... args) {
+        Info(fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    void Warningf(fmt::format_string<Args...> format, Args&&... args) {
+        Warning(fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    void Errorf(fmt::format_string<Args...> format, Args&&... args) {
+        Error(fmt::format(format, std::forward<Args>(args)...));
+    }
+
+    // A warning written only the first time `key` is seen in this run ("warn once").
+    void WarningOnce(std::string_view key, std::string_view text);
+
+    void Write(LogLevel level, std::string_view text);
+
+    // Echo each line to standard output (info) or standard error (warnings, errors).
+    void SetEcho(bool echo) { echo_ = echo; }
+    // Keep at most this many lines in memory (oldest dropped first); 0 keeps none.
+    void SetCapacity(size_t lines) { capacity_ = lines; }
+
+    std::vector<LogLine> Lines() const;
+    bool Contains(std::string_view fragment) const;
+    size_t Count(std::string_view fragment) const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;  // the ads SDK thread may log
+    std::vector<LogLine> lines_;
+    std::vector<std::string> onceKeys_;
+    size_t capacity_ = 100000;
+    bool echo_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,467 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine {
+
+Runtime::Runtime(RuntimeOptions options) : random(options.seed) { log.SetEcho(options.echoLog); }
+
+Runtime::~Runtime() {
+    // Components see OnDisable and OnDestroy as at a scene unload, while services still exist.
+    for (auto& object : objects_) object->kept_ = false;
+    UnloadSceneObjects();
+    ApplyDestroys();
+    templates_.clear();
+    objects_.clear();
+    services_.clear();
+}
+
+void Runtime::AddService(const std::type_info* key, std::unique_ptr<Service> service) {
+    Service* raw = service.get();
+    serviceIndex_[key] = services_.size();
+    services_.push_back(std::move(service));
+    serviceOrder_.push_back(raw);
+    std::stable_sort(serviceOrder_.begin(), serviceOrder_.end(),
+                     [](const Service* a, const Service* b) { return a->Order() < b->Order(); });
+}
+
+void Runtime::Post(std::function<void()> work) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(work));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame.
+
+void Runtime::Step(float frameSeconds) {
+    {
+        std::lock_guard lock(postMutex_);
+        postedRunning_.swap(posted_);
+    }
+    for (auto& work : postedRunning_) work();
+    postedRunning_.clear();
+
+    frameSeconds = std::max(0.0f, frameSeconds);
+    time.unscaledDeltaTime = frameSeconds;
+    time.unscaledTime += frameSeconds;
+    const float scaled = std::min(frameSeconds, time.maximumDeltaTime) * std::max(0.0f, time.timeScale);
+    time.deltaTime = scaled;
+    time.time += scaled;
+    ++time.frameCount;
+
+    for (Service* service : serviceOrder_) service->OnFrameStart();
+
+    RunStarts();
+    // Fixed steps catch the fixed clock up with game time; a tiny tolerance keeps float
+    // rounding from dropping a step that is due exactly now.
+    const double fixedStep = time.fixedDeltaTime;
+    while (fixedStep > 0.0 && time.fixedTime + fixedStep <= time.time + 1e-7) {
+        time.fixedTime += fixedStep;
+        time.inFixedStep = true;
+        time.deltaTime = time.fixedDeltaTime;
+        RunHooks(kFixedUpdate);
+        for (Service* service : serviceOrder_) service->OnFixedStep();
+        time.inFixedStep = false;
+    }
+    time.deltaTime = scaled;
+
+    RunStarts();
+    RunHooks(kUpdate);
+    scheduler.RunDue();
+    for (Service* service : serviceOrder_) service->OnAfterUpdate();
+    for (Service* service : serviceOrder_) service->OnAnimate();
+    RunHooks(kLateUpdate);
+    for (Service* service : serviceOrder_) service->OnAfterLateUpdate();
+
+    ApplyDestroys();
+    scenes.ApplyPending();
+    ApplyDestroys();
+    CompactHookLists();
+    for (Service* service : serviceOrder_) service->OnEndOfFrame();
+}
+
+void Runtime::RunStarts() {
+    // Start may add components; they join this pass.
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i].get();
+        if (!c) continue;
+        c->queuedForStart_ = false;
+        if (c->started_ || !c->live_) continue;
+        c->started_ = true;
+        if (c->type_->start) c->type_->start(*c);
+    }
+    startQueue_.clear();
+}
+
+void Runtime::RunHooks(HookList list) {
+    // Indexing, not iterators: a hook may add components (the list grows; new ones have not
+    // started and are skipped) or destroy them (their entries are cleared, not removed).
+    std::vector<HookEntry>& entries = hooks_[list];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const HookEntry entry = entries[i];
+        if (entry.component && entry.component->live_ && entry.component->started_) {
+            entry.call(*entry.component);
+        }
+    }
+}
+
+void Runtime::CompactHookLists() {
+    if (!hooksDirty_) return;
+    hooksDirty_ = false;
+    for (int list = 0; list < kHookListCount; ++list) {
+        std::vector<HookEntry>& entries = hooks_[list];
+        size_t kept = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].component) continue;
+            entries[i].component->hookSlot_[list] = static_cast<uint32_t>(kept);
+            entries[kept++] = entries[i];
+        }
+        entries.resize(kept);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle.
+
+void Runtime::Register(Component& component) {
+    component.handle_ = handles_.Allocate(&component);
+    component.table_ = &handles_;
+    if (component.gameObject_->isTemplate_) return;  // templates never run
+    const ComponentType& type = *component.type_;
+    void (*calls[kHookListCount])(Component&) = {type.fixedUpdate, type.update, type.lateUpdate};
+    for (int list = 0; list < kHookListCount; ++list) {
+        if (!calls[list]) continue;
+        component.hookSlot_[list] = static_cast<uint32_t>(hooks_[list].size());
+        hooks_[list].push_back({&component, calls[list]});
+    }
+}
+
+void Runtime::OnBecameLive(Component& component) {
+    component.live_ = true;
+    if (component.type_->onEnable) component.type_->onEnable(component);
+    if (!component.started_ && !component.queuedForStart_ && component.live_) {
+        component.queuedForStart_ = true;
+        startQueue_.emplace_back(&component);
+    }
+}
+
+void Runtime::OnBecameDead(Component& component) {
+    component.live_ = false;
+    if (component.type_->onDisable) component.type_->onDisable(component);
+}
+
+void Runtime::AwakeObject(GameObject& object) {
+    // Each component gets Awake then OnEnable before the next; a hook may deactivate the
+    // object, which stops the rest.
+    for (size_t i = 0; i < object.components_.size() && object.activeInHierarchy_; ++i) {
+        Component& c = *object.components_[i];
+        if (c.destroyRequested_) continue;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            if (c.type_->awake) c.type_->awake(c);
+        }
+        if (c.enabled_ && !c.live_ && object.activeInHierarchy_ && !c.destroyRequested_) OnBecameLive(c);
+    }
+}
+
+void Runtime::BeginBatch() { ++batchDepth_; }
+
+void Runtime::EndBatch() {
+    if (--batchDepth_ > 0) return;
+    std::vector<GameObject*> created;
+    created.swap(batchObjects_);
+    for (GameObject* object : created) object->awakeDeferred_ = false;
+    for (GameObject* object : created) {
+        // Objects are awakened in creation order; a parent's Awake may have destroyed or
+        // deactivated a child.
+        if (object->activeInHierarchy_ && !object->destroyRequested_) AwakeObject(*object);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects.
+
+GameObject& Runtime::NewObject(std::string name) {
+    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& created = *object;
+    created.handle_ = handles_.Allocate(&created);
+    created.table_ = &handles_;
+    if (batchDepth_ > 0) {
+        created.awakeDeferred_ = true;
+        batchObjects_.push_back(&created);
+    }
+    objects_.push_back(std::move(object));
+    return created;
+}
+
+GameObject& Runtime::CreateObject(std::string name) {
+    GameObject& created = NewObject(std::move(name));
+    created.RefreshActive();
+    return created;
+}
+
+GameObject& Runtime::CreateTemplateObject(std::string name) {
+    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& created = *object;
+    created.handle_ = handles_.Allocate(&created);
+    created.table_ = &handles_;
+    created.isTemplate_ = true;
+    created.kept_ = true;
+    templates_.push_back(std::move(object));
+    return created;
+}
+
+namespace {
+
+// Copies described fields and points references into the original's hierarchy at the copy.
+class Cloner {
+public:
+    explicit Cloner(Runtime& runtime) : runtime_(runtime) {}
+
+    GameObject& Clone(const GameObject& original, Transform* parent);
+    void RemapReferences();
+
+private:
+    void RemapValue(const FieldType& type, void* value);
+
+    Runtime& runtime_;
+    std::unordered_map<const Object*, Object*> map_;
+    std::vector<Component*> clonedComponents_;
+};
+
+GameObject& Cloner::Clone(const GameObject& original, Transform* parent) {
+    GameObject& copy = runtime_.CreateObject(original.name);
+    copy.tag = original.tag;
+    copy.layer = original.layer;
+    map_[&original] = &copy;
+    if (parent) copy.transform().SetParent(parent, false);
+    const Transform& from = original.transform();
+    copy.transform().SetLocalPosition(from.localPosition());
+    copy.transform().SetLocalRotation(from.localRotation());
+    copy.transform().SetLocalScale(from.localScale());
+    copy.SetActive(original.activeSelf());
+    for (const auto& component : original.components()) {
+        if (component->destroyRequested() || !component->type().create) continue;
+        Component& cloned = copy.AddComponent(component->type());
+        for (const FieldInfo& field : component->type().fields) {
+            field.type->copy(field.address(cloned), field.address(*component));
+        }
+        cloned.SetEnabled(component->enabled());
+        map_[component.get()] = &cloned;
+        clonedComponents_.push_back(&cloned);
+    }
+    for (const Transform* child : from.children()) {
+        if (!child->gameObject().destroyRequested()) Clone(child->gameObject(), &copy.transform());
+    }
+    return copy;
+}
+
+void Cloner::RemapValue(const FieldType& type, void* value) {
+    if (type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef) {
+        auto& ref = *static_cast<RefBase*>(value);
+        auto it = map_.find(ref.GetObject());
+        if (it != map_.end()) ref = RefBase(it->second);
+    } else if (type.kind == FieldKind::Array && (type.element->kind == FieldKind::ObjectRef ||
+                                                 type.element->kind == FieldKind::ComponentRef)) {
+        const size_t count = type.arraySize(value);
+        for (size_t i = 0; i < count; ++i) RemapValue(*type.element, type.arrayAt(value, i));
+    }
+}
+
+void Cloner::RemapReferences() {
+    for (Component* component : clonedComponents_) {
+        for (const FieldInfo& field : component->type().fields) {
+            RemapValue(*field.type, field.address(*component));
+        }
+    }
+}
+
+}  // namespace
+
+GameObject& Runtime::Instantiate(const GameObject& original) {
+    BeginBatch();
+    Cloner cloner(*this);
+    GameObject& copy = cloner.Clone(original, nullptr);
+    copy.name = original.name + "(Clone)";
+    copy.transform().SetPosition(original.transform().position());
+    copy.transform().SetRotation(original.transform().rotation());
+    cloner.RemapReferences();
+    EndBatch();
+    return copy;
+}
+
+GameObject& Runtime::Instantiate(const GameObject& original, const Vector3& position,
+                                 const Quaternion& rotation, Transform* parent) {
+    BeginBatch();
+    Cloner cloner(*this);
+    GameObject& copy = cloner.Clone(original, nullptr);
+    copy.name = original.name + "(Clone)";
+    if (parent) copy.transform().SetParent(parent, false);
+    copy.transform().SetPositionAndRotation(position, rotation);
+    cloner.RemapReferences();
+    EndBatch();
+    return copy;
+}
+
+void Runtime::Destroy(GameObject& object, float delay) {
+    if (object.isTemplate_) {
+        log.Error(fmt::format("Destroy: '{}' is a template and stays", object.name));
+        return;
+    }
+    if (delay > 0.0f) {
+        scheduler.DestroyLater(object, delay);
+        return;
+    }
+    if (object.destroyRequested_) return;
+    MarkForDestroy(object);
+    destroyQueue_.push_back(&object);
+}
+
+void Runtime::MarkForDestroy(GameObject& object) {
+    object.destroyRequested_ = true;
+    for (Transform* child : object.transform().children()) MarkForDestroy(child->gameObject());
+}
+
+void Runtime::Destroy(Component& component, float delay) {
+    if (delay > 0.0f) {
+        scheduler.DestroyLater(component, delay);
+        return;
+    }
+    if (component.destroyRequested_) return;
+    component.destroyRequested_ = true;
+    componentDestroyQueue_.push_back(&component);
+}
+
+void Runtime::DontDestroyOnLoad(GameObject& object) {
+    // Only whole hierarchies are kept: the root of the given object.
+    object.transform().root().gameObject().kept_ = true;
+}
+
+void Runtime::ApplyDestroys() {
+    // OnDestroy may destroy more; keep going until the queues are empty.
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        std::vector<Component*> components;
+        components.swap(componentDestroyQueue_);
+        for (Component* component : components) {
+            // Skip those whose object is going anyway: the object's pass handles them.
+            if (!component->gameObject_->destroyRequested_) DestroyComponentNow(*component);
+        }
+        std::vector<GameObject*> roots;
+        roots.swap(destroyQueue_);
+        bool removedObjects = false;
+        for (GameObject* object : roots) {
+            // A child whose parent is also queued goes with the parent.
+            Transform* parent = object->transform().parent();
+            if (parent && parent->gameObject().destroyRequested_) continue;
+            if (parent) std::erase(parent->children_, &object->transform());
+            object->transform().parent_ = nullptr;
+            DestroySubtree(*object);
+            removedObjects = true;
+        }
+        if (removedObjects) {
+            std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->handle_.generation == 0; });
+        }
+    }
+}
+
+void Runtime::DestroySubtree(GameObject& object) {
+    // Disable first (children after their parent), then OnDestroy, then free.
+    if (object.activeInHierarchy_) {
+        object.activeInHierarchy_ = false;
+        for (size_t i = 0; i < object.components_.size(); ++i) {
+            if (object.components_[i]->live_) OnBecameDead(*object.components_[i]);
+        }
+    }
+    scheduler.StopRoutinesOf(object);
+    for (size_t i = 0; i < object.transform().children().size(); ++i) {
+        Transform* child = object.transform().children()[i];
+        child->gameObject().destroyRequested_ = true;
+        DestroySubtree(child->gameObject());
+    }
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.awoken_ && c.type_->onDestroy) c.type_->onDestroy(c);
+    }
+    for (auto& component : object.components_) ReleaseComponent(*component);
+    object.components_.clear();
+    handles_.Release(object.handle_);
+    object.handle_ = {};  // generation 0 marks it for removal from objects_
+}
+
+void Runtime::DestroyComponentNow(Component& component) {
+    if (component.live_) OnBecameDead(component);
+    if (component.awoken_ && component.type_->onDestroy) component.type_->onDestroy(component);
+    ReleaseComponent(component);
+    auto& list = component.gameObject_->components_;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+}
+
+void Runtime::ReleaseComponent(Component& component) {
+    scheduler.StopRoutines(component);
+    scheduler.CancelInvoke(component);
+    for (int list = 0; list < kHookListCount; ++list) {
+        const uint32_t slot = component.hookSlot_[list];
+        if (slot != UINT32_MAX) {
+            hooks_[list][slot].component = nullptr;
+            hooksDirty_ = true;
+        }
+    }
+    handles_.Release(component.handle_);
+}
+
+void Runtime::UnloadSceneObjects() {
+    for (auto& object : objects_) {
+        if (!object->kept_ && !object->transform().parent() && !object->destroyRequested_) {
+            MarkForDestroy(*object);
+            destroyQueue_.push_back(object.get());
+        }
+    }
+    ApplyDestroys();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup.
+
+static bool Findable(const GameObject& object) {
+    return object.activeInHierarchy() && !object.destroyRequested();
+}
+
+GameObject* Runtime::Find(std::string_view nameOrPath) const {
+    const size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        // "Root/Child/Grandchild" from a root ("/Root/..." too).
+        std::string_view path = nameOrPath;
+        if (path.front() == '/') path.remove_prefix(1);
+        const size_t first = path.find('/');
+        const std::string_view rootName = path.substr(0, first);
+        for (const auto& object : objects_) {
+            if (object->transform().parent() || object->name != rootName || !Findable(*object)) continue;
+            if (first == std::string_view::npos) return object.get();
+            Transform* found = object->transform().Find(path.substr(first + 1));
+            if (found && Findable(found->gameObject())) return &found->gameObject();
+        }
+        return nullptr;
+    }
+    for (const auto& object : objects_) {
+        if (object->name == nameOrPath && Findable(*object)) return object.get();
+    }
+    return nullptr;
+}
+
+GameObject* Runtime::FindWithTag(std::string_view tag) const {
+    for (const auto& object : objects_) {
+        if (object->tag == tag && Findable(*object)) return object.get();
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Runtime::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> found;
+    for (const auto& object : objects_) {
+        if (object->tag == tag && Findable(*object)) found.push_back(object.get());
+    }
+    return found;
+}
+
+}  // namespace engine

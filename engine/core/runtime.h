@@ -1,0 +1,198 @@
+#pragma once
+// Runtime: one program run. It owns every object, every service and all run state; a fresh
+// Runtime is a fresh program run. Nothing here is global.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/ref.h"
+#include "engine/core/scenes.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/service.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+struct RuntimeOptions {
+    uint64_t seed = 1;
+    bool echoLog = false;  // print log lines as they are written
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Time time;
+    Log log;
+    Random random;
+    Scheduler scheduler{*this};
+    Scenes scenes{*this};
+
+    // One whole frame but drawing: see the frame order in docs/architecture.md.
+    void Step(float frameSeconds);
+
+    // Objects. New objects belong to the active scene and are active.
+    GameObject& CreateObject(std::string name = "GameObject");
+    // An object for a template: kept across loads, never active in the hierarchy.
+    GameObject& CreateTemplateObject(std::string name);
+    // A copy of `original` and its children, named "Name(Clone)", at a world pose.
+    GameObject& Instantiate(const GameObject& original);
+    GameObject& Instantiate(const GameObject& original, const Vector3& position,
+                            const Quaternion& rotation, Transform* parent = nullptr);
+    // Applied at the end of the frame (or `delay` seconds of game time later).
+    void Destroy(GameObject& object, float delay = 0.0f);
+    void Destroy(Component& component, float delay = 0.0f);
+    void DontDestroyOnLoad(GameObject& object);
+
+    // Active objects only, in creation order.
+    GameObject* Find(std::string_view nameOrPath) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        for (const auto& object : objects_) {
+            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+            if (T* found = object->GetComponent<T>(); found && found->enabled()) return found;
+        }
+        return nullptr;
+    }
+    // Every object of the scene and the kept set, active or not, in creation order.
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    template <class T>
+    typename T::Statics& statics() {
+        auto& slot = statics_[&typeid(T)];
+        if (!slot) slot = std::make_unique<StaticsHolder<typename T::Statics>>();
+        return static_cast<StaticsHolder<typename T::Statics>*>(slot.get())->value;
+    }
+
+    // The service of type S (a module's), made on first use as S(Runtime&).
+    template <class S>
+    S& Get() {
+        auto it = serviceIndex_.find(&typeid(S));
+        if (it != serviceIndex_.end()) return static_cast<S&>(*services_[it->second]);
+        auto service = std::make_unique<S>(*this);
+        S& ref = *service;
+        AddService(&typeid(S), std::move(service));
+        return ref;
+    }
+    template <class S>
+    S* TryGet() const {
+        auto it = serviceIndex_.find(&typeid(S));
+        return it == serviceIndex_.end() ? nullptr : static_cast<S*>(services_[it->second].get());
+    }
+
+    // Hands work to the frame loop from any thread; it runs at the start of the next frame.
+    void Post(std::function<void()> work);
+
+    HandleTable& handles() { return handles_; }
+
+    // While a batch is open, new objects wait to be awakened until it closes, so that a
+    // scene's or a clone's components all exist (and their references resolve) before any
+    // Awake or OnEnable runs.
+    void BeginBatch();
+    void EndBatch();
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Scenes;
+    friend class Transform;
+
+    struct StaticsHolderBase {
+        virtual ~StaticsHolderBase() = default;
+    };
+    template <class S>
+    struct StaticsHolder : StaticsHolderBase {
+        S value{};
+    };
+    struct HookEntry {
+        Component* component;
+        void (*call)(Component&);
+    };
+    enum HookList { kFixedUpdate, kUpdate, kLateUpdate, kHookListCount };
+
+    void AddService(const std::type_info* key, std::unique_ptr<Service> service);
+    GameObject& NewObject(std::string name);
+    void Register(Component& component);
+    void OnBecameLive(Component& component);   // OnEnable, queue Start
+    void OnBecameDead(Component& component);   // OnDisable
+    void AwakeObject(GameObject& object);      // Awake + OnEnable of its components
+    void RunStarts();
+    void RunHooks(HookList list);
+    void MarkForDestroy(GameObject& object);
+    void ApplyDestroys();
+    void DestroySubtree(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void ReleaseComponent(Component& component);
+    void UnloadSceneObjects();
+    void CompactHookLists();
+
+    HandleTable handles_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // roots and children alike
+    std::vector<std::unique_ptr<GameObject>> templates_;
+    std::vector<HookEntry> hooks_[kHookListCount];
+    bool hooksDirty_ = false;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    int batchDepth_ = 0;
+    std::vector<GameObject*> batchObjects_;
+    std::unordered_map<const std::type_info*, std::unique_ptr<StaticsHolderBase>> statics_;
+    std::vector<std::unique_ptr<Service>> services_;
+    std::vector<Service*> serviceOrder_;
+    std::unordered_map<const std::type_info*, size_t> serviceIndex_;
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> postedRunning_;
+};
+
+// Component conveniences that need the Runtime.
+inline Runtime& Component::runtime() const { return gameObject_->runtime(); }
+inline Transform& Component::transform() const { return gameObject_->transform(); }
+inline Time& Component::time() const { return runtime().time; }
+inline Log& Component::log() const { return runtime().log; }
+inline Random& Component::random() const { return runtime().random; }
+template <class T>
+typename T::Statics& Component::statics() const {
+    return runtime().statics<T>();
+}
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return gameObject_->GetComponentInParent<T>();
+}
+
+template <class T>
+template <class M, class S>
+TypeInfo<T>& TypeInfo<T>::Static(std::string_view name, M S::*member) {
+    static_assert(std::is_same_v<S, typename T::Statics>);
+    type_.statics.push_back({std::string(name), &FieldTypeOf<M>(),
+                             [member](Runtime& r) -> void* { return &(r.statics<T>().*member); }});
+    return *this;
+}
+
+}  // namespace engine
