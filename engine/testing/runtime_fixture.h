@@ -2,6 +2,7 @@
 // The test fixture: a fresh headless Runtime per test, objects built in code, frames stepped
 // at a fixed time step, and the log captured (not printed) for checks.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,12 @@ inline constexpr float kTestFrame = 1.0f / 60.0f;
 
 class RuntimeFixture : public ::testing::Test {
 protected:
-    Runtime runtime;
+    // The runtime ends in TearDown, while members of derived fixtures that its components
+    // point at still exist.
+    std::unique_ptr<Runtime> ownedRuntime = std::make_unique<Runtime>();
+    Runtime& runtime = *ownedRuntime;
+
+    void TearDown() override { ownedRuntime.reset(); }
 
     void StepFrames(int frames, float dt = kTestFrame) {
         for (int i = 0; i < frames; ++i) runtime.Step(dt);
