@@ -2,6 +2,7 @@
 // Counts heap allocations per frame in steady state, which should be zero.
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -16,6 +17,8 @@ std::atomic<long long> allocationCount{0};
 
 }  // namespace
 
+// Counting replacements of the global allocation functions; they pair malloc with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
