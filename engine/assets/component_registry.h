@@ -1,0 +1,61 @@
+#pragma once
+// The component types known by name: what scene files, template files, scenarios and
+// reports use to turn "Rigidbody" into a type and "GameManager.inVehicle" into a value.
+//
+// One registry per Runtime (runtime.Get<ComponentRegistry>()). It starts with the engine's
+// own component types (RegisterEngineComponents); the game adds its types at start-up
+// (game::RegisterGameComponents).
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/service.h"
+
+namespace engine {
+
+class Runtime;
+
+class ComponentRegistry : public Service {
+public:
+    explicit ComponentRegistry(Runtime& runtime);
+
+    // Registers a described type under its Describe name. Registering the same type again is
+    // harmless; a second type with a name already taken, or a type that has not named
+    // itself in Describe, throws std::invalid_argument.
+    template <class T>
+    void Register() {
+        Register(TypeOf<T>());
+    }
+    void Register(const ComponentType& type);
+
+    // Null when no registered type has this name.
+    const ComponentType* Find(std::string_view name) const;
+
+    // A class-wide field by its qualified name, "GameManager.inVehicle".
+    struct StaticField {
+        const ComponentType* type = nullptr;
+        const StaticFieldInfo* field = nullptr;
+        explicit operator bool() const { return field != nullptr; }
+    };
+    StaticField FindStatic(std::string_view qualifiedName) const;
+
+    // Registered types in registration order.
+    const std::vector<const ComponentType*>& types() const { return types_; }
+    auto begin() const { return types_.begin(); }
+    auto end() const { return types_.end(); }
+    size_t size() const { return types_.size(); }
+
+private:
+    std::vector<const ComponentType*> types_;
+    std::map<std::string, const ComponentType*, std::less<>> byName_;
+};
+
+// The engine modules' component types (colliders, bodies, UI widgets, animators, ...). The
+// registry calls it when it is made; it lives in engine_components.cpp, one line per type.
+void RegisterEngineComponents(ComponentRegistry& registry);
+
+}  // namespace engine
