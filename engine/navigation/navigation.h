@@ -1,0 +1,104 @@
+#pragma once
+// Navigation: the navmesh of the active scene and the one crowd that moves its agents.
+//
+//   auto& navigation = runtime.Get<Navigation>();
+//
+// On every scene load the navmesh is taken from content/navmesh/<scene>.navmesh when its
+// geometry hash matches the scene's static geometry; a missing, stale or damaged file is
+// reported (stale and damaged ones by name) and the mesh is rebuilt, with progress shown,
+// and cached in the user's cache directory ($XDG_CACHE_HOME/backstreets/navmesh, else
+// ~/.cache/backstreets/navmesh), where the next load finds it.
+//
+// Agents (NavMeshAgent) move in OnAfterUpdate: after Update, scheduled calls and routines,
+// before animation.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/service.h"
+#include "engine/navigation/nav_bake.h"
+#include "engine/navigation/nav_geometry.h"
+
+namespace engine {
+
+class Runtime;
+class NavMeshAgent;
+
+enum class NavPathStatus {
+    Complete,  // the path reaches the destination
+    Partial,   // the destination cannot be reached; the path ends at the closest point
+    Invalid,   // no path (no navmesh, or nothing on the mesh near either end)
+};
+
+// Where the active navmesh came from.
+enum class NavMeshOrigin { None, Baked, Cache, Rebuilt, Code };
+
+// Gives the static geometry of the active scene.
+using NavGeometrySource = std::function<NavGeometry(Runtime&)>;
+
+class Navigation : public Service {
+public:
+    explicit Navigation(Runtime& runtime);
+    ~Navigation() override;
+    Navigation(const Navigation&) = delete;
+    Navigation& operator=(const Navigation&) = delete;
+
+    // Settings, read when the next navmesh is made.
+    NavBakeSettings bakeSettings;
+    std::filesystem::path contentDirectory = "content/navmesh";
+    std::filesystem::path cacheDirectory;  // set from the environment at construction
+    int agentCapacity = 4096;              // [Limit: >= 1] agents in the crowd at once
+    bool loadOnSceneLoaded = true;         // false while baking scenes from the command line
+
+    // The scene's static geometry; by default the static colliders of the scene.
+    void SetGeometrySource(NavGeometrySource source);
+    NavGeometry GatherGeometry();
+    // Told of bake progress (for a window's loading line), besides the terminal bar.
+    void SetProgressCallback(NavProgressCallback callback);
+
+    // The scene-load path: baked file, else cache, else rebuild and cache.
+    void LoadForScene(const std::string& sceneName);
+    // Bakes `geometry` now and makes it the active navmesh.
+    void Build(const NavGeometry& geometry);
+    // Makes `data` the active navmesh; false, with the reason, when Detour refuses it.
+    bool Use(const NavMeshData& data, std::string& error);
+    void Clear();
+    bool hasNavMesh() const;
+    NavMeshOrigin origin() const;
+    const NavMeshData& data() const;
+
+    // Queries. Positions are pulled onto the mesh within `maxDistance` (horizontally and
+    // vertically).
+    bool SamplePosition(const Vector3& near, float maxDistance, Vector3& onMesh) const;
+    // Corners of the shortest path from `from` to `to`, both ends included.
+    NavPathStatus CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const;
+
+    // Debug view: segments as pairs of points (line list), for the renderer to draw while the
+    // debug key is held. Polygon edges of the navmesh, and each agent's remaining path.
+    void NavMeshLines(std::vector<Vector3>& lines) const;
+    void AgentPathLines(std::vector<Vector3>& lines) const;
+
+    int agentCount() const;  // agents in the crowd
+
+    int Order() const override { return 0; }
+    void OnAfterUpdate() override;
+    void OnSceneLoaded() override;
+
+    struct Impl;
+
+private:
+    friend class NavMeshAgent;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Bakes the static geometry of the scene `sceneName` into content/navmesh/<scene>.navmesh
+// (under `navigation.contentDirectory`). The runtime's scene source must be set. Loads the
+// scene into `runtime`; returns false with the reason when the scene cannot be loaded or the
+// file not written. `writtenPath` names the file.
+bool BakeScene(Runtime& runtime, const std::string& sceneName, std::filesystem::path& writtenPath,
+               std::string& error);
+
+}  // namespace engine
