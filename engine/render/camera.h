@@ -1,0 +1,30 @@
+#pragma once
+// Camera: a view of the scene drawn into a rectangle of the screen. Several cameras draw in
+// one frame in order of depth (lower first), so a minimap is a second camera with a higher
+// depth and a corner rectangle. The camera on the object tagged "MainCamera" is the main one.
+//
+// This is data only: scenes name it headless too. The window's renderer draws it.
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Runtime;
+
+class Camera : public Behaviour {
+public:
+    float fieldOfView = 60.0f;       // [Units: degrees] vertical [Limit: 1..179]
+    float nearClipPlane = 0.3f;      // [Units: m] [Limit: > 0]
+    float farClipPlane = 1000.0f;    // [Units: m] [Limit: > nearClipPlane]
+    Vector4 rect{0.0f, 0.0f, 1.0f, 1.0f};  // viewport x, y, width, height as 0..1 of the screen, from bottom-left
+    float depth = 0.0f;              // drawing order: lower first
+    Color backgroundColor{0.55f, 0.7f, 0.85f, 1.0f};
+
+    // The enabled camera on the active object tagged "MainCamera", or none.
+    static Camera* main(const Runtime& runtime);
+
+    static void Describe(TypeInfo<Camera>& t);
+};
+
+}  // namespace engine
