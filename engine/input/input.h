@@ -1,0 +1,173 @@
+#pragma once
+// Input: touches, keys, mouse, accelerometer and the virtual axes, sampled once per frame
+// (at the start of the frame, before any fixed step) from one source: the window, a script
+// or a recorded run. Everything read during a frame is that frame's snapshot.
+//
+// Screen positions are in pixels with the origin at the bottom-left corner (y grows up).
+// Key names are lower case: "a".."z", "0".."9", "space", "escape", "return", "backspace",
+// "tab", "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt",
+// "up", "down", "left", "right", "f1".."f12".
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/service.h"
+
+namespace engine {
+
+class Runtime;
+class ScriptedInput;
+class WindowInput;
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position{0.0f};       // [Units: px] from the bottom-left corner
+    Vector2 deltaPosition{0.0f};  // [Units: px] since the previous frame
+    TouchPhase phase = TouchPhase::Began;
+    friend bool operator==(const Touch&, const Touch&) = default;
+};
+
+// The whole raw input of one frame. Sources fill it; recording stores it; replay feeds it
+// back, so a replayed run sees exactly the input of the recorded one.
+struct InputFrame {
+    float deltaTime = 0.0f;  // [Units: s] the frame's unscaled duration, for replay tools
+    int screenWidth = 1280;  // [Units: px]
+    int screenHeight = 720;
+    std::vector<Touch> touches;
+    std::vector<std::string> keysHeld;  // sorted
+    std::vector<std::string> keysDown;  // went down this frame (sorted)
+    std::vector<std::string> keysUp;    // went up this frame (sorted)
+    Vector2 mousePosition{0.0f};        // [Units: px]
+    Vector2 mouseDelta{0.0f};           // [Units: px] motion this frame (relative while locked)
+    uint8_t mouseHeld = 0;              // bit b: mouse button b (0 left, 1 right, 2 middle)
+    uint8_t mouseDown = 0;
+    uint8_t mouseUp = 0;
+    Vector3 acceleration{0.0f, 0.0f, -1.0f};  // [Units: g] device lying flat, screen up
+    // Values fed to virtual axes by a script (a joystick feeds its axes through the Ui).
+    std::vector<std::pair<std::string, float>> axisValues;  // sorted by name
+    friend bool operator==(const InputFrame&, const InputFrame&) = default;
+};
+
+// Where a frame's input comes from.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // Fills `frame` (which holds the previous frame's screen size and key and button state)
+    // for a frame that lasts `deltaTime` seconds.
+    virtual void Sample(InputFrame& frame, float deltaTime) = 0;
+};
+
+// A virtual axis: keys move it towards -1/+1 at `sensitivity` per second and back to 0 at
+// `gravity`; `snap` jumps to 0 first when the opposite key is pressed. Mouse axes add the
+// mouse motion times `mouseSensitivity`. Scripted values and on-screen joysticks add their
+// value; the sum of key and virtual input is limited to -1..1 (mouse axes are not limited).
+struct AxisSettings {
+    std::string name;
+    std::vector<std::string> negativeKeys;
+    std::vector<std::string> positiveKeys;
+    float gravity = 3.0f;      // [Units: 1/s] [Limit: >= 0]
+    float sensitivity = 3.0f;  // [Units: 1/s] [Limit: > 0]
+    bool snap = true;
+    int mouseAxis = -1;          // 0: mouse x, 1: mouse y, -1: none
+    float mouseSensitivity = 0.1f;  // [Units: 1/px]
+};
+
+class Input : public Service {
+public:
+    explicit Input(Runtime& runtime);
+    ~Input() override;
+    int Order() const override { return -100; }  // before the Ui, which reads touches
+    void OnFrameStart() override;
+
+    // Touches.
+    int touchCount() const { return static_cast<int>(frame_.touches.size()); }
+    const Touch& GetTouch(int index) const { return frame_.touches.at(static_cast<size_t>(index)); }
+    const std::vector<Touch>& touches() const { return frame_.touches; }
+
+    int screenWidth() const { return frame_.screenWidth; }
+    int screenHeight() const { return frame_.screenHeight; }
+    const Vector3& acceleration() const { return frame_.acceleration; }
+
+    // Keys by name; an unknown name logs one warning and reads as not held.
+    bool GetKey(std::string_view name) const;
+    bool GetKeyDown(std::string_view name) const;
+    bool GetKeyUp(std::string_view name) const;
+    bool anyKey() const { return !frame_.keysHeld.empty(); }
+    bool anyKeyDown() const { return !frame_.keysDown.empty(); }
+    static bool IsKeyName(std::string_view name);
+
+    // Mouse: button 0 left, 1 right, 2 middle.
+    bool GetMouseButton(int button) const;
+    bool GetMouseButtonDown(int button) const;
+    bool GetMouseButtonUp(int button) const;
+    const Vector2& mousePosition() const { return frame_.mousePosition; }
+    bool cursorLocked() const { return cursorLocked_; }
+    void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
+    bool cursorVisible() const { return cursorVisible_; }
+    void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+
+    // Virtual axes: "Horizontal", "Vertical", "Mouse X", "Mouse Y" and any added. Reading
+    // an unknown axis logs one warning and gives 0.
+    float GetAxis(std::string_view name) const;
+    float GetAxisRaw(std::string_view name) const;  // -1, 0 or 1 from keys; virtual as is
+    bool HasAxis(std::string_view name) const;
+    void AddAxis(AxisSettings settings);  // replaces an axis of the same name
+    // Feeds a virtual axis for the current frame onwards, until set again (on-screen
+    // joysticks call this). Creates the axis when it does not exist.
+    void SetVirtualAxis(std::string_view name, float value);
+
+    // Sources. The window source is made on first use and becomes the source; a script
+    // replaces whatever source was in use; with no source every frame is empty.
+    WindowInput& window();
+    ScriptedInput& UseScript();
+    void SetSource(std::unique_ptr<InputSource> source);
+    InputSource* source() const { return source_.get(); }
+    // Left mouse button as finger 0 when no real finger is down (desktop play of a touch
+    // game). The Ui then ignores the mouse as a pointer of its own.
+    bool mouseAsTouch = false;
+
+    // Recording and replay: every sampled frame is kept while recording.
+    void StartRecording();
+    std::vector<InputFrame> StopRecording();
+    bool recording() const { return recording_; }
+    // Replays frames in order, one per runtime frame; after the last one input is empty.
+    void Replay(std::vector<InputFrame> frames);
+    bool replayFinished() const;
+
+    // The current frame as sampled.
+    const InputFrame& frame() const { return frame_; }
+
+private:
+    struct AxisState {
+        AxisSettings settings;
+        float keyValue = 0.0f;
+        float keyRaw = 0.0f;
+        float virtualValue = 0.0f;
+    };
+    const AxisState* FindAxis(std::string_view name) const;
+    AxisState* FindAxis(std::string_view name);
+    void Normalize(InputFrame& next, const InputFrame& previous) const;
+    void UpdateAxes(float deltaTime);
+    bool KnownKey(std::string_view name) const;
+
+    Runtime& runtime_;
+    std::unique_ptr<InputSource> source_;
+    WindowInput* window_ = nullptr;  // the source when it is the window's
+    InputFrame frame_;
+    std::vector<AxisState> axes_;
+    bool cursorLocked_ = false;
+    bool cursorVisible_ = true;
+    bool recording_ = false;
+    std::vector<InputFrame> recorded_;
+    int mouseTouchId_ = -1;
+    Vector2 lastMouseTouch_{0.0f};
+};
+
+}  // namespace engine
