@@ -1,0 +1,385 @@
+#include "engine/storage/settings.h"
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<fs::path> DamagedCopies(const fs::path& directory) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.path().filename().string().starts_with("settings.sqlite.damaged-"))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// A scratch data directory per test, and a fresh Runtime per simulated program run.
+class SettingsTest : public ::testing::Test {
+protected:
+    fs::path directory;
+
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(directory, ec);
+    }
+    fs::path File() const { return directory / Settings::kFileName; }
+
+    // Runs `body` against a store opened in a run of its own, as one launch of the game.
+    template <class Body>
+    void Run(Body body) {
+        Runtime runtime;
+        Settings& settings = runtime.Get<Settings>();
+        ASSERT_TRUE(settings.Open(directory));
+        body(settings, runtime);
+    }
+    // A store of `keys` integer keys, closed cleanly: its bytes are a valid file.
+    std::string ValidStoreBytes(int keys) {
+        Run([&](Settings& settings, Runtime&) {
+            for (int i = 0; i < keys; ++i) settings.SetInt("key" + std::to_string(i), i);
+        });
+        std::string bytes = ReadBytes(File());
+        fs::remove(File());
+        return bytes;
+    }
+};
+
+TEST_F(SettingsTest, StartsInMemoryAndTouchesNoFile) {
+    Runtime runtime;
+    Settings& settings = runtime.Get<Settings>();
+    settings.SetInt("Money", 100);
+    EXPECT_EQ(settings.GetInt("Money"), 100);
+    EXPECT_FALSE(settings.persistent());
+    EXPECT_TRUE(settings.path().empty());
+    EXPECT_TRUE(fs::is_empty(directory));
+}
+
+TEST_F(SettingsTest, ValuesSurviveReopen) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    {
+        Runtime runtime;
+        Settings& settings = runtime.Get<Settings>();
+        settings.SetInt("WrittenBeforeOpen", 7);  // saved when the file opens
+        ASSERT_TRUE(settings.Open(directory));
+        EXPECT_TRUE(settings.persistent());
+        settings.SetInt("Money", -250);
+        settings.SetInt("Min", std::numeric_limits<int32_t>::min());
+        settings.SetInt("Max", std::numeric_limits<int32_t>::max());
+        settings.SetFloat("Race1Best", 75.4f);
+        settings.SetFloat("Tiny", std::numeric_limits<float>::denorm_min());
+        settings.SetFloat("Infinite", infinity);
+        settings.SetFloat("NotANumber", nan);
+        settings.SetInt("Deleted", 1);
+        settings.DeleteKey("Deleted");
+        settings.SetInt("Overwritten", 1);
+        settings.SetInt("Overwritten", 2);
+        settings.SetInt("it's \"quoted\"; DROP TABLE settings; --", 3);
+        EXPECT_FALSE(runtime.log.Contains("Settings"));
+    }
+    Run([&](Settings& settings, Runtime& runtime) {
+        EXPECT_EQ(settings.GetInt("WrittenBeforeOpen"), 7);
+        EXPECT_EQ(settings.GetInt("Money"), -250);
+        EXPECT_EQ(settings.GetInt("Min"), std::numeric_limits<int32_t>::min());
+        EXPECT_EQ(settings.GetInt("Max"), std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(settings.GetFloat("Race1Best"), 75.4f);  // bit-exact
+        EXPECT_EQ(settings.GetFloat("Tiny"), std::numeric_limits<float>::denorm_min());
+        EXPECT_EQ(settings.GetFloat("Infinite"), infinity);
+        EXPECT_TRUE(std::isnan(settings.GetFloat("NotANumber")));
+        EXPECT_FALSE(settings.HasKey("Deleted"));
+        EXPECT_EQ(settings.GetInt("Overwritten"), 2);
+        EXPECT_EQ(settings.GetInt("it's \"quoted\"; DROP TABLE settings; --"), 3);
+        EXPECT_FALSE(runtime.log.Contains("Settings"));
+        settings.DeleteAll();
+        EXPECT_FALSE(settings.HasKey("Money"));
+    });
+    Run([](Settings& settings, Runtime&) { EXPECT_FALSE(settings.HasKey("Money")); });
+}
+
+TEST_F(SettingsTest, AKeyHoldsOneTypeAndTheOtherReadsAsAbsent) {
+    Run([](Settings& settings, Runtime&) {
+        EXPECT_FALSE(settings.HasKey("Missing"));
+        EXPECT_EQ(settings.GetInt("Missing"), 0);
+        EXPECT_EQ(settings.GetFloat("Missing"), 0.0f);
+        EXPECT_EQ(settings.GetInt("Missing", 5), 5);
+
+        settings.SetInt("Money", 100);
+        EXPECT_TRUE(settings.HasKey("Money"));
+        EXPECT_EQ(settings.GetFloat("Money"), 0.0f);
+        EXPECT_EQ(settings.GetFloat("Money", 2.5f), 2.5f);
+
+        settings.SetFloat("Switched", 1.5f);
+        settings.SetInt("Switched", 4);  // the later write's type wins
+        EXPECT_EQ(settings.GetFloat("Switched"), 0.0f);
+    });
+    Run([](Settings& settings, Runtime&) {
+        EXPECT_EQ(settings.GetFloat("Money"), 0.0f);
+        EXPECT_EQ(settings.GetInt("Money"), 100);
+        EXPECT_EQ(settings.GetInt("Switched"), 4);
+    });
+}
+
+TEST_F(SettingsTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string valid = ValidStoreBytes(600);  // several pages
+    ASSERT_GT(valid.size(), 8192u);
+    std::string junkAfterHeader = valid.substr(0, 100);
+    for (size_t i = 100; i < valid.size(); ++i)
+        junkAfterHeader += static_cast<char>((i * 7919) % 251);
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 31 + 7) % 256);
+    const std::vector<Case> cases = {
+        {"garbage bytes", garbage},
+        {"truncated file", valid.substr(0, valid.size() / 2 + 100)},
+        {"good header, junk after it", junkAfterHeader},
+        {"text file", "Money=100\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(directory)) fs::remove(entry.path());
+        WriteBytes(File(), c.bytes);
+        WriteBytes(directory / "settings.sqlite-wal", "stale log of the damaged file");
+
+        Run([&](Settings& settings, Runtime& runtime) {
+            EXPECT_TRUE(runtime.log.Contains("is damaged"));
+            EXPECT_EQ(settings.GetInt("key1"), 0);
+            settings.SetInt("Money", 42);
+        });
+        const std::vector<fs::path> aside = DamagedCopies(directory);
+        ASSERT_EQ(aside.size(), 2u);  // the file and its log, both kept as they were
+        for (const fs::path& copy : aside) {
+            const bool isLog = copy.string().ends_with("-wal");
+            EXPECT_EQ(ReadBytes(copy), isLog ? "stale log of the damaged file" : c.bytes);
+        }
+        Run([](Settings& settings, Runtime& runtime) {
+            EXPECT_EQ(settings.GetInt("Money"), 42);
+            EXPECT_FALSE(runtime.log.Contains("damaged"));
+        });
+    }
+}
+
+TEST_F(SettingsTest, SQLiteFileOfAnotherShapeIsSetAside) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TABLE settings (name TEXT, data BLOB)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    Run([](Settings& settings, Runtime& runtime) {
+        EXPECT_TRUE(runtime.log.Contains("is damaged"));
+        settings.SetInt("Money", 1);
+    });
+    EXPECT_EQ(DamagedCopies(directory).size(), 1u);
+}
+
+TEST_F(SettingsTest, RowWithoutAValidValueReadsAsAbsentAndIsReported) {
+    Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 5); });
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO settings VALUES ('Text', 0, 'abc'), ('Huge', 0, "
+                           "5000000000), ('Odd', 9, 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Run([&](Settings& settings, Runtime& runtime) {
+        EXPECT_EQ(settings.GetInt("Money"), 5);
+        for (const char* key : {"Text", "Huge", "Odd"}) {
+            EXPECT_FALSE(settings.HasKey(key)) << key;
+            EXPECT_TRUE(runtime.log.Contains(std::string("key \"") + key + "\"")) << key;
+        }
+        EXPECT_TRUE(DamagedCopies(directory).empty());
+    });
+}
+
+TEST_F(SettingsTest, ReadOnlyDirectoryKeepsValuesInMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop writes";
+    Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 100); });
+    fs::permissions(File(), fs::perms::owner_read);
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+
+    Runtime runtime;
+    Settings& settings = runtime.Get<Settings>();
+    EXPECT_FALSE(settings.Open(directory));
+    EXPECT_EQ(settings.GetInt("Money"), 100);  // what was saved still shows
+    settings.SetInt("Money", 150);
+    settings.SetFloat("Race1Best", 80.0f);
+    EXPECT_EQ(settings.GetInt("Money"), 150);
+    EXPECT_EQ(runtime.log.Count("Settings"), 1u);
+    EXPECT_TRUE(DamagedCopies(directory).empty());
+}
+
+// A file-size limit fails writes even for root, as a full disk does.
+TEST_F(SettingsTest, FullDiskIsLoggedOnceAndSavedWhenSpaceReturns) {
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            int failures = 0;
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) {
+                    std::fprintf(stderr, "failed: %s\n", what);
+                    ++failures;
+                }
+            };
+            {
+                Runtime runtime;
+                Settings& settings = runtime.Get<Settings>();
+                check(settings.Open(directory), "open");
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                const rlimit original = limit;
+                limit.rlim_cur = 64 * 1024;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                for (int i = 0; i < 100; ++i) settings.SetInt("key" + std::to_string(i), i);
+                check(runtime.log.Count("cannot save") == 1, "one warning");
+                check(settings.GetInt("key99") == 99, "value in memory");
+                setrlimit(RLIMIT_FSIZE, &original);
+                settings.SetInt("after", 1);
+                check(runtime.log.Contains("again"), "recovery logged");
+            }
+            Runtime runtime;
+            Settings& settings = runtime.Get<Settings>();
+            settings.Open(directory);
+            for (int i = 0; i < 100; ++i)
+                check(settings.GetInt("key" + std::to_string(i)) == i, "saved later");
+            std::_Exit(failures == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SettingsTest, KilledWriterLosesNothingItCommitted) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Runtime runtime;
+        Settings& settings = runtime.Get<Settings>();
+        if (!settings.Open(directory)) std::_Exit(2);
+        for (int32_t i = 0;; ++i) {
+            settings.SetInt("key" + std::to_string(i), i);
+            settings.SetFloat("last", static_cast<float>(i));
+            if (write(pipeEnds[1], &i, sizeof i) != sizeof i) std::_Exit(3);
+        }
+    }
+    close(pipeEnds[1]);
+    int32_t acknowledged = -1;
+    int32_t received = 0;
+    while (acknowledged < 300 && read(pipeEnds[0], &received, sizeof received) == sizeof received) {
+        acknowledged = received;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    while (read(pipeEnds[0], &received, sizeof received) == sizeof received)
+        acknowledged = received;
+    close(pipeEnds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped early with status " << status;
+    ASSERT_GE(acknowledged, 300);
+
+    Run([&](Settings& settings, Runtime& runtime) {
+        for (int32_t i = 0; i <= acknowledged; ++i)
+            ASSERT_EQ(settings.GetInt("key" + std::to_string(i), -1), i);
+        EXPECT_GE(settings.GetFloat("last"), static_cast<float>(acknowledged));
+        EXPECT_FALSE(runtime.log.Contains("Settings"));
+    });
+}
+
+TEST_F(SettingsTest, TwoProcessesWritingOneStoreCorruptNothing) {
+    constexpr int kWrites = 300;
+    std::vector<pid_t> writers;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Runtime runtime;
+            Settings& settings = runtime.Get<Settings>();
+            settings.Open(directory);
+            for (int i = 0; i < kWrites; ++i) {
+                settings.SetInt("p" + std::to_string(process) + "-" + std::to_string(i), i);
+                settings.SetInt("shared", process);
+            }
+            for (const LogLine& line : runtime.log.Lines())
+                std::fprintf(stderr, "writer %d: %s\n", process, line.text.c_str());
+            std::_Exit(runtime.log.Lines().empty() ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+    }
+    Run([&](Settings& settings, Runtime& runtime) {
+        for (int process = 0; process < 2; ++process) {
+            for (int i = 0; i < kWrites; ++i) {
+                ASSERT_EQ(
+                    settings.GetInt("p" + std::to_string(process) + "-" + std::to_string(i), -1),
+                    i);
+            }
+        }
+        EXPECT_TRUE(settings.HasKey("shared"));
+        EXPECT_FALSE(runtime.log.Contains("Settings"));
+    });
+}
+
+TEST(DefaultDataDirectory, FollowsTheDataHomeRules) {
+    struct Case {
+        const char* xdgDataHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/ana", "/data/backstreets"},
+        {nullptr, "/home/ana", "/home/ana/.local/share/backstreets"},
+        {"", "/home/ana", "/home/ana/.local/share/backstreets"},
+        {"relative/dir", "/home/ana", "/home/ana/.local/share/backstreets"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DefaultDataDirectory(c.xdgDataHome, c.home), fs::path(c.expected))
+            << (c.xdgDataHome ? c.xdgDataHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+}
+
+}  // namespace
+}  // namespace engine
