@@ -1,0 +1,70 @@
+#include "game/player/free_camera_look.h"
+
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "game/player/orbit_turn.h"
+#include "game/player/touch_script.h"
+
+namespace game {
+
+void FreeCameraLook::Awake() {
+    Pivot::Awake();
+    FindCamera();
+}
+
+void FreeCameraLook::Update() {
+    // Without a finger in the right half the rig keeps its orientation.
+    if (!statics<TouchScript>().rightScreenActive) return;
+    Pivot::Update();
+    TouchTurn();
+}
+
+void FreeCameraLook::TouchTurn() {
+    const TouchScript::Statics& touch = statics<TouchScript>();
+    const float dt = time().deltaTime;
+    moveTouch = touch.rightTouchMove;
+    initialTouch = touch.rightTouchInitial;
+    // A zero divider is refused at load; one set to 0 from code adds no offset speed.
+    mouseDiffX = mouseDiffDividerX != 0.0f ? (moveTouch.x - initialTouch.x) / mouseDiffDividerX : 0.0f;
+    mouseDiffY = mouseDiffDividerY != 0.0f ? (moveTouch.y - initialTouch.y) / mouseDiffDividerY : 0.0f;
+
+    if (moveTouch.x > lastTouchPos.x) {
+        x = xSpeed + mouseDiffX * dt;
+    } else if (moveTouch.x < lastTouchPos.x) {
+        x = mouseDiffX * dt - xSpeed;
+    }
+    if (moveTouch.y > lastTouchPos.y) {
+        y = ySpeed + mouseDiffY * dt;
+    } else if (moveTouch.y < lastTouchPos.y) {
+        y = mouseDiffY * dt - ySpeed;
+    }
+    lastTouchPos = moveTouch;
+    orbit::ApplyTurn(*this, dt);
+}
+
+void FreeCameraLook::Follow(float deltaTime) { orbit::FollowPosition(*this, deltaTime); }
+
+void FreeCameraLook::OnDisable() { runtime().Get<engine::Input>().SetCursorLocked(false); }
+
+void FreeCameraLook::Describe(engine::TypeInfo<FreeCameraLook>& t) {
+    t.Inherit<Pivot>();
+    t.Name("FreeCameraLook");
+    t.Field("moveSpeed", &FreeCameraLook::moveSpeed);
+    t.Field("turnSpeed", &FreeCameraLook::turnSpeed);
+    t.Field("turnSmoothing", &FreeCameraLook::turnSmoothing);
+    t.Field("tiltMax", &FreeCameraLook::tiltMax);
+    t.Field("tiltMin", &FreeCameraLook::tiltMin);
+    t.Field("lookAngle", &FreeCameraLook::lookAngle);
+    t.Field("tiltAngle", &FreeCameraLook::tiltAngle);
+    t.Field("xSpeed", &FreeCameraLook::xSpeed);
+    t.Field("ySpeed", &FreeCameraLook::ySpeed);
+    t.Field("mouseDiffDividerX", &FreeCameraLook::mouseDiffDividerX);
+    t.Field("mouseDiffDividerY", &FreeCameraLook::mouseDiffDividerY);
+    t.Check([](const FreeCameraLook& c) -> std::string {
+        if (c.mouseDiffDividerX == 0.0f) return "mouseDiffDividerX must not be 0: it divides the drag in pixels";
+        if (c.mouseDiffDividerY == 0.0f) return "mouseDiffDividerY must not be 0: it divides the drag in pixels";
+        return {};
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#include "game/player/free_camera_look_old.h"
+
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "game/player/orbit_turn.h"
+
+namespace game {
+
+void FreeCameraLookOld::Awake() {
+    Pivot::Awake();
+    FindCamera();
+    if (lockCursor) runtime().Get<engine::Input>().SetCursorLocked(true);
+}
+
+void FreeCameraLookOld::Update() {
+    Pivot::Update();
+    engine::Input& input = runtime().Get<engine::Input>();
+    x = input.GetAxis("Mouse X");
+    y = input.GetAxis("Mouse Y");
+    orbit::ApplyTurn(*this, time().deltaTime);
+    if (lockCursor && input.GetMouseButtonUp(0)) input.SetCursorLocked(true);
+}
+
+void FreeCameraLookOld::Follow(float deltaTime) { orbit::FollowPosition(*this, deltaTime); }
+
+void FreeCameraLookOld::OnDisable() { runtime().Get<engine::Input>().SetCursorLocked(false); }
+
+void FreeCameraLookOld::Describe(engine::TypeInfo<FreeCameraLookOld>& t) {
+    t.Inherit<Pivot>();
+    t.Name("FreeCameraLookOld");
+    t.Field("moveSpeed", &FreeCameraLookOld::moveSpeed);
+    t.Field("turnSpeed", &FreeCameraLookOld::turnSpeed);
+    t.Field("turnSmoothing", &FreeCameraLookOld::turnSmoothing);
+    t.Field("tiltMax", &FreeCameraLookOld::tiltMax);
+    t.Field("tiltMin", &FreeCameraLookOld::tiltMin);
+    t.Field("lockCursor", &FreeCameraLookOld::lockCursor);
+    t.Field("lookAngle", &FreeCameraLookOld::lookAngle);
+    t.Field("tiltAngle", &FreeCameraLookOld::tiltAngle);
+}
+
+}  // namespace game
