@@ -159,6 +159,7 @@ private:
         int clip;
         float weight;
         float normalizedTime;
+        float deltaTime;  // this frame's advance of the clip's state, seconds
     };
     struct Bone {
         Ref<GameObject> object;
@@ -167,18 +168,21 @@ private:
         Quaternion rotation;
         Vector3 position;
         // Scratch for one layer's blend.
-        Vector4 rotationSum;
+        Quaternion rotationSum;
         Vector3 positionSum;
         float rotationWeight;
         float positionWeight;
     };
     struct PropertyBinding {
         Ref<GameObject> object;
-        Ref<Component> component;  // empty for the Transform
-        const void* field = nullptr;  // the FieldInfo
+        Ref<Component> component;         // empty for the Transform
+        const FieldInfo* field = nullptr;
         bool resolved = false;
-        float value = 0.0f;
-        bool written = false;
+        bool usable = false;
+        float value = 0.0f;  // across layers, this evaluation
+        bool touched = false;
+        float sum = 0.0f;    // one layer's blend
+        float weight = 0.0f;
     };
     struct IKGoalState {
         Vector3 position{0.0f};
@@ -201,16 +205,20 @@ private:
     void BindBones();
     void EnterState(LayerPlayback& layer, int state, float normalizedTime);
     bool ConditionsHold(const AnimatorTransition& transition) const;
-    bool ExitTimeReached(const AnimatorTransition& transition, const StatePlayback& source) const;
+    bool ExitTimeReached(const AnimatorTransition& transition, const StatePlayback& source, bool loops) const;
     void ConsumeTriggers(const AnimatorTransition& transition);
     void UpdateStateMachine(int layerIndex, float deltaTime);
-    void CollectClips(int node, float weight, float normalizedTime, float& length);
+    void CollectClips(int node, float weight, float normalizedTime, float deltaTime);
     float MotionLength(int node) const;
     void BlendLayer(int layerIndex);
     void ApplyPropertyCurves();
     void SolveIK();
     void SolveTwoBone(int upper, int middle, int end, const IKGoalState& goal);
     void ResolveProperty(int index);
+    float ReadProperty(const PropertyBinding& binding, const AnimatedProperty& property) const;
+    void WriteProperty(PropertyBinding& binding, const AnimatedProperty& property, float value);
+    bool StateLoops(const AnimatorState& state) const;
+    void WarnOnce(int32_t key, std::string_view text) const;
 
     std::shared_ptr<const AnimatorController> controller_;
     std::string boundName_;
@@ -227,6 +235,7 @@ private:
     std::vector<uint8_t> curveTouched_;
     IKGoalState ikGoals_[4];
     int ikChains_[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+    mutable std::vector<int32_t> warned_;  // ids already warned about, so a warning is formatted once
     bool evaluated_ = false;
     float lastDeltaTime_ = 0.0f;
     Vector3 rootVelocityLocal_{0.0f};
