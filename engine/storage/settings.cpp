@@ -1,5 +1,7 @@
 #include "engine/storage/settings.h"
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -345,9 +347,8 @@ bool Settings::Open(const std::filesystem::path& directory) {
             result = database->OpenWaitingForOthers(path_);
         } else {
             runtime_.log.Warningf(
-                "Settings: {} is damaged ({}) and could not be moved aside ({}); settings are kept "
-                "in memory for "
-                "this run",
+                "Settings: {} is damaged ({}) and could not be moved aside ({}); settings are "
+                "kept in memory for this run",
                 path_.string(), result.reason, moveError);
             database.reset();
         }
@@ -393,7 +394,7 @@ void Settings::Close() {
 }
 
 const Settings::Value* Settings::Find(std::string_view key) const {
-    auto it = values_.find(std::string(key));
+    auto it = values_.find(key);
     return it == values_.end() ? nullptr : &it->second;
 }
 
@@ -429,6 +430,16 @@ void Settings::DeleteKey(std::string_view key) {
     std::string name(key);
     if (values_.erase(name) == 0 && database_ == nullptr) return;
     Save(name);
+}
+
+std::vector<Settings::Entry> Settings::Entries() const {
+    std::vector<Entry> entries;
+    entries.reserve(values_.size());
+    for (const auto& [key, value] : values_) {
+        entries.push_back({key, value.kind == Kind::Float, value.intValue, value.floatValue});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return entries;
 }
 
 void Settings::DeleteAll() {

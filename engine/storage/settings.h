@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/service.h"
 
@@ -63,6 +65,15 @@ public:
     // Every key, in memory and in the file (tests and tools).
     void DeleteAll();
 
+    // Every key with its value, sorted by key (reports and tools).
+    struct Entry {
+        std::string key;
+        bool isFloat = false;
+        int32_t intValue = 0;
+        float floatValue = 0.0f;
+    };
+    std::vector<Entry> Entries() const;
+
 private:
     enum class Kind : int { Int = 0, Float = 1 };
     struct Value {
@@ -71,6 +82,11 @@ private:
         float floatValue;
     };
     struct Database;
+    // Lets reads look a key up without copying it into a string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
 
     const Value* Find(std::string_view key) const;
     void Store(std::string_view key, const Value& value);
@@ -79,7 +95,7 @@ private:
     void ReportWriteFailure(const std::string& reason);
 
     Runtime& runtime_;
-    std::unordered_map<std::string, Value> values_;
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
     std::set<std::string> unsaved_;  // written in memory, not yet in the file
     std::unique_ptr<Database> database_;
     std::filesystem::path path_;
