@@ -1,0 +1,40 @@
+#include "engine/assets/component_registry.h"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace engine {
+
+ComponentRegistry::ComponentRegistry(Runtime&) { RegisterEngineComponents(*this); }
+
+void ComponentRegistry::Register(const ComponentType& type) {
+    if (type.name.empty() || type.name == type.cppName) {
+        throw std::invalid_argument(fmt::format(
+            "component type {} has no name: give it one with t.Name(...) in its Describe", type.cppName));
+    }
+    auto [it, inserted] = byName_.try_emplace(type.name, &type);
+    if (inserted) {
+        types_.push_back(&type);
+        return;
+    }
+    if (it->second == &type) return;
+    throw std::invalid_argument(fmt::format("two component types are named '{}' ({} and {})", type.name,
+                                            it->second->cppName, type.cppName));
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+ComponentRegistry::StaticField ComponentRegistry::FindStatic(std::string_view qualifiedName) const {
+    const size_t dot = qualifiedName.find('.');
+    if (dot == std::string_view::npos) return {};
+    const ComponentType* type = Find(qualifiedName.substr(0, dot));
+    if (!type) return {};
+    const StaticFieldInfo* field = type->FindStatic(qualifiedName.substr(dot + 1));
+    return field ? StaticField{type, field} : StaticField{};
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#include "engine/assets/component_registry.h"
+
+#include <gmock/gmock.h>
+
+#include "engine/assets/assets_test_support.h"
+#include "engine/assets/layers.h"
+
+namespace engine::assets_test {
+namespace {
+
+struct OtherMarker : Behaviour {
+    static void Describe(TypeInfo<OtherMarker>& t) { t.Name("Marker"); }
+};
+struct Unnamed : Behaviour {
+    int value = 0;
+    static void Describe(TypeInfo<Unnamed>& t) { t.Field("value", &Unnamed::value); }
+};
+
+TEST(ComponentRegistry, FindsTypesAndStaticsByNameAndRefusesASecondTypeOfOneName) {
+    Runtime runtime;
+    auto& registry = runtime.Get<ComponentRegistry>();
+    const size_t engineTypes = registry.size();
+    registry.Register<Mover>();
+    registry.Register<Marker>();
+    registry.Register<Mover>();  // again: harmless
+    EXPECT_EQ(registry.size(), engineTypes + 2);
+    EXPECT_EQ(registry.Find("Mover"), &TypeOf<Mover>());
+    EXPECT_EQ(registry.Find("Nope"), nullptr);
+    EXPECT_EQ(registry.types().back(), &TypeOf<Marker>());
+
+    const auto inVehicle = registry.FindStatic("Mover.inVehicle");
+    ASSERT_TRUE(inVehicle);
+    EXPECT_EQ(inVehicle.type, &TypeOf<Mover>());
+    *static_cast<bool*>(inVehicle.field->address(runtime)) = true;
+    EXPECT_TRUE(runtime.statics<Mover>().inVehicle);
+    EXPECT_FALSE(registry.FindStatic("Mover.nope"));
+    EXPECT_FALSE(registry.FindStatic("Mover"));
+
+    EXPECT_THAT([&] { registry.Register<OtherMarker>(); },
+                ::testing::ThrowsMessage<std::invalid_argument>(::testing::HasSubstr("two component types are named 'Marker'")));
+    EXPECT_THROW(registry.Register<Unnamed>(), std::invalid_argument);
+    EXPECT_EQ(registry.Find("Marker"), &TypeOf<Marker>());
+}
+
+TEST(Layers, NamesAndNumbers) {
+    EXPECT_EQ(LayerFromName("Default"), 0);
+    EXPECT_EQ(LayerFromName("Ignore Raycast"), 2);
+    EXPECT_EQ(LayerFromName("UI"), 5);
+    EXPECT_EQ(LayerFromName("ui"), std::nullopt);
+    EXPECT_EQ(LayerName(4), "Water");
+    EXPECT_EQ(LayerName(3), "");
+}
+
+}  // namespace
+}  // namespace engine::assets_test

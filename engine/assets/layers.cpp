@@ -1,0 +1,34 @@
+#include "engine/assets/layers.h"
+
+#include <array>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, int>, 5> kNamedLayers{{
+    {"Default", 0},
+    {"TransparentFX", 1},
+    {"Ignore Raycast", 2},
+    {"Water", 4},
+    {"UI", 5},
+}};
+
+}  // namespace
+
+std::optional<int> LayerFromName(std::string_view name) {
+    for (const auto& [layerName, layer] : kNamedLayers) {
+        if (layerName == name) return layer;
+    }
+    return std::nullopt;
+}
+
+std::string_view LayerName(int layer) {
+    for (const auto& [layerName, number] : kNamedLayers) {
+        if (number == layer) return layerName;
+    }
+    return {};
+}
+
+}  // namespace engine
