@@ -364,9 +364,9 @@ bool Settings::Open(const std::filesystem::path& directory) {
     }
 
     const bool writable = database != nullptr && result.outcome == Database::Outcome::Ok;
-    std::unordered_map<std::string, Value> merged;
+    decltype(values_) merged;
     if (database != nullptr) {
-        merged = std::move(database->loaded);
+        merged.insert(database->loaded.begin(), database->loaded.end());
         for (const std::string& key : database->skippedRows) {
             runtime_.log.Warningf(
                 "Settings: {} holds no valid value for key \"{}\"; it reads as absent",
@@ -438,7 +438,8 @@ std::vector<Settings::Entry> Settings::Entries() const {
     for (const auto& [key, value] : values_) {
         entries.push_back({key, value.kind == Kind::Float, value.intValue, value.floatValue});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     return entries;
 }
 
