@@ -67,19 +67,23 @@ bool SetValue(Runtime& runtime, const FieldType& type, void* address, const json
 // Floats as the shortest decimal that reads back the same: 0.1f shows as 0.1.
 json FloatJson(float value) { return json::parse(fmt::format("{}", value)); }
 
-std::string ObjectPath(const GameObject& object) {
-    std::string path = object.name;
-    for (const Transform* parent = object.transform().parent(); parent; parent = parent->parent()) {
-        path = parent->gameObject().name + "/" + path;
+// "@Root/Child/Object"
+std::string ObjectPathRef(const GameObject& object) {
+    std::vector<const std::string*> names;
+    for (const Transform* t = &object.transform(); t; t = t->parent()) names.push_back(&t->gameObject().name);
+    std::string text = "@";
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) text += '/';
+        text += **it;
     }
-    return path;
+    return text;
 }
 
 std::string ObjectRefText(Runtime& runtime, const GameObject& object) {
     Assets& assets = runtime.Get<Assets>();
-    if (std::string name = assets.TemplateNameOf(object); !name.empty()) return "template:" + name;
-    if (std::string id = assets.IdOf(object); !id.empty()) return "@" + id;
-    return "@" + ObjectPath(object);
+    if (std::string name = assets.TemplateNameOf(object); !name.empty()) return fmt::format("template:{}", name);
+    if (std::string id = assets.IdOf(object); !id.empty()) return fmt::format("@{}", id);
+    return ObjectPathRef(object);
 }
 
 const StaticFieldInfo* FindStaticField(Runtime& runtime, std::string_view qualifiedName, std::string& error) {
