@@ -1,0 +1,206 @@
+#include "game/state/game_manager.h"
+
+#include "engine/input/input.h"
+#include "engine/storage/settings.h"
+#include "engine/ui/text.h"
+#include "engine/vehicles/vehicle_controller.h"
+#include "engine/vehicles/vehicle_follow_camera.h"
+#include "game/frontend/admob_ads.h"
+#include "game/missions/race_car_script.h"
+#include "game/state/saved_progress.h"
+#include "game/state/vehicle_script.h"
+
+namespace game {
+
+using engine::GameObject;
+using engine::Ref;
+
+void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
+    t.Name("GameManager");
+    t.Field("player", &GameManager::player);
+    t.Field("Thecamera", &GameManager::Thecamera);
+    t.Field("enterVehicleButton", &GameManager::enterVehicleButton);
+    t.Field("vehicleSelected", &GameManager::vehicleSelected);
+    t.Field("vehicleControls", &GameManager::vehicleControls);
+    t.Field("playerControls", &GameManager::playerControls);
+    t.Field("gameOverPanel", &GameManager::gameOverPanel);
+    t.Field("pausePanel", &GameManager::pausePanel);
+    t.Field("gameEnding", &GameManager::gameEnding);
+    t.Field("moneyText", &GameManager::moneyText);
+    t.Field("policePrefab", &GameManager::policePrefab);
+    t.Field("policeSpawn", &GameManager::policeSpawn);
+    t.Field("currentSpawn", &GameManager::currentSpawn);
+    t.Field("spawnCount", &GameManager::spawnCount);
+    t.Field("maxSpawn", &GameManager::maxSpawn);
+    t.Operation("EnterVehicle", &GameManager::EnterVehicle);
+    t.Operation("ExitVehicle", &GameManager::ExitVehicle);
+    t.Operation("Pause", &GameManager::Pause);
+    t.Operation("UnPause", &GameManager::UnPause);
+    t.Operation("Retry", &GameManager::Retry);
+    t.Operation("Quit", &GameManager::Quit);
+    t.Operation("EndGame", &GameManager::EndGame);
+    t.Operation("Accelerate", &GameManager::Accelerate);
+    t.Operation("NotAccelerateCar", &GameManager::NotAccelerateCar);
+    t.Operation("Braking", &GameManager::Braking);
+    t.Operation("NotBraking", &GameManager::NotBraking);
+    t.Operation("BrakingReset", &GameManager::BrakingReset);
+    t.Operation("SpawnPolice", &GameManager::SpawnPolice);
+    t.Static("vehicle", &Statics::vehicle);
+    t.Static("currentTarget", &Statics::currentTarget);
+    t.Static("inVehicle", &Statics::inVehicle);
+    t.Static("gameOver", &Statics::gameOver);
+    t.Static("acceleratorOn", &Statics::acceleratorOn);
+    t.Static("money", &Statics::money);
+    t.Static("CanShowAd", &Statics::CanShowAd);
+}
+
+void GameManager::Start() {
+    Statics& shared = statics<GameManager>();
+    time().timeScale = 1.0f;
+    gameEnding = false;
+    shared.gameOver = false;
+    shared.money = runtime().Get<engine::Settings>().GetInt(keys::kMoney);
+    shared.inVehicle = false;
+    shared.currentTarget = player;
+    currentSpawn = 0;
+    InvokeRepeating("SpawnPolice", 1.0f, 5.0f);
+    if (AdShown == 0 && shared.CanShowAd) {
+        AdShown = 1;
+        statics<AdmobAds>().ShowFSAd = true;
+    }
+}
+
+void GameManager::Update() {
+    // The phone's back key.
+    if (runtime().Get<engine::Input>().GetKey("escape")) runtime().scenes.LoadScene(0);
+    vehicleSelected = statics<GameManager>().vehicle;
+    if (statics<GameManager>().gameOver) EndGame();
+}
+
+void GameManager::FixedUpdate() {
+    statics<GameManager>().money = runtime().Get<engine::Settings>().GetInt(keys::kMoney);
+    ShowMoney();
+}
+
+void GameManager::ShowMoney() {
+    if (moneyText) moneyText->text = MoneyDisplay(statics<GameManager>().money);
+}
+
+void GameManager::EndGame() {
+    if (gameEnding) return;
+    gameEnding = true;
+    time().timeScale = 0.0f;
+    if (gameOverPanel) gameOverPanel->SetActive(true);
+    Advert();
+}
+
+void GameManager::Advert() { log().Info("Advert"); }
+
+void GameManager::EnterVehicle() {
+    Statics& shared = statics<GameManager>();
+    shared.inVehicle = true;
+    if (player) {
+        player->tag = "Untagged";
+        player->transform().SetPosition(characterHidePosition);
+    }
+    GameObject* vehicle = shared.vehicle.get();
+    if (!vehicle) return;
+    if (auto* controller = vehicle->GetComponent<engine::VehicleController>()) {
+        controller->SetEnabled(true);
+        controller->StartEngine();
+    }
+    if (auto* follow = Thecamera ? Thecamera->GetComponent<engine::VehicleFollowCamera>() : nullptr) {
+        follow->target = shared.vehicle;
+        const auto* marker = vehicle->GetComponent<VehicleScript>();
+        if (marker && marker->isCar) {
+            follow->distance = 6.8f;
+            follow->height = 2.5f;
+            follow->heightOffset = 1.2f;
+        } else if (marker && marker->isTruck) {
+            follow->distance = 10.0f;
+            follow->height = 6.0f;
+            follow->heightOffset = 3.0f;
+        }
+    }
+    if (playerControls) playerControls->SetActive(false);
+    if (vehicleControls) vehicleControls->SetActive(true);
+    vehicle->tag = "Player";
+    shared.currentTarget = shared.vehicle;
+    vehicle->AddComponent<RaceCarScript>();
+}
+
+void GameManager::ExitVehicle() {
+    Statics& shared = statics<GameManager>();
+    shared.inVehicle = false;
+    if (player) {
+        player->SetActive(true);
+        player->tag = "Player";
+    }
+    if (auto* follow = Thecamera ? Thecamera->GetComponent<engine::VehicleFollowCamera>() : nullptr) {
+        follow->target = player;
+        follow->distance = 3.0f;
+        follow->height = 2.0f;
+        follow->heightOffset = 2.0f;
+    }
+    // The rest needs the vehicle being left: none is selected when a mission starts on foot,
+    // and one selected in an earlier scene is gone.
+    GameObject* vehicle = shared.vehicle.get();
+    if (!vehicle) return;
+    engine::Transform* door = vehicle->transform().Find("DoorSpawn");
+    if (player && door) player->transform().SetPosition(door->position());
+    if (playerControls) playerControls->SetActive(true);
+    if (vehicleControls) vehicleControls->SetActive(false);
+    if (auto* controller = vehicle->GetComponent<engine::VehicleController>()) controller->StopEngine();
+    vehicle->tag = "Vehicle";
+    shared.currentTarget = player;
+    if (auto* raceCar = vehicle->GetComponent<RaceCarScript>()) runtime().Destroy(*raceCar);
+}
+
+void GameManager::Pause() {
+    time().timeScale = 0.0f;
+    if (pausePanel) pausePanel->SetActive(true);
+    if (playerControls) playerControls->SetActive(false);
+}
+
+void GameManager::UnPause() {
+    time().timeScale = 1.0f;
+    if (pausePanel) pausePanel->SetActive(false);
+    if (playerControls) playerControls->SetActive(true);
+}
+
+void GameManager::Retry() {
+    statics<GameManager>().CanShowAd = true;
+    const int index = runtime().scenes.GetActiveScene().buildIndex;
+    if (index >= 0) {
+        runtime().scenes.LoadScene(index);
+    } else {
+        runtime().scenes.LoadScene(runtime().scenes.GetActiveScene().name);
+    }
+}
+
+void GameManager::Quit() {
+    runtime().scenes.LoadScene("Title");
+    Advert();
+}
+
+void GameManager::SpawnPolice() {
+    if (spawnCount < maxSpawn) {
+        // Only the first five points take part; a scene with fewer skips the missing ones.
+        const size_t index = static_cast<size_t>(currentSpawn);
+        GameObject* point = index < policeSpawn.size() ? policeSpawn[index].get() : nullptr;
+        if (!point) {
+            log().WarningOnce("GameManager.policeSpawn." + std::to_string(index),
+                              fmt::format("GameManager: police spawn point {} is missing; no police spawned there",
+                                          index));
+        } else if (!policePrefab) {
+            log().WarningOnce("GameManager.policePrefab", "GameManager: no police template set");
+        } else {
+            policeClone = runtime().Instantiate(*policePrefab, point->transform().position(),
+                                                engine::IdentityRotation());
+            spawnCount += 1.0f;
+        }
+    }
+    currentSpawn = currentSpawn == 4 ? 0 : currentSpawn + 1;
+}
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#include "game/state/van_script.h"
+
+#include "engine/physics/collision.h"
+#include "game/missions/mission_progress.h"
+
+namespace game {
+
+void VanScript::OnCollisionEnter(engine::Collision& collision) {
+    if (!collision.gameObject || collision.gameObject->name != "VanEnd") return;
+    runtime().Destroy(*collision.gameObject);
+    statics<Mission1>().vanEnd = true;
+    Invoke("Kill", 1.0f);
+}
+
+}  // namespace game
