@@ -10,16 +10,28 @@
 
 namespace engine {
 
+// The inside of a solid upright shape (a box): its floor and any ground within it are not
+// walkable, though its top is. Footprint corners (x, z) in order around a convex outline.
+struct NavSolid {
+    std::vector<Vector2> footprint;
+    float minY = 0.0f;  // [Units: m]
+    float maxY = 0.0f;  // [Units: m]
+};
+
 struct NavGeometry {
     std::vector<Vector3> vertices;
     std::vector<uint32_t> indices;  // three per triangle; either winding
+    std::vector<NavSolid> solids;
 
     size_t triangleCount() const { return indices.size() / 3; }
     bool empty() const { return indices.empty(); }
 
     void AddTriangle(const Vector3& a, const Vector3& b, const Vector3& c);
-    // A box of `size` centred on `center` in the frame of `localToWorld`.
+    // A box of `size` centred on `center` in the frame of `localToWorld`: its faces, and its
+    // inside as a solid when it stands upright (turned about the vertical only).
     void AddBox(const glm::mat4& localToWorld, const Vector3& center, const Vector3& size);
+    // The inside of an upright box, without its faces (when the faces come from elsewhere).
+    void AddBoxSolid(const glm::mat4& localToWorld, const Vector3& center, const Vector3& size);
     void AddBox(const Vector3& center, const Vector3& size);
     // A horizontal rectangle at height `y`, `sizeX` by `sizeZ` metres, centred on (x, z).
     void AddGround(float x, float y, float z, float sizeX, float sizeZ);

@@ -1,0 +1,137 @@
+#include "engine/navigation/nav_bake.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/runtime.h"
+#include "engine/navigation/nav_test_world.h"
+#include "engine/navigation/navigation.h"
+
+namespace engine {
+namespace {
+
+float PathLength(const std::vector<Vector3>& corners) {
+    float length = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+    return length;
+}
+
+TEST(NavBake, PathGoesAroundTheBuildingAndKeepsOffItsWalls) {
+    Runtime runtime;
+    Navigation& nav = runtime.Get<Navigation>();
+    nav.Build(nav_test::Block());
+    ASSERT_TRUE(nav.hasNavMesh());
+    EXPECT_GT(nav.data().tiles.size(), 1u);  // 60 m at 25.6 m a tile
+
+    std::vector<Vector3> corners;
+    ASSERT_EQ(nav.CalculatePath({0, 0, -15}, {0, 0, 15}, corners), NavPathStatus::Complete);
+    EXPECT_GT(PathLength(corners), 32.0f);
+    for (const Vector3& c : corners) {
+        EXPECT_FALSE(nav_test::InsideBuilding(c)) << c.x << "," << c.z;
+        EXPECT_NEAR(c.y, 0.0f, 0.3f);
+    }
+    // The path keeps at least the agent radius from the walls.
+    for (const Vector3& c : corners) {
+        if (std::abs(c.z) < 5.0f) {
+            EXPECT_GE(std::abs(c.x), 5.0f + 0.35f);
+        }
+    }
+    // The roof of the building is walkable too, but not reachable from the ground.
+    Vector3 roof;
+    ASSERT_TRUE(nav.SamplePosition({0, 6, 0}, 0.5f, roof));
+    EXPECT_EQ(nav.CalculatePath({0, 0, -15}, roof, corners), NavPathStatus::Partial);
+}
+
+TEST(NavBake, HashFollowsTheGeometryAndSettingsButNotRoundingNoise) {
+    const NavBakeSettings settings;
+    const NavGeometry base = nav_test::Block();
+    NavGeometry noisy = base;
+    for (Vector3& v : noisy.vertices) v += Vector3(1e-5f);
+    NavGeometry moved = base;
+    moved.vertices.back().x += 0.01f;
+    NavBakeSettings wider = settings;
+    wider.agentRadius = 0.5f;
+
+    EXPECT_EQ(NavGeometryHash(base, settings), NavGeometryHash(noisy, settings));
+    EXPECT_NE(NavGeometryHash(base, settings), NavGeometryHash(moved, settings));
+    EXPECT_NE(NavGeometryHash(base, settings), NavGeometryHash(base, wider));
+}
+
+TEST(NavBake, FileRoundTripsToIdenticalPaths) {
+    const NavMeshData baked = BakeNavMesh(nav_test::Maze(), NavBakeSettings{});
+    const auto path = std::filesystem::temp_directory_path() / ("nav_roundtrip_" + std::to_string(::getpid())) /
+                      "Maze.navmesh";
+    std::string error;
+    ASSERT_TRUE(WriteNavMeshFile(path, baked, error)) << error;
+    NavMeshData loaded;
+    ASSERT_EQ(ReadNavMeshFile(path, loaded, error), NavFileStatus::Ok) << error;
+    EXPECT_EQ(loaded.geometryHash, baked.geometryHash);
+    std::filesystem::remove_all(path.parent_path());
+
+    Runtime first, second;
+    ASSERT_TRUE(first.Get<Navigation>().Use(baked, error)) << error;
+    ASSERT_TRUE(second.Get<Navigation>().Use(loaded, error)) << error;
+    const std::pair<Vector3, Vector3> queries[] = {{{0, 0, -20}, {0, 0, 20}}, {{-25, 0, -25}, {25, 0, 25}},
+                                                   {{20, 0, -5}, {-20, 0, 5}}};
+    for (const auto& [from, to] : queries) {
+        std::vector<Vector3> a, b;
+        EXPECT_EQ(first.Get<Navigation>().CalculatePath(from, to, a), NavPathStatus::Complete);
+        second.Get<Navigation>().CalculatePath(from, to, b);
+        EXPECT_GE(a.size(), 4u);  // the maze makes every one of them turn
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
+    }
+}
+
+TEST(NavBake, DamagedFilesAreReportedNotTrusted) {
+    const std::vector<uint8_t> good = SerializeNavMesh(BakeNavMesh(nav_test::Block(), NavBakeSettings{}));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    std::vector<uint8_t> flipped = good;
+    flipped[good.size() - 100] ^= 0x40;
+    std::vector<uint8_t> version = good;
+    version[8] = 99;
+    std::vector<uint8_t> magic = good;
+    magic[0] = 'X';
+    const Case cases[] = {{"empty", {}, "not a navmesh file"},
+                          {"truncated", truncated, "checksum"},
+                          {"one byte changed", flipped, "checksum"},
+                          {"other version", version, "format version 99"},
+                          {"other magic", magic, "not a navmesh file"}};
+    for (const Case& c : cases) {
+        NavMeshData data;
+        std::string error;
+        EXPECT_FALSE(ParseNavMesh(c.bytes, data, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+
+    // Sound framing around tiles Detour cannot read: refused, and the service has no mesh.
+    NavMeshData garbage = BakeNavMesh(nav_test::Block(), NavBakeSettings{});
+    for (auto& tile : garbage.tiles) std::fill(tile.begin(), tile.end(), 0x5a);
+    garbage.tiles.push_back({1, 2, 3});
+    Runtime runtime;
+    std::string error;
+    EXPECT_FALSE(runtime.Get<Navigation>().Use(garbage, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(runtime.Get<Navigation>().hasNavMesh());
+}
+
+TEST(NavBake, EmptyOrBrokenGeometryBakesNothingAndDoesNotCrash) {
+    EXPECT_TRUE(BakeNavMesh(NavGeometry{}, NavBakeSettings{}).empty());
+    NavGeometry broken;
+    broken.AddGround(0, 0, 0, 10, 10);
+    broken.indices.insert(broken.indices.end(), {0, 1, 999});  // an index past the vertices
+    NavGeometry wall;  // vertical only: nothing to walk on
+    wall.AddTriangle({0, 0, 0}, {0, 3, 0}, {3, 0, 0});
+    EXPECT_FALSE(BakeNavMesh(broken, NavBakeSettings{}).empty());
+    EXPECT_TRUE(BakeNavMesh(wall, NavBakeSettings{}).empty());
+}
+
+}  // namespace
+}  // namespace engine

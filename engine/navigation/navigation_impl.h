@@ -1,0 +1,87 @@
+#pragma once
+// Inside the navigation module only: the Detour objects behind Navigation and NavMeshAgent.
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <vector>
+
+#include "engine/navigation/navigation.h"
+
+namespace engine {
+
+inline constexpr unsigned char kCrowdUpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                                                   DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+                                                   DT_CROWD_SEPARATION;
+
+// The static geometry of the active scene when no other source is set: its static colliders.
+NavGeometry DefaultSceneGeometry(Runtime& runtime);
+
+// The whole straight path of an agent whose route runs past the crowd's few next corners.
+struct PathCache {
+    bool valid = false;
+    std::vector<Vector3> corners;
+    std::vector<float> suffix;  // length from each corner to the end
+    size_t index = 0;
+    Vector3 end{0.0f};
+    dtPolyRef lastPoly = 0;
+};
+
+struct AgentRecord {
+    NavMeshAgent* agent = nullptr;  // null for a free record
+    int crowdIndex = -1;            // -1 while not in the crowd
+    dtCrowdAgentParams applied{};
+    Vector3 lastWritten{0.0f};      // where the agent last put its transform
+    bool hasTarget = false;
+    Vector3 target{0.0f};           // the destination pulled onto the mesh
+    dtPolyRef targetRef = 0;
+    bool hasOverride = false;       // a velocity set for the next step
+    Vector3 overrideVelocity{0.0f};
+    Vector3 before{0.0f};
+    PathCache cache;
+};
+
+struct Navigation::Impl {
+    explicit Impl(Runtime& runtime);
+    ~Impl();
+
+    void DestroyMesh();
+    bool MakeMesh(const NavMeshData& data, int capacity, std::string& error);
+    static dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent);
+    bool Pull(const Vector3& point, dtPolyRef& ref, Vector3& onMesh) const;
+    void JoinCrowd(AgentRecord& record);
+    void LeaveCrowd(AgentRecord& record);
+    bool RequestTarget(AgentRecord& record, const Vector3& target);
+    void Warp(AgentRecord& record, const Vector3& position, bool keepTarget);
+    NavPathStatus StatusOf(const AgentRecord& record) const;
+    bool Pending(const AgentRecord& record) const;
+    bool HasPath(const AgentRecord& record) const;
+    float Remaining(AgentRecord& record) const;
+    float CorridorLength(AgentRecord& record, const dtCrowdAgent& ag) const;
+    void FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>& corners) const;
+    void Step(float dt);
+
+    // An enabled agent's record and crowd agent; nulls while it is not in a crowd.
+    struct Live {
+        Impl* impl = nullptr;
+        AgentRecord* record = nullptr;
+        const dtCrowdAgent* crowdAgent = nullptr;
+    };
+    static Live Find(const NavMeshAgent& agent);
+
+    Runtime& runtime;
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    NavMeshData data;
+    NavMeshOrigin origin = NavMeshOrigin::None;
+    std::vector<AgentRecord> records;
+    std::vector<int> freeRecords;
+    NavGeometrySource source;
+    NavProgressCallback progress;
+    bool loadPending = false;
+    mutable std::vector<float> straightBuffer;
+};
+
+}  // namespace engine
