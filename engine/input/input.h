@@ -155,6 +155,7 @@ private:
     AxisState* FindAxis(std::string_view name);
     void Normalize(InputFrame& next, const InputFrame& previous) const;
     void UpdateAxes(float deltaTime);
+    void AddMouseTouch(InputFrame& next);
     bool KnownKey(std::string_view name) const;
 
     Runtime& runtime_;
