@@ -28,6 +28,8 @@ TEST(SceneLoaderRefusals, EachBrokenFileIsRefusedWithFilePathAndReason) {
     const std::vector<Refusal> cases = {
         {"malformed JSON", {{"scenes/Scene.json", "{\n  \"objects\": [\n    {\"name\": \"A\" \"tag\": \"B\"}\n  ]\n}"}},
          "scenes/Scene.json", "line 3, column 22", "malformed JSON"},
+        {"key written twice", {{"scenes/Scene.json", R"({"objects": [{}, {"components": [{"type": "Marker", "value": 1, "value": 2}]}]})"}},
+         "scenes/Scene.json", "/objects/1/components/0/value", "key 'value' is written twice"},
         {"unknown component type", {{"scenes/Scene.json", R"({"objects": [{"components": [{"type": "Nope"}]}]})"}},
          "scenes/Scene.json", "/objects/0/components/0/type", "unknown component type 'Nope'"},
         {"unknown field", {{"scenes/Scene.json", SceneWithMover(R"("sped": 2)")}},
