@@ -2,6 +2,8 @@
 // overrides), checked in full (values, references, each type's checks), and only then built.
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -191,7 +193,13 @@ private:
             !std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_number(); })) {
             Refuse(doc_, at, fmt::format("{} is [x, y, z], not {}", what, DescribeJson(value)));
         }
-        return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+        Vector3 vector;
+        for (int i = 0; i < 3; ++i) {
+            const double number = value[static_cast<size_t>(i)].get<double>();
+            if (std::fabs(number) > FLT_MAX) Refuse(doc_, at, fmt::format("{} is out of the float range", value.dump()));
+            vector[i] = static_cast<float>(number);
+        }
+        return vector;
     }
 
     ComponentSpec ReadComponent(const json& entry, const std::string& path) {

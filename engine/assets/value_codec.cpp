@@ -79,7 +79,7 @@ Vector4 ParseColor(const FieldType& type, const json& value) {
     Vector4 color{0.0f, 0.0f, 0.0f, 1.0f};
     for (size_t i = 0; i < value.size(); ++i) {
         if (!value[i].is_number()) Fail(fmt::format("colour channel {} is {}, not a number", i, DescribeJson(value[i])));
-        color[static_cast<int>(i)] = static_cast<float>(value[i].get<double>());
+        color[static_cast<int>(i)] = ParseFloat(type, value[i]);
     }
     return color;
 }
@@ -130,7 +130,7 @@ Value ParseValue(const FieldType& type, const json& json, RefResolver& resolver)
             if (!json.is_array() || json.size() != 3) WrongType(type, json);
             for (size_t i = 0; i < 3; ++i) {
                 if (!json[i].is_number()) Fail(fmt::format("component {} of [x, y, z] is {}, not a number", i, DescribeJson(json[i])));
-                value.vector[static_cast<int>(i)] = static_cast<float>(json[i].get<double>());
+                value.vector[static_cast<int>(i)] = ParseFloat(type, json[i]);
             }
             break;
         case FieldKind::Color: value.vector = ParseColor(type, json); break;
