@@ -1,0 +1,37 @@
+#include "engine/ui/canvas.h"
+
+#include <cmath>
+
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+
+namespace engine {
+
+float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
+    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenWidth <= 0 || screenHeight <= 0) {
+        return 1.0f;
+    }
+    const float widthRatio = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
+    const float heightRatio = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+    return std::exp2(Lerp(widthRatio, heightRatio, Clamp01(matchWidthOrHeight)));
+}
+
+float Canvas::scaleFactor() const {
+    const Input& input = runtime().Get<Input>();
+    return ScaleFactor(input.screenWidth(), input.screenHeight());
+}
+
+void Canvas::Describe(TypeInfo<Canvas>& t) {
+    t.Name("Canvas");
+    t.Field("referenceResolution", &Canvas::referenceResolution);
+    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    t.Field("sortingOrder", &Canvas::sortingOrder);
+    t.Check([](const Canvas& c) -> std::string {
+        if (c.referenceResolution.x <= 0.0f || c.referenceResolution.y <= 0.0f) {
+            return "referenceResolution must be positive in x and y";
+        }
+        return {};
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,12 @@
+#include "engine/ui/image.h"
+
+namespace engine {
+
+void Image::Describe(TypeInfo<Image>& t) {
+    t.Name("Image");
+    t.Field("color", &Image::color);
+    t.Field("sprite", &Image::sprite);
+    t.Field("raycastTarget", &Image::raycastTarget);
+}
+
+}  // namespace engine

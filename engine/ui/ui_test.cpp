@@ -1,0 +1,270 @@
+#include "engine/ui/ui.h"
+
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
+#include "engine/testing/runtime_fixture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/joystick.h"
+#include "engine/ui/slider.h"
+
+namespace engine {
+namespace {
+
+using testing::kTestFrame;
+
+// The far end of a button binding.
+class Counter : public Behaviour {
+public:
+    int count = 0;
+    std::string said;
+    void Count() { ++count; }
+    void Say(std::string what) { said += what + ";"; }
+    static void Describe(TypeInfo<Counter>& t) {
+        t.Name("Counter");
+        t.Operation("Count", &Counter::Count);
+        t.Operation("Say", &Counter::Say);
+    }
+};
+
+class UiTest : public testing::RuntimeFixture {
+protected:
+    Input& input = runtime.Get<Input>();
+    Ui& ui = runtime.Get<Ui>();
+    GameObject& canvasObject = Object("Canvas");
+    Canvas& canvas = canvasObject.AddComponent<Canvas>();
+    Counter& counter = Object("Target").AddComponent<Counter>();
+
+    // A widget under `parent` at a centre in reference pixels from the bottom-left.
+    RectTransform& Widget(GameObject& parent, const char* name, Vector2 center, Vector2 size) {
+        GameObject& object = Object(name);
+        object.transform().SetParent(&parent.transform(), false);
+        auto& rect = object.AddComponent<RectTransform>();
+        rect.anchorMin = rect.anchorMax = {0.0f, 0.0f, 0.0f};
+        rect.anchoredPosition = {center.x, center.y, 0.0f};
+        rect.sizeDelta = {size.x, size.y, 0.0f};
+        return rect;
+    }
+    Button& MakeButton(GameObject& parent, Vector2 center = {640.0f, 360.0f}) {
+        GameObject& object = Widget(parent, "Button", center, {200.0f, 100.0f}).gameObject();
+        object.AddComponent<Image>();
+        auto& button = object.AddComponent<Button>();
+        button.AddListener(Button::Event::Click, counter.gameObject(), "Count");
+        return button;
+    }
+    void Tap(Vector2 at) {
+        input.UseScript().Tap(at, 0.0);
+        StepFrames(2);
+    }
+};
+
+TEST_F(UiTest, AButtonClicksByTapAndByPressOnlyWhenItCanBeUsed) {
+    struct Case {
+        const char* name;
+        void (*spoil)(Button&, CanvasGroup&);
+    };
+    const Case cases[] = {
+        {"usable", [](Button&, CanvasGroup&) {}},
+        {"object inactive", [](Button& b, CanvasGroup&) { b.gameObject().SetActive(false); }},
+        {"panel inactive", [](Button&, CanvasGroup& g) { g.gameObject().SetActive(false); }},
+        {"button disabled", [](Button& b, CanvasGroup&) { b.SetEnabled(false); }},
+        {"not interactable", [](Button& b, CanvasGroup&) { b.interactable = false; }},
+        {"group not interactable", [](Button&, CanvasGroup& g) { g.interactable = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& panel = Widget(canvasObject, "Panel", {640.0f, 360.0f}, {1280.0f, 720.0f}).gameObject();
+        auto& group = panel.AddComponent<CanvasGroup>();
+        Button& button = MakeButton(panel);
+        c.spoil(button, group);
+        const bool usable = std::string_view(c.name) == "usable";
+        counter.count = 0;
+        Tap({640.0f, 360.0f});
+        EXPECT_EQ(counter.count, usable ? 1 : 0);
+        EXPECT_EQ(ui.Press(button), usable);
+        EXPECT_EQ(counter.count, usable ? 2 : 0);
+        runtime.Destroy(panel);
+        StepFrames(1);
+    }
+}
+
+TEST_F(UiTest, TheTopmostWidgetTakesThePointerAndTouchesStillReachInput) {
+    Button& button = MakeButton(canvasObject);
+    Tap({740.0f, 410.0f});  // the corner counts
+    EXPECT_EQ(counter.count, 1);
+    Tap({745.0f, 360.0f});  // outside
+    EXPECT_EQ(counter.count, 1);
+
+    // A panel drawn over the button hides it, unless its group lets pointers through.
+    GameObject& cover = Widget(canvasObject, "Cover", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
+    cover.AddComponent<Image>();
+    EXPECT_EQ(ui.Raycast({640.0f, 360.0f}), &cover);
+    Tap({640.0f, 360.0f});
+    EXPECT_EQ(counter.count, 1);
+    cover.AddComponent<CanvasGroup>().blocksRaycasts = false;
+    Tap({640.0f, 360.0f});
+    EXPECT_EQ(counter.count, 2);
+
+    // A canvas with a higher sorting order lies on top of the first.
+    GameObject& overlay = Object("Overlay");
+    overlay.AddComponent<Canvas>().sortingOrder = 1;
+    Widget(overlay, "Blocker", {640.0f, 360.0f}, {50.0f, 50.0f}).gameObject().AddComponent<Image>();
+    canvas.sortingOrder = 2;
+    EXPECT_EQ(ui.ButtonAt({640.0f, 360.0f}), &button);
+
+    // The touch on the button is a touch for the game too.
+    input.UseScript().Tap({640.0f, 360.0f}, 0.0);
+    StepFrames(1);
+    EXPECT_EQ(input.touchCount(), 1);
+}
+
+TEST_F(UiTest, AClickNeedsThePointerToComeUpOverTheSameButton) {
+    MakeButton(canvasObject);
+    ScriptedInput& script = input.UseScript();
+    script.Touch(0, {640.0f, 360.0f}, {1000.0f, 360.0f}, 0.0, 0.1);  // slides off
+    script.Touch(1, {100.0f, 100.0f}, {640.0f, 360.0f}, 0.2, 0.1);    // slides on
+    StepSeconds(0.5f);
+    EXPECT_EQ(counter.count, 0);
+}
+
+TEST_F(UiTest, HoldEventsRunWhileTheFingerIsDownAndBindingsCarryArguments) {
+    Button& button = MakeButton(canvasObject);
+    button.AddListener(Button::Event::PointerDown, counter.gameObject(), "Say", "AimUp");
+    button.AddListener(Button::Event::PointerUp, counter.gameObject(), "Counter.Say", "AimDown");
+    input.UseScript().Touch(0, {640.0f, 360.0f}, {640.0f, 360.0f}, 0.0, 0.2);
+    StepFrames(2);
+    EXPECT_EQ(counter.said, "AimUp;");
+    EXPECT_TRUE(button.pressed());
+    StepSeconds(0.3f);
+    EXPECT_EQ(counter.said, "AimUp;AimDown;");
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_FALSE(button.pressed());
+}
+
+TEST_F(UiTest, BrokenBindingsAreReportedAndTheRestStillRun) {
+    Button& button = MakeButton(canvasObject);
+    button.AddListener(Button::Event::Click, counter.gameObject(), "Fly");
+    button.AddListener(Button::Event::Click, counter.gameObject(), "Count");
+    EXPECT_EQ(button.CheckBindings(), "onClickOperations/1: object 'Target' has no component with the operation 'Fly'");
+    ui.Press(button);
+    ui.Press(button);
+    EXPECT_EQ(counter.count, 4);
+    EXPECT_EQ(LogCount("'Target' has no operation 'Fly'"), 1u);
+
+    Button& lists = MakeButton(canvasObject);
+    lists.onClickOperations.push_back("Count");
+    EXPECT_EQ(lists.CheckBindings(), "onClickOperations has 2 entries but onClickTargets has 1");
+    lists.onClickOperations.pop_back();
+    lists.onClickArguments = {"a", "b"};
+    EXPECT_EQ(lists.CheckBindings(), "onClickArguments has 2 entries but onClickTargets has only 1");
+
+    runtime.Destroy(counter.gameObject());
+    StepFrames(1);
+    EXPECT_FALSE(ui.Press(button) && counter.count != 4);
+    EXPECT_TRUE(Logged("entry 0 has no target"));
+}
+
+TEST_F(UiTest, CanvasGroupAlphaStaysWithinRangeAndNestedGroupsMultiply) {
+    GameObject& outer = Widget(canvasObject, "Outer", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
+    GameObject& inner = Widget(outer, "Inner", {100.0f, 100.0f}, {50.0f, 50.0f}).gameObject();
+    auto& outerGroup = outer.AddComponent<CanvasGroup>();
+    auto& innerGroup = inner.AddComponent<CanvasGroup>();
+    auto& image = inner.AddComponent<Image>();
+    image.color = {1.0f, 0.0f, 0.0f, 0.8f};
+
+    outerGroup.SetAlpha(1.7f);
+    EXPECT_EQ(outerGroup.alpha(), 1.0f);
+    outerGroup.SetAlpha(-0.2f);
+    EXPECT_EQ(outerGroup.alpha(), 0.0f);
+    for (int frame = 0; frame < 10; ++frame) outerGroup.SetAlpha(outerGroup.alpha() + 0.2f);  // a fade-in
+    EXPECT_EQ(outerGroup.alpha(), 1.0f);
+
+    outerGroup.SetAlpha(0.5f);
+    innerGroup.SetAlpha(0.5f);
+    EXPECT_FLOAT_EQ(innerGroup.effectiveAlpha(), 0.25f);
+    const auto& drawn = ui.DrawList();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(drawn[0].color.a, 0.8f * 0.25f);
+    innerGroup.ignoreParentGroups = true;
+    EXPECT_FLOAT_EQ(innerGroup.effectiveAlpha(), 0.5f);
+    outerGroup.SetEnabled(false);
+    innerGroup.ignoreParentGroups = false;
+    EXPECT_FLOAT_EQ(innerGroup.effectiveAlpha(), 0.5f);
+}
+
+TEST_F(UiTest, SliderValueIsClampedAndMovesTheFill) {
+    GameObject& object = Widget(canvasObject, "Slider", {640.0f, 360.0f}, {400.0f, 20.0f}).gameObject();
+    RectTransform& fill = Widget(object, "Fill", {0.0f, 0.0f}, {0.0f, 0.0f});
+    auto& slider = object.AddComponent<Slider>();
+    slider.fillRect = fill;
+    slider.maxValue = 100.0f;
+    struct Case {
+        float set, value, fill;
+    };
+    for (const Case& c : {Case{50.0f, 50.0f, 0.5f}, Case{150.0f, 100.0f, 1.0f}, Case{-25.0f, 0.0f, 0.0f}}) {
+        slider.SetValue(c.set);
+        EXPECT_EQ(slider.value(), c.value);
+        EXPECT_FLOAT_EQ(fill.anchorMax.x, c.fill);
+    }
+    slider.wholeNumbers = true;
+    slider.SetValue(62.5f);
+    EXPECT_EQ(slider.value(), 62.0f);  // halves to the even neighbour
+    slider.maxValue = 40.0f;           // a narrowed range clamps what is stored
+    EXPECT_EQ(slider.value(), 40.0f);
+    slider.minValue = slider.maxValue = 5.0f;
+    EXPECT_EQ(slider.normalizedValue(), 0.0f);
+}
+
+TEST_F(UiTest, AJoystickFeedsTheAxesUntilReleasedOrHidden) {
+    input.UseScript().SetScreenSize(2560, 1440);  // twice the reference: 50 reference px = 100 px
+    StepFrames(1);
+    GameObject& panel = Widget(canvasObject, "Controls", {640.0f, 360.0f}, {1280.0f, 720.0f}).gameObject();
+    RectTransform& stickRect = Widget(panel, "Stick", {200.0f, 200.0f}, {120.0f, 120.0f});
+    auto& stick = stickRect.gameObject().AddComponent<Joystick>();
+    const Vector3 rest = stickRect.position();
+    EXPECT_EQ(rest, Vector3(400.0f, 400.0f, 0.0f));
+
+    ScriptedInput& script = input.UseScript();
+    // Half way through this drag the finger is +50, -100 reference px from the rest.
+    script.Touch(2, {400.0f, 400.0f}, {600.0f, 0.0f}, 0.0, 10 * kTestFrame);
+    script.Touch(5, {2000.0f, 700.0f}, {2200.0f, 700.0f}, 0.0, 0.5);  // a camera drag elsewhere
+    StepFrames(6);
+    EXPECT_NEAR(input.GetAxis("Horizontal"), 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -1.0f);  // held to its range
+    EXPECT_NEAR(stickRect.position().x, 500.0f, 0.01f);
+    EXPECT_FLOAT_EQ(stickRect.position().y, 200.0f);  // stopped at 100 reference px
+    StepFrames(5);
+    EXPECT_FALSE(stick.held());
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(stickRect.position(), rest);
+
+    input.UseScript().Touch(0, {400.0f, 400.0f}, {500.0f, 400.0f}, 0.0, 1.0);
+    StepSeconds(0.5f);
+    EXPECT_GT(input.GetAxis("Horizontal"), 0.0f);
+    panel.SetActive(false);  // the on-foot controls give way to the driving controls
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
+}
+
+TEST_F(UiTest, RectanglesFollowAnchorsPivotAndCanvasScale) {
+    input.UseScript().SetScreenSize(1920, 1080);  // 1.5 times the reference
+    StepFrames(1);
+    RectTransform& bar = Widget(canvasObject, "Bar", {0.0f, 0.0f}, {-20.0f, 40.0f});
+    bar.anchorMin = {0.0f, 1.0f, 0.0f};  // stretched along the top edge
+    bar.anchorMax = {1.0f, 1.0f, 0.0f};
+    bar.pivot = {0.0f, 1.0f, 0.0f};
+    bar.anchoredPosition = {10.0f, -10.0f, 0.0f};
+    EXPECT_EQ(bar.screenRect(), (Rect{15.0f, 1005.0f, 1890.0f, 60.0f}));
+    RectTransform& fill = Widget(bar.gameObject(), "Fill", {0.0f, 0.0f}, {0.0f, 0.0f});
+    fill.anchorMax = {0.5f, 1.0f, 0.0f};
+    EXPECT_EQ(fill.screenRect(), (Rect{15.0f, 1005.0f, 945.0f, 60.0f}));
+
+    // A health bar moved to a screen position reads it back.
+    bar.SetPosition({300.0f, 500.0f, 0.0f});
+    EXPECT_EQ(bar.position(), Vector3(300.0f, 500.0f, 0.0f));
+    EXPECT_FLOAT_EQ(bar.anchoredPosition.x, (300.0f - 0.0f) / 1.5f);
+}
+
+}  // namespace
+}  // namespace engine
