@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -9,8 +10,8 @@ namespace engine {
 
 // A triangle mesh, for static geometry (ground, ramps, buildings). Either a named built-in
 // mesh (`shape`) or explicit `vertices` and `triangles` (three vertex indices per triangle,
-// counter-clockwise seen from the side rays and bodies should meet; rays do not hit a
-// triangle from behind). On a body (dynamic or kinematic) the mesh acts as its convex hull.
+// wound so that (b - a) x (c - a) points out of the side rays and bodies should meet; rays
+// do not hit a triangle from behind). On a body (dynamic or kinematic) the mesh acts as its convex hull.
 //
 // Built-in meshes, each in a unit frame that the object's scale stretches:
 //   "plane"  10 x 10 m ground facing +y, centred on the origin
@@ -28,6 +29,9 @@ public:
 
     // The built-in mesh of this name; false for an unknown name.
     static bool BuiltInMesh(std::string_view name, std::vector<Vector3>& vertices, std::vector<int>& triangles);
+    // Why a mesh cannot be used (no triangles, a count not a multiple of 3, an index out of
+    // range), or an empty string when it can.
+    static std::string CheckMesh(const std::vector<Vector3>& vertices, const std::vector<int>& triangles);
 };
 
 }  // namespace engine

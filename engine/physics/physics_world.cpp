@@ -1,0 +1,884 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/sphere_collider.h"
+
+namespace engine::physics_internal {
+
+namespace {
+
+constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
+constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
+constexpr int kAllGroups = btBroadphaseProxy::AllFilter;
+// Contacts closer than this count as touching, so that resting contacts do not flicker.
+constexpr btScalar kTouchingDistance = 0.005f;
+
+btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
+    return btTransform(ToBt(rotation), ToBt(position));
+}
+
+Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// The frame a collider's shape is built in: its object's pose moved by the scaled centre.
+btTransform ShapeFrame(const Collider& collider) {
+    const Transform& t = collider.transform();
+    const Quaternion rotation = t.rotation();
+    const Vector3 position = t.position() + rotation * (collider.center * t.lossyScale());
+    return MakeTransform(position, rotation);
+}
+
+// The frame of a body in the physics world: the object's pose moved to the centre of mass.
+btTransform BodyFrameFromTransform(const Rigidbody& rigidbody) {
+    const Transform& t = rigidbody.transform();
+    const Quaternion rotation = t.rotation();
+    const Vector3 position = t.position() + rotation * (rigidbody.centerOfMass * t.lossyScale());
+    return MakeTransform(position, rotation);
+}
+
+ShapeKey KeyOf(const Collider& collider, bool onBody) {
+    ShapeKey key;
+    key.type = collider.shapeType();
+    key.trigger = collider.isTrigger;
+    key.onBody = onBody;
+    key.center = collider.center;
+    key.scale = collider.transform().lossyScale();
+    switch (key.type) {
+        case ColliderShape::Box: key.size = static_cast<const BoxCollider&>(collider).size; break;
+        case ColliderShape::Sphere: key.radius = static_cast<const SphereCollider&>(collider).radius; break;
+        case ColliderShape::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+            key.radius = capsule.radius;
+            key.height = capsule.height;
+            key.direction = capsule.direction;
+            break;
+        }
+        case ColliderShape::Mesh: {
+            const auto& mesh = static_cast<const MeshCollider&>(collider);
+            key.meshName = mesh.shape;
+            key.meshSource = mesh.vertices.data();
+            key.meshVertices = mesh.vertices.size();
+            key.meshTriangles = mesh.triangles.size();
+            break;
+        }
+    }
+    return key;
+}
+
+float MaxComponent(const Vector3& v) { return std::max(v.x, std::max(v.y, v.z)); }
+
+// Bullet's damping keeps (1 - d)^dt of the velocity per step; drag keeps 1 - drag * dt.
+btScalar DampingFromDrag(float drag, float dt) {
+    if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
+    const float kept = 1.0f - drag * dt;
+    if (kept <= 0.0f) return 1.0f;
+    return std::clamp(1.0f - std::pow(kept, 1.0f / dt), 0.0f, 1.0f);
+}
+
+}  // namespace
+
+uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
+    uint64_t stamp = 1469598103934665603ull;
+    for (const Transform* t = &transform; t && t != stop; t = t->parent()) {
+        stamp = (stamp ^ (t->poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(t))) *
+                1099511628211ull;
+    }
+    return stamp;
+}
+
+bool Participates(const Collider& collider) {
+    return collider.isActiveAndEnabled() && !collider.destroyRequested() &&
+           !collider.gameObject().destroyRequested();
+}
+
+btTransform BodyRecord::ObjectPose() const {
+    const btTransform& frame = body->getWorldTransform();
+    const Vector3 offset = rigidbody->centerOfMass * scale;
+    return btTransform(frame.getRotation(), frame * ToBt(-offset));
+}
+
+btRigidBody* BulletBody(Rigidbody& rigidbody) {
+    auto* physics = rigidbody.runtime().TryGet<Physics>();
+    if (!physics) return nullptr;
+    BodyRecord* record = physics->world().BodyOf(rigidbody);
+    return record && record->inWorld ? record->body.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+World::World(Runtime& owner) : runtime(owner) {
+    dynamics.setGravity(ToBt(gravity));
+    // The same inputs must give the same results: no solver randomisation, no warm start
+    // from an unordered cache.
+    dynamics.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+}
+
+World::~World() {
+    for (auto& record : colliders) {
+        RemoveColliderObject(*record);
+        if (record->collider) record->collider->record_ = nullptr;
+    }
+    for (auto& record : bodies) {
+        if (record->inWorld) dynamics.removeRigidBody(record->body.get());
+        if (record->rigidbody) record->rigidbody->record_ = nullptr;
+    }
+}
+
+BodyRecord* World::BodyOf(const Rigidbody& rigidbody) const { return rigidbody.record_; }
+
+ColliderRecord* World::ColliderOf(const btCollisionObject* object, int childIndex) const {
+    if (!object) return nullptr;
+    if (object->getUserIndex() == kColliderObject) return static_cast<ColliderRecord*>(object->getUserPointer());
+    if (object->getUserIndex() == kBodyObject) {
+        auto* body = static_cast<BodyRecord*>(object->getUserPointer());
+        if (!body->compound) return body->solids.empty() ? nullptr : body->solids.front();
+        if (childIndex < 0 || childIndex >= static_cast<int>(body->solids.size())) return nullptr;
+        return body->solids[static_cast<size_t>(childIndex)];
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration.
+
+void World::AddCollider(Collider& collider) {
+    if (collider.record_) return;
+    auto record = std::make_unique<ColliderRecord>();
+    record->collider = &collider;
+    record->ref = Ref<Collider>(collider);
+    record->id = nextId++;
+    collider.record_ = record.get();
+    colliders.push_back(std::move(record));
+    attachmentsDirty = true;
+}
+
+void World::RemoveCollider(Collider& collider, bool /*destroyed*/) {
+    ColliderRecord* record = collider.record_;
+    if (!record) return;
+    ForgetPairsOf(*record, true);
+    Detach(*record);
+    RemoveColliderObject(*record);
+    collider.record_ = nullptr;
+    std::erase_if(colliders, [record](const auto& r) { return r.get() == record; });
+}
+
+void World::AddBody(Rigidbody& rigidbody) {
+    if (rigidbody.record_) return;
+    auto record = std::make_unique<BodyRecord>();
+    record->rigidbody = &rigidbody;
+    record->ref = Ref<Rigidbody>(rigidbody);
+    record->id = nextId++;
+    record->compound = std::make_unique<btCompoundShape>(true, 0);
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, record->compound.get());
+    record->body = std::make_unique<btRigidBody>(info);
+    record->body->setUserIndex(kBodyObject);
+    record->body->setUserPointer(record.get());
+    record->body->setFlags(record->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rigidbody.record_ = record.get();
+    bodies.push_back(std::move(record));
+    attachmentsDirty = true;
+}
+
+void World::RemoveBody(Rigidbody& rigidbody) {
+    BodyRecord* record = rigidbody.record_;
+    if (!record) return;
+    if (record->inWorld) {
+        rigidbody.pendingVelocity_ = FromBt(record->body->getLinearVelocity());
+        rigidbody.pendingAngularVelocity_ = FromBt(record->body->getAngularVelocity());
+        dynamics.removeRigidBody(record->body.get());
+        record->inWorld = false;
+    }
+    // Its colliders find their next body (or become static) at the next sync.
+    for (ColliderRecord* c : record->solids) {
+        c->body = nullptr;
+        c->resolved = false;
+        c->childIndex = -1;
+    }
+    for (ColliderRecord* c : record->triggers) {
+        RemoveColliderObject(*c);
+        c->body = nullptr;
+        c->resolved = false;
+    }
+    record->solids.clear();
+    record->triggers.clear();
+    rigidbody.record_ = nullptr;
+    std::erase_if(bodies, [record](const auto& r) { return r.get() == record; });
+    attachmentsDirty = true;
+}
+
+void World::ForgetPairsOf(const ColliderRecord& record, bool queueExits) {
+    const uint64_t id = record.id;
+    std::erase_if(overlaps, [&](const OverlapPair& pair) {
+        if (pair.key.a != id && pair.key.b != id) return false;
+        if (queueExits && pair.announced) {
+            pendingExits.push_back({record.ref, pair.key.a == id ? pair.b : pair.a});
+        }
+        return true;
+    });
+    std::erase_if(contacts, [&](const ContactPair& pair) { return pair.key.a == id || pair.key.b == id; });
+}
+
+void World::Detach(ColliderRecord& record) {
+    BodyRecord* body = record.body;
+    if (!body) return;
+    if (std::erase(body->solids, &record) > 0) body->shapeDirty = true;
+    std::erase(body->triggers, &record);
+    RemoveColliderObject(record);
+    record.body = nullptr;
+    record.childIndex = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Structure.
+
+void World::ResolveAttachments() {
+    attachmentsDirty = false;
+    for (auto& owned : colliders) {
+        ColliderRecord& record = *owned;
+        BodyRecord* nearest = nullptr;
+        for (const Transform* t = &record.collider->transform(); t && !nearest; t = t->parent()) {
+            for (const auto& component : t->gameObject().components()) {
+                auto* rigidbody = dynamic_cast<Rigidbody*>(component.get());
+                if (rigidbody && rigidbody->record_) {
+                    nearest = rigidbody->record_;
+                    break;
+                }
+            }
+        }
+        if (record.resolved && nearest == record.body) continue;
+        Detach(record);
+        RemoveColliderObject(record);
+        record.body = nearest;
+        record.resolved = true;
+        record.shape.reset();  // rebuilt for its new owner below
+    }
+}
+
+void World::SyncStructure() {
+    if (attachmentsDirty) ResolveAttachments();
+    for (auto& owned : colliders) {
+        ColliderRecord& record = *owned;
+        if (record.shape || !record.resolved) continue;
+        BuildShape(record);
+        if (!record.shape) continue;
+        if (record.body && !record.collider->isTrigger) {
+            if (std::find(record.body->solids.begin(), record.body->solids.end(), &record) ==
+                record.body->solids.end()) {
+                record.body->solids.push_back(&record);
+            }
+            record.body->shapeDirty = true;
+        } else {
+            if (record.body &&
+                std::find(record.body->triggers.begin(), record.body->triggers.end(), &record) ==
+                    record.body->triggers.end()) {
+                record.body->triggers.push_back(&record);
+            }
+            InsertColliderObject(record);
+        }
+    }
+    for (auto& body : bodies) {
+        if (body->shapeDirty) RebuildBody(*body);
+    }
+}
+
+void World::BuildShape(ColliderRecord& record) {
+    Collider& collider = *record.collider;
+    record.key = KeyOf(collider, record.body != nullptr);
+    record.shape.reset();
+    record.meshInterface.reset();
+    const Vector3 scale = Abs(record.key.scale);
+    switch (collider.shapeType()) {
+        case ColliderShape::Box: {
+            const Vector3 half = Abs(static_cast<BoxCollider&>(collider).size) * scale * 0.5f;
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            const float smallest = std::min(half.x, std::min(half.y, half.z));
+            box->setMargin(std::min(btScalar(0.04f), btScalar(smallest * 0.5f)));
+            record.shape = std::move(box);
+            break;
+        }
+        case ColliderShape::Sphere: {
+            const float radius = std::fabs(static_cast<SphereCollider&>(collider).radius) * MaxComponent(scale);
+            record.shape = std::make_unique<btSphereShape>(radius);
+            break;
+        }
+        case ColliderShape::Capsule: {
+            const auto& capsule = static_cast<CapsuleCollider&>(collider);
+            const int axis = std::clamp(capsule.direction, 0, 2);
+            const float axisScale = scale[axis];
+            const float radiusScale = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+            const float radius = std::fabs(capsule.radius) * radiusScale;
+            const float length = std::max(0.0f, std::fabs(capsule.height) * axisScale - 2.0f * radius);
+            if (axis == 0) record.shape = std::make_unique<btCapsuleShapeX>(radius, length);
+            else if (axis == 1) record.shape = std::make_unique<btCapsuleShape>(radius, length);
+            else record.shape = std::make_unique<btCapsuleShapeZ>(radius, length);
+            break;
+        }
+        case ColliderShape::Mesh: {
+            auto& mesh = static_cast<MeshCollider&>(collider);
+            std::vector<Vector3> vertices = mesh.vertices;
+            std::vector<int> triangles = mesh.triangles;
+            if (!mesh.shape.empty() && !MeshCollider::BuiltInMesh(mesh.shape, vertices, triangles)) {
+                runtime.log.WarningOnce("MeshCollider.shape:" + mesh.shape,
+                                        "MeshCollider on '" + collider.gameObject().name +
+                                            "': unknown built-in mesh '" + mesh.shape + "'; it has no shape");
+                return;
+            }
+            const std::string problem = MeshCollider::CheckMesh(vertices, triangles);
+            if (!problem.empty()) {
+                runtime.log.WarningOnce("MeshCollider:" + collider.gameObject().name,
+                                        "MeshCollider on '" + collider.gameObject().name + "': " + problem +
+                                            "; it has no shape");
+                return;
+            }
+            record.meshVertices.clear();
+            for (const Vector3& v : vertices) record.meshVertices.push_back(ToBt(v * record.key.scale));
+            if (record.body) {
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (const btVector3& v : record.meshVertices) hull->addPoint(v, false);
+                hull->recalcLocalAabb();
+                record.shape = std::move(hull);
+            } else {
+                record.meshIndices = triangles;
+                auto array = std::make_unique<btTriangleIndexVertexArray>(
+                    static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(),
+                    static_cast<int>(3 * sizeof(int)), static_cast<int>(record.meshVertices.size()),
+                    record.meshVertices.front().m_floats, static_cast<int>(sizeof(btVector3)));
+                record.shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
+                record.meshInterface = std::move(array);
+            }
+            break;
+        }
+    }
+}
+
+void World::InsertColliderObject(ColliderRecord& record) {
+    if (!record.shape) return;
+    if (!record.object) {
+        record.object = std::make_unique<btCollisionObject>();
+        record.object->setUserIndex(kColliderObject);
+        record.object->setUserPointer(&record);
+    }
+    record.object->setCollisionShape(record.shape.get());
+    if (record.body) {
+        record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(*record.collider);
+        record.poseStamp = PoseStamp(record.collider->transform(), &record.body->rigidbody->transform());
+    } else {
+        record.poseStamp = PoseStamp(record.collider->transform());
+    }
+    record.object->setWorldTransform(ShapeFrame(*record.collider));
+    if (record.collider->isTrigger) {
+        record.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                         (record.body ? 0 : btCollisionObject::CF_STATIC_OBJECT));
+        triggers.addCollisionObject(record.object.get(), record.body ? kDynamicGroup : kStaticGroup, kAllGroups);
+        record.inTriggerWorld = true;
+    } else {
+        record.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        dynamics.addCollisionObject(record.object.get(), kStaticGroup, kAllGroups ^ kStaticGroup);
+        record.inMainWorld = true;
+    }
+}
+
+void World::RemoveColliderObject(ColliderRecord& record) {
+    if (!record.object) return;
+    if (record.inTriggerWorld) triggers.removeCollisionObject(record.object.get());
+    if (record.inMainWorld) dynamics.removeCollisionObject(record.object.get());
+    record.inTriggerWorld = false;
+    record.inMainWorld = false;
+}
+
+void World::RebuildBody(BodyRecord& record) {
+    record.shapeDirty = false;
+    Rigidbody& rigidbody = *record.rigidbody;
+    btRigidBody& body = *record.body;
+    const bool wasInWorld = record.inWorld;
+    btVector3 velocity = ToBt(rigidbody.pendingVelocity_);
+    btVector3 angularVelocity = ToBt(rigidbody.pendingAngularVelocity_);
+    if (wasInWorld) {
+        velocity = body.getLinearVelocity();
+        angularVelocity = body.getAngularVelocity();
+        dynamics.removeRigidBody(&body);
+        record.inWorld = false;
+    }
+    record.scale = rigidbody.transform().lossyScale();
+    const btTransform frame = wasInWorld ? body.getWorldTransform() : BodyFrameFromTransform(rigidbody);
+    const btTransform frameFromTransform = BodyFrameFromTransform(rigidbody);
+
+    // A body of one collider placed at its centre of mass uses that shape itself, as code
+    // written for Bullet directly would; anything else is a compound.
+    bool direct = false;
+    if (record.solids.size() == 1) {
+        ColliderRecord& only = *record.solids.front();
+        only.toBody = frameFromTransform.inverse() * ShapeFrame(*only.collider);
+        direct = only.toBody.getOrigin().length2() < 1e-12f &&
+                 std::fabs(std::fabs(only.toBody.getRotation().w()) - 1.0f) < 1e-6f;
+    }
+    record.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(record.solids.size()));
+    btCollisionShape* shape = record.compound.get();
+    if (direct) {
+        ColliderRecord& only = *record.solids.front();
+        only.childIndex = -1;
+        only.poseStamp = PoseStamp(only.collider->transform(), &rigidbody.transform());
+        shape = only.shape.get();
+        record.compound.reset();
+    } else {
+        for (size_t i = 0; i < record.solids.size(); ++i) {
+            ColliderRecord& child = *record.solids[i];
+            child.toBody = frameFromTransform.inverse() * ShapeFrame(*child.collider);
+            child.poseStamp = PoseStamp(child.collider->transform(), &rigidbody.transform());
+            child.childIndex = static_cast<int>(i);
+            record.compound->addChildShape(child.toBody, child.shape.get());
+        }
+    }
+    body.setCollisionShape(shape);
+
+    record.kinematic = rigidbody.isKinematic;
+    record.mass = rigidbody.mass;
+    record.centerOfMass = rigidbody.centerOfMass;
+    if (record.kinematic) {
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                               ~btCollisionObject::CF_STATIC_OBJECT);
+        body.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        const float mass = rigidbody.mass > 0.0f ? rigidbody.mass : 1.0f;
+        btVector3 inertia(0, 0, 0);
+        if (record.solids.empty()) {
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);
+        } else {
+            shape->calculateLocalInertia(mass, inertia);
+        }
+        body.setMassProps(mass, inertia);
+        body.setCollisionFlags(body.getCollisionFlags() &
+                               ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        body.forceActivationState(ACTIVE_TAG);
+        body.setDeactivationTime(0.0f);
+    }
+    body.updateInertiaTensor();
+    body.setWorldTransform(frame);
+    body.setInterpolationWorldTransform(frame);
+    record.freezeMask = -1;
+    record.drag = -1.0f;
+    record.angularDrag = -1.0f;
+    ApplyBodySettings(record);
+    if (record.kinematic) {
+        dynamics.addRigidBody(&body, kKinematicGroup, kAllGroups ^ (kStaticGroup | kKinematicGroup));
+    } else {
+        dynamics.addRigidBody(&body, kDynamicGroup, kAllGroups);
+        body.setLinearVelocity(velocity);
+        body.setAngularVelocity(angularVelocity);
+    }
+    body.setGravity(record.appliedGravity);
+    record.inWorld = true;
+    record.poseStamp = PoseStamp(rigidbody.transform());
+}
+
+void World::ApplyBodySettings(BodyRecord& record) {
+    Rigidbody& rigidbody = *record.rigidbody;
+    btRigidBody& body = *record.body;
+    if (rigidbody.isKinematic != record.kinematic || rigidbody.mass != record.mass ||
+        rigidbody.centerOfMass != record.centerOfMass) {
+        record.shapeDirty = true;
+        return;
+    }
+    const btVector3 wantedGravity =
+        (rigidbody.useGravity && !rigidbody.isKinematic) ? ToBt(gravity) : btVector3(0, 0, 0);
+    if (wantedGravity != record.appliedGravity || rigidbody.useGravity != record.useGravity) {
+        record.appliedGravity = wantedGravity;
+        record.useGravity = rigidbody.useGravity;
+        body.setGravity(wantedGravity);
+        body.activate(true);
+    }
+    const float dt = runtime.time.fixedDeltaTime;
+    if (rigidbody.drag != record.drag || rigidbody.angularDrag != record.angularDrag) {
+        record.drag = rigidbody.drag;
+        record.angularDrag = rigidbody.angularDrag;
+        body.setDamping(DampingFromDrag(rigidbody.drag, dt), DampingFromDrag(rigidbody.angularDrag, dt));
+    }
+    const int freezeMask = rigidbody.freezeRotation ? 7
+                                                    : (rigidbody.freezeRotationX ? 1 : 0) |
+                                                          (rigidbody.freezeRotationY ? 2 : 0) |
+                                                          (rigidbody.freezeRotationZ ? 4 : 0);
+    if (freezeMask != record.freezeMask) {
+        record.freezeMask = freezeMask;
+        body.setAngularFactor(btVector3((freezeMask & 1) ? 0.0f : 1.0f, (freezeMask & 2) ? 0.0f : 1.0f,
+                                        (freezeMask & 4) ? 0.0f : 1.0f));
+        if (freezeMask == 7) body.setAngularVelocity(btVector3(0, 0, 0));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Poses.
+
+void World::SyncPoses() {
+    SyncStructure();
+    for (auto& owned : colliders) {
+        ColliderRecord& record = *owned;
+        if (!record.resolved) continue;
+        Collider& collider = *record.collider;
+        const ShapeKey key = KeyOf(collider, record.body != nullptr);
+        if (!(key == record.key)) {
+            const bool wasSolidOnBody = record.body && !record.key.trigger && record.shape;
+            if (wasSolidOnBody) {
+                std::erase(record.body->solids, &record);
+                record.body->shapeDirty = true;
+            }
+            if (record.body) std::erase(record.body->triggers, &record);
+            if (key.trigger != record.key.trigger) ForgetPairsOf(record, true);
+            RemoveColliderObject(record);
+            record.shape.reset();
+            continue;  // rebuilt by SyncStructure below
+        }
+        if (!record.shape) continue;
+        if (record.body) {
+            const uint64_t stamp = PoseStamp(collider.transform(), &record.body->rigidbody->transform());
+            if (stamp == record.poseStamp) continue;
+            record.poseStamp = stamp;
+            record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(collider);
+            if (!collider.isTrigger) {
+                if (record.body->compound && record.childIndex >= 0) {
+                    record.body->compound->updateChildTransform(record.childIndex, record.toBody, true);
+                } else {
+                    record.body->shapeDirty = true;
+                }
+            }
+        } else if (record.object) {
+            const uint64_t stamp = PoseStamp(collider.transform());
+            if (stamp == record.poseStamp) continue;
+            record.poseStamp = stamp;
+            record.object->setWorldTransform(ShapeFrame(collider));
+            if (record.inMainWorld) dynamics.updateSingleAabb(record.object.get());
+            if (record.inTriggerWorld) triggers.updateSingleAabb(record.object.get());
+        }
+    }
+    SyncStructure();
+
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.inWorld) continue;
+        ApplyBodySettings(record);
+        if (record.shapeDirty) RebuildBody(record);
+        Rigidbody& rigidbody = *record.rigidbody;
+        btRigidBody& body = *record.body;
+        const uint64_t stamp = PoseStamp(rigidbody.transform());
+        const bool moved = stamp != record.poseStamp;
+        if (moved || record.hasMovePosition || record.hasMoveRotation) {
+            btTransform frame = BodyFrameFromTransform(rigidbody);
+            if (record.hasMovePosition || record.hasMoveRotation) {
+                const Quaternion rotation =
+                    record.hasMoveRotation ? record.moveRotation : FromBt(body.getWorldTransform().getRotation());
+                const Vector3 objectPosition =
+                    record.hasMovePosition ? record.movePosition : FromBt(record.ObjectPose().getOrigin());
+                const Vector3 offset = rotation * (rigidbody.centerOfMass * record.scale);
+                frame = MakeTransform(objectPosition + offset, rotation);
+                record.writeBack = true;
+                record.hasMovePosition = false;
+                record.hasMoveRotation = false;
+            }
+            body.setWorldTransform(frame);
+            if (!record.kinematic) body.setInterpolationWorldTransform(frame);
+            body.activate(true);
+            dynamics.updateSingleAabb(&body);
+            record.poseStamp = stamp;
+        }
+    }
+}
+
+void World::Step(float dt) { dynamics.stepSimulation(dt, 0, dt); }
+
+void World::WriteBack() {
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.inWorld) continue;
+        if (record.kinematic ? !record.writeBack : !record.body->isActive()) continue;
+        record.writeBack = false;
+        const btTransform pose = record.ObjectPose();
+        Transform& transform = record.rigidbody->transform();
+        transform.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        record.poseStamp = PoseStamp(transform);
+    }
+}
+
+void World::PlaceAttachedTriggers() {
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.inWorld) continue;
+        for (ColliderRecord* trigger : record.triggers) {
+            if (!trigger->object || !trigger->inTriggerWorld) continue;
+            trigger->object->setWorldTransform(record.body->getWorldTransform() * trigger->toBody);
+            triggers.updateSingleAabb(trigger->object.get());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events.
+
+namespace {
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    const World& world;
+    const ColliderRecord& self;
+    std::vector<ColliderRecord*>& found;
+    OverlapCollector(const World& w, const ColliderRecord& s, std::vector<ColliderRecord*>& f)
+        : world(w), self(s), found(f) {}
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
+                             const btCollisionObjectWrapper* b, int, int indexB) override {
+        if (point.getDistance() > 0.0f) return 0;
+        const bool selfIsA = a->getCollisionObject() == self.object.get();
+        ColliderRecord* other = world.ColliderOf(selfIsA ? b->getCollisionObject() : a->getCollisionObject(),
+                                                 selfIsA ? indexB : indexA);
+        if (!other || other == &self) return 0;
+        if (self.body && other->body == self.body) return 0;  // one body does not touch itself
+        if (!self.body && !other->body) return 0;             // static with static: no events
+        found.push_back(other);
+        return 0;
+    }
+};
+
+}  // namespace
+
+void World::FindOverlaps(std::vector<OverlapPair>& found) {
+    found.clear();
+    std::vector<ColliderRecord*> touching;
+    for (auto& owned : colliders) {
+        ColliderRecord& record = *owned;
+        if (!record.inTriggerWorld || !record.object) continue;
+        touching.clear();
+        OverlapCollector collector(*this, record, touching);
+        collector.m_collisionFilterGroup = record.body ? kDynamicGroup : kStaticGroup;
+        // A static trigger can only meet bodies; leave the static world out of its test.
+        collector.m_collisionFilterMask = record.body ? kAllGroups : (kDynamicGroup | kKinematicGroup);
+        dynamics.contactTest(record.object.get(), collector);
+        collector.m_collisionFilterMask = record.body ? kAllGroups : kDynamicGroup;
+        triggers.contactTest(record.object.get(), collector);
+        for (ColliderRecord* other : touching) {
+            OverlapPair pair;
+            const bool selfFirst = record.id < other->id;
+            pair.key = selfFirst ? PairKey{record.id, other->id} : PairKey{other->id, record.id};
+            pair.a = selfFirst ? record.ref : other->ref;
+            pair.b = selfFirst ? other->ref : record.ref;
+            found.push_back(pair);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+    found.erase(std::unique(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.key == y.key; }),
+                found.end());
+}
+
+void World::FindContacts(std::vector<ContactPair>& found) {
+    found.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* body0 = manifold->getBody0();
+        const btCollisionObject* body1 = manifold->getBody1();
+        for (int j = 0; j < manifold->getNumContacts(); ++j) {
+            const btManifoldPoint& point = manifold->getContactPoint(j);
+            if (point.getDistance() > kTouchingDistance) continue;
+            ColliderRecord* first = ColliderOf(body0, point.m_index0);
+            ColliderRecord* second = ColliderOf(body1, point.m_index1);
+            if (!first || !second || first == second) continue;
+            if (first->body && first->body == second->body) continue;
+            if (!first->body && !second->body) continue;
+            // The normal on body 1 points from body 1 towards body 0.
+            ContactPoint onFirst{FromBt(point.getPositionWorldOnB()), FromBt(point.m_normalWorldOnB),
+                                 point.getDistance()};
+            ContactPair pair;
+            if (first->id < second->id) {
+                pair.key = {first->id, second->id};
+                pair.a = first->ref;
+                pair.b = second->ref;
+                pair.pointOnA = onFirst;
+            } else {
+                pair.key = {second->id, first->id};
+                pair.a = second->ref;
+                pair.b = first->ref;
+                pair.pointOnA = {FromBt(point.getPositionWorldOnA()), -onFirst.normal, onFirst.separation};
+            }
+            found.push_back(pair);
+        }
+    }
+    // Keep the deepest point of each pair.
+    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        if (x.key != y.key) return x.key < y.key;
+        return x.pointOnA.separation < y.pointOnA.separation;
+    });
+    found.erase(std::unique(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.key == y.key; }),
+                found.end());
+}
+
+namespace {
+
+enum class TriggerHook { Enter, Stay, Exit };
+
+bool ObjectTakesEvents(const GameObject& object) {
+    return object.activeInHierarchy() && !object.destroyRequested();
+}
+
+// Trigger and contact events go to every component of the object that declares the hook,
+// enabled or not, while the object is active.
+void SendTrigger(GameObject& object, TriggerHook hook, Collider& other) {
+    const auto& components = object.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (!ObjectTakesEvents(object)) return;
+        Component& component = *components[i];
+        if (component.destroyRequested()) continue;
+        const ComponentType& type = component.type();
+        auto call = hook == TriggerHook::Enter  ? type.onTriggerEnter
+                    : hook == TriggerHook::Stay ? type.onTriggerStay
+                                                : type.onTriggerExit;
+        if (call) call(component, other);
+    }
+}
+
+void SendCollision(GameObject& object, Collision& collision) {
+    const auto& components = object.components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (!ObjectTakesEvents(object)) return;
+        Component& component = *components[i];
+        if (component.destroyRequested()) continue;
+        if (auto call = component.type().onCollisionEnter) call(component, collision);
+    }
+}
+
+// The objects told about a collider's events: its own, and its body's when that differs.
+void Recipients(const Collider& collider, GameObject*& own, GameObject*& bodyObject) {
+    own = &collider.gameObject();
+    bodyObject = nullptr;
+    if (Rigidbody* body = collider.attachedRigidbody(); body && &body->gameObject() != own) {
+        bodyObject = &body->gameObject();
+    }
+}
+
+// Delivers one side of a pair, unless an earlier event of this dispatch took either
+// collider out of the simulation.
+template <class Send>
+bool DeliverSide(Collider& receiver, Collider& other, bool otherMayBeGone, Send&& send) {
+    GameObject* own = nullptr;
+    GameObject* bodyObject = nullptr;
+    Recipients(receiver, own, bodyObject);
+    auto live = [&] { return Participates(receiver) && (otherMayBeGone || Participates(other)); };
+    if (!live()) return false;
+    send(*own);
+    if (bodyObject && live()) send(*bodyObject);
+    return true;
+}
+
+}  // namespace
+
+void World::DeliverPendingExits(const Collider* only) {
+    std::vector<PendingExit> due;
+    if (only) {
+        std::erase_if(pendingExits, [&](const PendingExit& exit) {
+            if (exit.departed.get() != only) return false;
+            due.push_back(exit);
+            return true;
+        });
+    } else {
+        due.swap(pendingExits);
+    }
+    for (const PendingExit& exit : due) {
+        Collider* departed = exit.departed.get();
+        Collider* other = exit.other.get();
+        if (!departed || !other) continue;
+        DeliverSide(*other, *departed, true,
+                    [&](GameObject& object) { SendTrigger(object, TriggerHook::Exit, *departed); });
+    }
+}
+
+void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& touching) {
+    dispatching = true;
+    DeliverPendingExits();
+
+    std::vector<OverlapPair> exits, enters, stays;
+    {
+        size_t i = 0, j = 0;
+        while (i < overlaps.size() || j < found.size()) {
+            if (j == found.size() || (i < overlaps.size() && overlaps[i].key < found[j].key)) {
+                if (overlaps[i].announced) exits.push_back(overlaps[i]);
+                ++i;
+            } else if (i == overlaps.size() || found[j].key < overlaps[i].key) {
+                enters.push_back(found[j]);
+                ++j;
+            } else {
+                found[j].announced = overlaps[i].announced;
+                if (found[j].announced) stays.push_back(found[j]);
+                ++i;
+                ++j;
+            }
+        }
+    }
+    overlaps = found;
+
+    auto sendPair = [&](const OverlapPair& pair, TriggerHook hook) {
+        Collider* a = pair.a.get();
+        Collider* b = pair.b.get();
+        if (!a || !b) return false;
+        const bool first =
+            DeliverSide(*a, *b, false, [&](GameObject& object) { SendTrigger(object, hook, *b); });
+        const bool second =
+            DeliverSide(*b, *a, false, [&](GameObject& object) { SendTrigger(object, hook, *a); });
+        return first || second;
+    };
+    for (const OverlapPair& pair : exits) sendPair(pair, TriggerHook::Exit);
+    for (const OverlapPair& pair : enters) {
+        if (!sendPair(pair, TriggerHook::Enter)) continue;
+        auto it = std::lower_bound(overlaps.begin(), overlaps.end(), pair.key,
+                                   [](const OverlapPair& x, const PairKey& key) { return x.key < key; });
+        if (it != overlaps.end() && it->key == pair.key) it->announced = true;
+    }
+    for (const OverlapPair& pair : stays) sendPair(pair, TriggerHook::Stay);
+
+    std::vector<ContactPair> newContacts;
+    {
+        size_t i = 0;
+        for (const ContactPair& pair : touching) {
+            while (i < contacts.size() && contacts[i].key < pair.key) ++i;
+            if (i < contacts.size() && contacts[i].key == pair.key) continue;
+            newContacts.push_back(pair);
+        }
+    }
+    contacts = touching;
+    for (const ContactPair& pair : newContacts) {
+        Collider* a = pair.a.get();
+        Collider* b = pair.b.get();
+        if (!a || !b) continue;
+        auto velocityOf = [](Collider& c) {
+            Rigidbody* body = c.attachedRigidbody();
+            return body ? body->velocity() : Vector3(0.0f);
+        };
+        auto describe = [&](Collider& other, const ContactPoint& point, const Vector3& relativeVelocity) {
+            Collision collision;
+            collision.collider = &other;
+            collision.rigidbody = other.attachedRigidbody();
+            collision.gameObject = &other.gameObject();
+            collision.transform = &other.transform();
+            collision.relativeVelocity = relativeVelocity;
+            collision.contacts.push_back(point);
+            return collision;
+        };
+        const Vector3 relative = velocityOf(*b) - velocityOf(*a);
+        Collision forA = describe(*b, pair.pointOnA, relative);
+        DeliverSide(*a, *b, false, [&](GameObject& object) { SendCollision(object, forA); });
+        ContactPoint onB = pair.pointOnA;
+        onB.normal = -onB.normal;
+        Collision forB = describe(*a, onB, -relative);
+        DeliverSide(*b, *a, false, [&](GameObject& object) { SendCollision(object, forB); });
+    }
+
+    DeliverPendingExits();
+    dispatching = false;
+}
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,201 @@
+#pragma once
+// The Bullet side of Physics. Only engine/physics and engine/vehicles include this header;
+// game code sees the engine types of physics.h, rigidbody.h and the collider headers.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+class Runtime;
+class Transform;
+}  // namespace engine
+
+namespace engine::physics_internal {
+
+inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+// What a collision object in a Bullet world stands for (its user index).
+enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+// Everything that decides a collider's Bullet shape; a change rebuilds the shape.
+struct ShapeKey {
+    ColliderShape type = ColliderShape::Box;
+    bool trigger = false;
+    bool onBody = false;
+    Vector3 center{0.0f};
+    Vector3 size{0.0f};
+    Vector3 scale{1.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    int direction = 1;
+    const void* meshSource = nullptr;
+    size_t meshVertices = 0;
+    size_t meshTriangles = 0;
+    std::string meshName;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct BodyRecord;
+
+struct ColliderRecord {
+    Collider* collider = nullptr;
+    Ref<Collider> ref;
+    uint64_t id = 0;  // order of registration; sorts pairs and events
+    BodyRecord* body = nullptr;
+    ShapeKey key;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::vector<btVector3> meshVertices;
+    std::vector<int> meshIndices;
+    // The collision object of a static solid collider or of any trigger; a solid collider on
+    // a body is a child of the body's shape instead.
+    std::unique_ptr<btCollisionObject> object;
+    bool inTriggerWorld = false;
+    bool inMainWorld = false;
+    int childIndex = -1;      // in the body's compound shape
+    btTransform toBody;       // shape frame relative to the body frame
+    uint64_t poseStamp = 0;   // of the transforms that place it (see PoseStamp)
+    bool resolved = false;    // attachment to a body decided
+};
+
+struct BodyRecord {
+    Rigidbody* rigidbody = nullptr;
+    Ref<Rigidbody> ref;
+    uint64_t id = 0;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<ColliderRecord*> solids;    // in compound child order
+    std::vector<ColliderRecord*> triggers;
+    bool shapeDirty = true;
+    bool inWorld = false;
+    uint64_t poseStamp = 0;
+    // What was last applied to Bullet, to notice field changes.
+    float mass = -1.0f;
+    float drag = -1.0f;
+    float angularDrag = -1.0f;
+    bool useGravity = false;
+    bool kinematic = false;
+    int freezeMask = -1;
+    Vector3 centerOfMass{0.0f};
+    Vector3 scale{1.0f};
+    btVector3 appliedGravity{0, 0, 0};
+    // MovePosition / MoveRotation targets for the next step.
+    bool hasMovePosition = false;
+    bool hasMoveRotation = false;
+    Vector3 movePosition{0.0f};
+    Quaternion moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool writeBack = false;  // a kinematic body moved by MovePosition writes its pose back
+
+    btTransform ObjectPose() const;  // the object's frame from the body's frame
+};
+
+// A pair of overlapping colliders, lower id first.
+struct PairKey {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    friend bool operator==(const PairKey&, const PairKey&) = default;
+    friend auto operator<=>(const PairKey&, const PairKey&) = default;
+};
+
+struct OverlapPair {
+    PairKey key;
+    Ref<Collider> a;
+    Ref<Collider> b;
+    bool announced = false;  // its Enter was delivered
+};
+
+struct ContactPair {
+    PairKey key;
+    Ref<Collider> a;
+    Ref<Collider> b;
+    ContactPoint pointOnA;  // normal pointing from b towards a
+};
+
+struct PendingExit {
+    Ref<Collider> departed;
+    Ref<Collider> other;
+};
+
+struct World {
+    explicit World(Runtime& runtime);
+    ~World();
+
+    Runtime& runtime;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+    // Triggers live in a world of their own: they never push, rays never see them, and
+    // their overlaps are found by exact tests per step.
+    btCollisionDispatcher triggerDispatcher{&configuration};
+    btDbvtBroadphase triggerBroadphase;
+    btCollisionWorld triggers{&triggerDispatcher, &triggerBroadphase, &configuration};
+    Vector3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    uint64_t nextId = 1;
+    bool attachmentsDirty = false;
+
+    std::vector<OverlapPair> overlaps;  // sorted by key
+    std::vector<ContactPair> contacts;  // sorted by key
+    std::vector<PendingExit> pendingExits;
+    bool dispatching = false;
+
+    // Component registration.
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider, bool destroyed);
+    void AddBody(Rigidbody& rigidbody);
+    void RemoveBody(Rigidbody& rigidbody);
+
+    // Structure: attachments, shapes, world membership. Cheap when nothing changed.
+    void SyncStructure();
+    // Poses of colliders and bodies from their transforms.
+    void SyncPoses();
+    void Step(float dt);
+    void WriteBack();
+    void PlaceAttachedTriggers();
+    void FindOverlaps(std::vector<OverlapPair>& found);
+    void FindContacts(std::vector<ContactPair>& found);
+    void Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& newContacts);
+    void DeliverPendingExits(const Collider* only = nullptr);
+
+    // The collider a Bullet object (and a compound child index) stands for.
+    ColliderRecord* ColliderOf(const btCollisionObject* object, int childIndex) const;
+    BodyRecord* BodyOf(const Rigidbody& rigidbody) const;
+
+private:
+    void ResolveAttachments();
+    void BuildShape(ColliderRecord& record);
+    void InsertColliderObject(ColliderRecord& record);
+    void RemoveColliderObject(ColliderRecord& record);
+    void RebuildBody(BodyRecord& record);
+    void ApplyBodySettings(BodyRecord& record);
+    void Detach(ColliderRecord& record);
+    void ForgetPairsOf(const ColliderRecord& record, bool queueExits);
+};
+
+// A fingerprint of the transforms from `transform` up to (not including) `stop`: it changes
+// whenever any of their poses is set or the chain is re-parented.
+uint64_t PoseStamp(const Transform& transform, const Transform* stop = nullptr);
+// Whether a collider takes part now: enabled, active, not marked for destruction.
+bool Participates(const Collider& collider);
+
+// For the vehicle module: the Bullet body of a Rigidbody in the world (null when it is not
+// in a world yet) and the dynamics world.
+btRigidBody* BulletBody(Rigidbody& rigidbody);
+
+}  // namespace engine::physics_internal
