@@ -1,1 +1,377 @@
+#include "engine/physics/physics.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/testing/runtime_fixture.h"
+
+namespace engine {
+namespace {
+
+// Writes every trigger and contact event it receives to the log as
+// "<own object> <Event> <other collider's object>".
+struct EventLog : Component {
+    void OnTriggerEnter(Collider& other) { Write("Enter", other); }
+    void OnTriggerStay(Collider& other) { Write("Stay", other); }
+    void OnTriggerExit(Collider& other) { Write("Exit", other); }
+    void OnCollisionEnter(Collision& collision) {
+        lastCollision = collision.contact();
+        Write("Collide", *collision.collider);
+    }
+    void Write(const char* event, Collider& other) {
+        log().Info(gameObject().name + " " + event + " " + other.gameObject().name);
+    }
+    ContactPoint lastCollision;
+};
+
+// Takes every trigger it enters, as a racing car takes waypoints: it deactivates them.
+struct TakesWaypoints : Component {
+    void OnTriggerEnter(Collider& waypoint) {
+        log().Info("took " + waypoint.gameObject().name);
+        waypoint.gameObject().SetActive(false);
+    }
+};
+
+class PhysicsTest : public testing::RuntimeFixture {
+protected:
+    Physics& physics = runtime.Get<Physics>();
+
+    GameObject& Box(std::string name, Vector3 position, Vector3 size = Vector3(1.0f), bool trigger = false) {
+        GameObject& object = Object(std::move(name));
+        object.transform().SetPosition(position);
+        auto& box = object.AddComponent<BoxCollider>();
+        box.size = size;
+        box.isTrigger = trigger;
+        return object;
+    }
+    Rigidbody& Body(GameObject& object, bool gravity = true) {
+        auto& body = object.AddComponent<Rigidbody>();
+        body.useGravity = gravity;
+        return body;
+    }
+    // Steps whole fixed steps (one per frame).
+    void Steps(int n) { StepFrames(n, 0.02f); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const auto& line : runtime.log.Lines()) lines.push_back(line.text);
+        return lines;
+    }
+};
+
+TEST_F(PhysicsTest, BodyPassingThroughTriggerRaisesEnterStayExitOnBothSidesAndTheBodyObject) {
+    GameObject& gate = Box("Gate", {0, 0, 0}, {1, 4, 1}, true);
+    gate.AddComponent<EventLog>();
+    GameObject& car = Object("Car");
+    car.transform().SetPosition({-3, 0, 0});
+    car.AddComponent<EventLog>();
+    Rigidbody& body = Body(car, false);
+    GameObject& bumper = Box("Bumper", {-3, 0, 0}, {0.5f, 0.5f, 0.5f});
+    bumper.transform().SetParent(&car.transform());
+    bumper.AddComponent<EventLog>();
+    body.SetVelocity({10, 0, 0});  // 0.2 m per step: inside from x = -0.75 to 0.75
+
+    Steps(30);
+    const auto lines = Lines();
+    auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(count("Gate Enter Bumper"), 1);
+    EXPECT_EQ(count("Bumper Enter Gate"), 1);
+    EXPECT_EQ(count("Car Enter Gate"), 1);
+    EXPECT_EQ(count("Gate Exit Bumper"), 1);
+    EXPECT_EQ(count("Car Exit Gate"), 1);
+    EXPECT_GE(count("Car Stay Gate"), 5);
+    EXPECT_EQ(count("Car Stay Gate"), count("Gate Stay Bumper"));
+    // Enter comes first and Exit last.
+    const auto first = std::find(lines.begin(), lines.end(), "Car Enter Gate");
+    const auto stay = std::find(lines.begin(), lines.end(), "Car Stay Gate");
+    const auto exit = std::find(lines.begin(), lines.end(), "Car Exit Gate");
+    EXPECT_LT(first, stay);
+    EXPECT_LT(stay, exit);
+}
+
+TEST_F(PhysicsTest, StaticCollidersRaiseNoEventsButTriggersMeetingTriggersDo) {
+    GameObject& zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone.AddComponent<EventLog>();
+    Box("Wall", {0.9f, 0, 0}).AddComponent<EventLog>();             // static solid in a static trigger
+    Box("OtherZone", {-0.5f, 0, 0}, {1, 1, 1}, true).AddComponent<EventLog>();  // static trigger too
+    GameObject& player = Box("Player", {0, 3, 0}, {0.5f, 0.5f, 0.5f}, true);  // a body's trigger
+    player.AddComponent<EventLog>();
+    Body(player, false);
+    Steps(3);
+    EXPECT_TRUE(runtime.log.Lines().empty());
+
+    player.transform().SetPosition({0, 0.5f, 0});
+    Steps(1);
+    EXPECT_TRUE(Logged("Zone Enter Player"));
+    EXPECT_TRUE(Logged("Player Enter Zone"));
+    EXPECT_TRUE(Logged("Player Enter OtherZone"));
+    EXPECT_FALSE(Logged("Wall"));
+}
+
+TEST_F(PhysicsTest, ColliderTakenOutByAnEarlierEventGetsNoFurtherEventsInThatDispatch) {
+    GameObject& waypoint = Box("Waypoint", {0, 0, 0}, {2, 2, 2}, true);
+    waypoint.AddComponent<EventLog>();
+    GameObject& car = Object("Car");
+    car.AddComponent<TakesWaypoints>();
+    car.AddComponent<EventLog>();
+    car.transform().SetPosition({0, 5, 0});
+    Body(car, false);
+    for (float x : {-0.3f, 0.3f}) {
+        GameObject& part = Box("Part", {x, 5, 0}, {0.4f, 0.4f, 0.4f});
+        part.transform().SetParent(&car.transform());
+    }
+    Steps(1);
+    car.transform().SetPosition({0, 0, 0});  // both parts land inside the waypoint at once
+    Steps(3);
+    EXPECT_EQ(LogCount("took Waypoint"), 1u);
+    EXPECT_EQ(LogCount("Car Enter Waypoint"), 1u);
+    EXPECT_EQ(LogCount("Waypoint Enter Part"), 1u);  // the waypoint's side was told first
+    EXPECT_FALSE(waypoint.activeSelf());
+    // The waypoint left while the car was inside: the car hears it go, once.
+    EXPECT_EQ(LogCount("Car Exit Waypoint"), 1u);
+}
+
+// What an overlap does when one side leaves it other than by moving apart.
+TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
+    enum class Leave { DisableCollider, Deactivate, Destroy, Teleport };
+    for (Leave leave : {Leave::DisableCollider, Leave::Deactivate, Leave::Destroy, Leave::Teleport}) {
+        SCOPED_TRACE(static_cast<int>(leave));
+        ownedRuntime = std::make_unique<Runtime>();
+        Runtime& r = *ownedRuntime;
+        GameObject& zone = r.CreateObject("Zone");
+        zone.AddComponent<BoxCollider>().isTrigger = true;
+        zone.AddComponent<EventLog>();
+        GameObject& visitor = r.CreateObject("Visitor");
+        visitor.AddComponent<BoxCollider>().size = Vector3(0.5f);
+        visitor.AddComponent<Rigidbody>().useGravity = false;
+        visitor.AddComponent<EventLog>();
+        r.Step(0.02f);
+        ASSERT_TRUE(r.log.Contains("Zone Enter Visitor"));
+        ASSERT_TRUE(r.log.Contains("Visitor Enter Zone"));
+
+        switch (leave) {
+            case Leave::DisableCollider: visitor.GetComponent<BoxCollider>()->SetEnabled(false); break;
+            case Leave::Deactivate: visitor.SetActive(false); break;
+            case Leave::Destroy: r.Destroy(visitor); break;
+            case Leave::Teleport: visitor.transform().SetPosition({10, 0, 0}); break;
+        }
+        r.Step(0.02f);
+        r.Step(0.02f);
+        EXPECT_EQ(r.log.Count("Zone Exit Visitor"), 1u);
+        // A visitor that left the simulation hears nothing; one that moved away does.
+        EXPECT_EQ(r.log.Count("Visitor Exit Zone"), leave == Leave::Teleport ? 1u : 0u);
+
+        if (leave == Leave::DisableCollider || leave == Leave::Deactivate) {
+            // Coming back while still overlapping is a new entry.
+            visitor.GetComponent<BoxCollider>()->SetEnabled(true);
+            visitor.SetActive(true);
+            r.Step(0.02f);
+            EXPECT_EQ(r.log.Count("Zone Enter Visitor"), 2u);
+        }
+    }
+    ownedRuntime = std::make_unique<Runtime>();
+}
+
+TEST_F(PhysicsTest, FallingBoxLandsWritesItsPoseAndReportsOneCollision) {
+    GameObject& ground = Object("Ground");
+    ground.AddComponent<MeshCollider>().shape = "plane";
+    ground.AddComponent<EventLog>();
+    GameObject& crate = Box("Crate", {0, 3, 0});
+    auto& crateLog = crate.AddComponent<EventLog>();
+    Body(crate);
+    Steps(150);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.02f);
+    EXPECT_EQ(LogCount("Crate Collide Ground"), 1u);
+    EXPECT_EQ(LogCount("Ground Collide Crate"), 1u);
+    EXPECT_NEAR(crateLog.lastCollision.normal.y, 1.0f, 1e-3f);  // from the ground towards the crate
+    EXPECT_NEAR(crateLog.lastCollision.point.y, 0.0f, 0.1f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
+    GameObject& pusher = Box("Pusher", {-2, 0.5f, 0});
+    Body(pusher).isKinematic = true;
+    GameObject& ball = Object("Ball");
+    ball.transform().SetPosition({0, 0.5f, 0});
+    ball.AddComponent<SphereCollider>();
+    Body(ball, false);
+    for (int i = 0; i < 50; ++i) {
+        pusher.transform().SetPosition({-2.0f + 0.06f * static_cast<float>(i), 0.5f, 0});
+        Steps(1);
+    }
+    EXPECT_NEAR(pusher.transform().position().x, 0.94f, 1e-5f);  // not moved by physics
+    EXPECT_GT(ball.transform().position().x, 1.5f);                // pushed ahead of it
+}
+
+TEST_F(PhysicsTest, SettingTheTransformTeleportsADynamicBodyAndKeepsItsVelocity) {
+    GameObject& crate = Box("Crate", {0, 0, 0});
+    Rigidbody& body = Body(crate, false);
+    body.SetVelocity({1, 0, 0});
+    Steps(10);
+    EXPECT_NEAR(crate.transform().position().x, 0.2f, 1e-4f);
+    crate.transform().SetPosition({50, 0, 0});
+    Steps(1);
+    EXPECT_NEAR(crate.transform().position().x, 50.02f, 1e-4f);
+    EXPECT_NEAR(body.velocity().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(body.position().x, 50.02f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, FieldsChangedByCodeApplyAtTheNextStep) {
+    GameObject& light = Box("Light", {0, 10, 0});
+    Rigidbody& body = Body(light, false);
+    Steps(10);
+    EXPECT_FLOAT_EQ(light.transform().position().y, 10.0f);
+    body.useGravity = true;
+    Steps(10);
+    EXPECT_LT(light.transform().position().y, 9.9f);
+    body.drag = 1000.0f;  // stops it within a step
+    Steps(2);
+    EXPECT_NEAR(body.velocity().y, 0.0f, 0.2f);
+}
+
+TEST_F(PhysicsTest, RayCasts) {
+    GameObject& wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
+    GameObject& far = Box("Far", {0, 0, 10}, {4, 4, 1});
+    Box("Zone", {0, 0, 2}, {4, 4, 1}, true);  // triggers are never hit
+    GameObject& hidden = Box("Hidden", {3, 0, 5});
+    hidden.layer = kIgnoreRaycastLayer;
+    GameObject& scaled = Box("Scaled", {-5, 0, 5});
+    scaled.transform().SetLocalScale({2, 2, 2});
+    GameObject& ground = Object("Ground");
+    ground.AddComponent<MeshCollider>().shape = "plane";
+    ground.transform().SetPosition({0, -5, 0});
+    ground.transform().SetLocalScale({10, 1, 10});
+
+    struct Case {
+        const char* name;
+        Vector3 origin, direction;
+        float maxDistance;
+        int mask;
+        const GameObject* expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {"straight at the wall", {0, 0, 0}, {0, 0, 2}, 100, kDefaultRaycastLayers, &wall, 4.5f},
+        {"too short", {0, 0, 0}, {0, 0, 1}, 4.4f, kDefaultRaycastLayers, nullptr, 0},
+        {"from inside the wall", {0, 0, 5}, {0, 0, 1}, 100, kDefaultRaycastLayers, &far, 4.5f},
+        {"layer outside the mask", {0, 0, 0}, {0, 0, 1}, 100, ~LayerBit(kDefaultLayer), nullptr, 0},
+        {"ignore-raycast layer by default", {3, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, nullptr, 0},
+        {"ignore-raycast layer asked for", {3, 0, 0}, {0, 0, 1}, 100, kAllLayers, &hidden, 4.5f},
+        {"scale applies", {-5, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, &scaled, 4.0f},
+        {"ground from above", {20, 0, 0}, {0, -1, 0}, 100, kDefaultRaycastLayers, &ground, 5.0f},
+        {"ground from below", {20, -10, 0}, {0, 1, 0}, 100, kDefaultRaycastLayers, nullptr, 0},
+        {"zero direction", {0, 0, 0}, {0, 0, 0}, 100, kDefaultRaycastLayers, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        hit.gameObject = Ref<GameObject>(wall);  // a stale record is emptied by every cast
+        hit.point = {9, 9, 9};
+        const bool found = physics.Raycast(c.origin, c.direction, hit, c.maxDistance, c.mask);
+        EXPECT_EQ(found, c.expected != nullptr);
+        EXPECT_EQ(hit.gameObject.get(), c.expected);
+        if (!c.expected) {
+            EXPECT_FALSE(hit.collider);
+            EXPECT_EQ(hit.transform(), nullptr);
+            EXPECT_EQ(hit.point, Vector3(0.0f));
+            EXPECT_EQ(hit.normal, Vector3(0.0f));
+            continue;
+        }
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_TRUE(ApproximatelyEqual(hit.point, c.origin + Normalized(c.direction) * c.distance) ||
+                    Distance(hit.point, c.origin + Normalized(c.direction) * c.distance) < 1e-3f);
+        EXPECT_NEAR(glm::dot(hit.normal, Normalized(c.direction)), -1.0f, 1e-3f);
+        EXPECT_EQ(hit.transform(), &c.expected->transform());
+    }
+}
+
+TEST_F(PhysicsTest, RayHitOnACompoundNamesTheChildColliderAndItsBody) {
+    GameObject& truck = Object("Truck");
+    Rigidbody& body = Body(truck, false);
+    GameObject& cab = Box("Cab", {0, 0, 3});
+    cab.transform().SetParent(&truck.transform());
+    Box("Trailer", {0, 0, -3}, {1, 1, 4}).transform().SetParent(&truck.transform());
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({0, 10, 3}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject.get(), &cab);
+    EXPECT_EQ(hit.rigidbody.get(), &body);
+    EXPECT_EQ(hit.collider.get(), cab.GetComponent<BoxCollider>());
+    EXPECT_EQ(cab.GetComponent<BoxCollider>()->attachedRigidbody(), &body);
+    EXPECT_EQ(physics.RaycastAll({0, 0, 10}, {0, 0, -1}).size(), 2u);
+}
+
+TEST_F(PhysicsTest, MeshCollidersAreCheckedAtLoad) {
+    const ComponentType& type = TypeOf<MeshCollider>();
+    MeshCollider mesh;
+    auto problems = [&] {
+        std::string all;
+        for (const auto& check : type.checks) all += check(mesh);
+        return all;
+    };
+    mesh.shape = "ramp";
+    EXPECT_EQ(problems(), "");
+    mesh.shape = "ramps";
+    EXPECT_NE(problems().find("unknown built-in mesh 'ramps'"), std::string::npos);
+    mesh.shape.clear();
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    mesh.triangles = {0, 2, 3};
+    EXPECT_NE(problems().find("triangles[2] is 3"), std::string::npos);
+    mesh.triangles = {0, 2};
+    EXPECT_NE(problems().find("not a multiple of 3"), std::string::npos);
+}
+
+TEST_F(PhysicsTest, BuiltInClosedMeshesFaceOutwards) {
+    for (const char* name : {"box", "ramp"}) {
+        SCOPED_TRACE(name);
+        std::vector<Vector3> v;
+        std::vector<int> t;
+        ASSERT_TRUE(MeshCollider::BuiltInMesh(name, v, t));
+        Vector3 centroid(0.0f);
+        for (const Vector3& p : v) centroid += p / static_cast<float>(v.size());
+        for (size_t i = 0; i < t.size(); i += 3) {
+            const Vector3 a = v[t[i]], b = v[t[i + 1]], c = v[t[i + 2]];
+            EXPECT_GT(glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f - centroid), 0.0f);
+        }
+    }
+}
+
+// Two runs of the same pile give the same poses, bit for bit.
+TEST(PhysicsDeterminism, SameInputsSameResults) {
+    auto run = [] {
+        Runtime runtime;
+        GameObject& ground = runtime.CreateObject("Ground");
+        ground.AddComponent<BoxCollider>().size = {40, 1, 40};
+        std::vector<GameObject*> crates;
+        for (int i = 0; i < 40; ++i) {
+            GameObject& crate = runtime.CreateObject("Crate");
+            crate.transform().SetPosition({0.3f * static_cast<float>(i % 5), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 3)});
+            crate.transform().SetEulerAngles({static_cast<float>(i * 7), static_cast<float>(i * 13), 0});
+            if (i % 2) crate.AddComponent<BoxCollider>();
+            else crate.AddComponent<CapsuleCollider>().radius = 0.3f;
+            crate.AddComponent<Rigidbody>().mass = 1.0f + static_cast<float>(i % 4);
+            crates.push_back(&crate);
+        }
+        for (int frame = 0; frame < 200; ++frame) runtime.Step(1.0f / 60.0f);
+        std::vector<float> poses;
+        for (GameObject* crate : crates) {
+            const Vector3 p = crate->transform().position();
+            const Quaternion q = crate->transform().rotation();
+            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return poses;
+    };
+    const std::vector<float> first = run();
+    const std::vector<float> second = run();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+    EXPECT_LT(first[1], 30.0f);  // something fell
+}
+
+}  // namespace
+}  // namespace engine

@@ -692,8 +692,8 @@ void World::FindContacts(std::vector<ContactPair>& found) {
             if (first->body && first->body == second->body) continue;
             if (!first->body && !second->body) continue;
             // The normal on body 1 points from body 1 towards body 0.
-            ContactPoint onFirst{FromBt(point.getPositionWorldOnB()), FromBt(point.m_normalWorldOnB),
-                                 point.getDistance()};
+            const Vector3 middle = FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+            ContactPoint onFirst{middle, FromBt(point.m_normalWorldOnB), point.getDistance()};
             ContactPair pair;
             if (first->id < second->id) {
                 pair.key = {first->id, second->id};
@@ -704,7 +704,7 @@ void World::FindContacts(std::vector<ContactPair>& found) {
                 pair.key = {second->id, first->id};
                 pair.a = second->ref;
                 pair.b = first->ref;
-                pair.pointOnA = {FromBt(point.getPositionWorldOnA()), -onFirst.normal, onFirst.separation};
+                pair.pointOnA = {middle, -onFirst.normal, onFirst.separation};
             }
             found.push_back(pair);
         }
@@ -832,11 +832,16 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
         return first || second;
     };
     for (const OverlapPair& pair : exits) sendPair(pair, TriggerHook::Exit);
+    auto markAnnounced = [&](const PairKey& key, bool announced) {
+        auto it = std::lower_bound(overlaps.begin(), overlaps.end(), key,
+                                   [](const OverlapPair& x, const PairKey& k) { return x.key < k; });
+        if (it != overlaps.end() && it->key == key) it->announced = announced;
+    };
     for (const OverlapPair& pair : enters) {
-        if (!sendPair(pair, TriggerHook::Enter)) continue;
-        auto it = std::lower_bound(overlaps.begin(), overlaps.end(), pair.key,
-                                   [](const OverlapPair& x, const PairKey& key) { return x.key < key; });
-        if (it != overlaps.end() && it->key == pair.key) it->announced = true;
+        // Announced before the handlers run, so that a handler that removes either collider
+        // owes the other side its Exit.
+        markAnnounced(pair.key, true);
+        if (!sendPair(pair, TriggerHook::Enter)) markAnnounced(pair.key, false);
     }
     for (const OverlapPair& pair : stays) sendPair(pair, TriggerHook::Stay);
 
