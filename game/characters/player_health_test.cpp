@@ -1,5 +1,6 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/input/input.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"

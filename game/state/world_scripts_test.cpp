@@ -98,7 +98,7 @@ TEST_F(WorldScriptsTest, APickupIsCreditedOnceWhenTwoCollectorsTouchIt) {
     EXPECT_EQ(shared().money, 142);
     EXPECT_EQ(runtime.Get<engine::Settings>().GetInt("Money"), 142);
     EXPECT_EQ(LogCount("Monies"), 1u);
-    Ref<GameObject> ref(money);
+    engine::Ref<GameObject> ref(money);
     StepFrames(1);
     EXPECT_FALSE(ref);
 }
@@ -115,7 +115,7 @@ TEST_F(WorldScriptsTest, VanReachesItsEndAndGoesOneSecondLater) {
     engine::Collision atEnd = CollisionWith(end);
     script.OnCollisionEnter(atEnd);
     EXPECT_TRUE(runtime.statics<Mission1>().vanEnd);
-    Ref<GameObject> vanRef(van), endRef(end);
+    engine::Ref<GameObject> vanRef(van), endRef(end);
     StepFrames(1);
     EXPECT_FALSE(endRef);
     runtime.time.timeScale = 0.0f;
