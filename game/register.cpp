@@ -4,12 +4,31 @@
 #include "game/characters/done_last_player_sighting.h"
 #include "game/characters/done_player_health.h"
 #include "game/characters/health_bar.h"
+#include "game/characters/public_character.h"
 #include "game/frontend/admob_ads.h"
+#include "game/frontend/title.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/mission_progress.h"
 #include "game/missions/race_car_script.h"
+#include "game/player/char_move.h"
+#include "game/player/free_camera_look.h"
+#include "game/player/free_camera_look_old.h"
+#include "game/player/pivot.h"
+#include "game/player/smooth_follow_c_sharp.h"
+#include "game/player/third_person_shooter.h"
+#include "game/player/touch_script.h"
+#include "game/player/user_input.h"
+#include "game/player/user_input_old.h"
+#include "game/state/bullet.h"
+#include "game/state/bullet_audio.h"
+#include "game/state/character_street.h"
+#include "game/state/end_flag.h"
 #include "game/state/game_manager.h"
+#include "game/state/global.h"
+#include "game/state/laser_sight.h"
+#include "game/state/mini_map.h"
 #include "game/state/money_script.h"
+#include "game/state/park_area.h"
 #include "game/state/traffic_light.h"
 #include "game/state/van_script.h"
 #include "game/state/vehicle_collider.h"
@@ -29,6 +48,14 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<TrafficLight>();
     registry.Register<WaterCollide>();
     registry.Register<MoneyScript>();
+    registry.Register<Bullet>();
+    registry.Register<BulletAudio>();
+    registry.Register<EndFlag>();
+    registry.Register<ParkArea>();
+    registry.Register<Global>();
+    registry.Register<CharacterStreet>();
+    registry.Register<MiniMap>();
+    registry.Register<LaserSight>();
     // Missions and races.
     registry.Register<MissionManager>();
     registry.Register<RaceCarScript>();
@@ -39,13 +66,25 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Mission1>();
     registry.Register<Level1Manager>();
     registry.Register<Level2Manager>();
+    // On-foot player.
+    registry.Register<TouchScript>();
+    registry.Register<UserInput>();
+    registry.Register<UserInputOld>();
+    registry.Register<CharMove>();
+    registry.Register<Pivot>();
+    registry.Register<FreeCameraLook>();
+    registry.Register<FreeCameraLookOld>();
+    registry.Register<SmoothFollowCSharp>();
+    registry.Register<ThirdPersonShooter>();
     // Characters and police.
+    registry.Register<PublicCharacter>();
     registry.Register<DonePlayerHealth>();
     registry.Register<DoneLastPlayerSighting>();
     registry.Register<Globals>();
     registry.Register<HealthBar>();
     // Front end.
     registry.Register<AdmobAds>();
+    registry.Register<Title>();
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/player/pivot.h"
 
+#include "engine/core/runtime.h"
 #include "engine/render/camera.h"
 
 namespace game {

@@ -1,0 +1,236 @@
+#include "game/player/third_person_shooter.h"
+
+#include <string>
+
+#include "engine/animation/animator.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/canvas_group.h"
+#include "game/characters/done_player_health.h"
+#include "game/missions/mission_manager.h"
+#include "game/missions/mission_progress.h"
+#include "game/state/game_manager.h"
+#include "game/state/money_script.h"
+
+namespace game {
+
+void ThirdPersonShooter::Describe(engine::TypeInfo<ThirdPersonShooter>& t) {
+    t.Name("ThirdPersonShooter");
+    t.Field("bulletSpawnPoint", &ThirdPersonShooter::bulletSpawnPoint);
+    t.Field("cartridgeSpawnPoint", &ThirdPersonShooter::cartridgeSpawnPoint);
+    t.Field("rifle", &ThirdPersonShooter::rifle);
+    t.Field("enterVehicleBtn", &ThirdPersonShooter::enterVehicleBtn);
+    t.Field("cameraPoint", &ThirdPersonShooter::cameraPoint);
+    t.Field("bulletLinePrefab", &ThirdPersonShooter::bulletLinePrefab);
+    t.Field("muzzleFlashPrefab", &ThirdPersonShooter::muzzleFlashPrefab);
+    t.Field("bulletHolePrefab", &ThirdPersonShooter::bulletHolePrefab);
+    t.Field("cartridgePrefab", &ThirdPersonShooter::cartridgePrefab);
+    t.Field("bulletSoundPrefab", &ThirdPersonShooter::bulletSoundPrefab);
+    t.Field("aim", &ThirdPersonShooter::aim);
+    t.Field("shooting", &ThirdPersonShooter::shooting);
+    t.Field("crouching", &ThirdPersonShooter::crouching);
+    t.Field("shootEnabled", &ThirdPersonShooter::shootEnabled);
+    t.Field("advertRunning", &ThirdPersonShooter::advertRunning);
+    t.Field("missionManager", &ThirdPersonShooter::missionManager);
+    t.Field("race2", &ThirdPersonShooter::race2);
+    t.Field("deathType", &ThirdPersonShooter::deathType);
+    t.Field("gameOverPanel", &ThirdPersonShooter::gameOverPanel);
+    t.Field("gamePanel", &ThirdPersonShooter::gamePanel);
+    t.Field("playerControlsPanel", &ThirdPersonShooter::playerControlsPanel);
+    t.Field("vehicleControlsPanel", &ThirdPersonShooter::vehicleControlsPanel);
+    t.Field("gameManager", &ThirdPersonShooter::gameManager);
+    t.Operation("FireWeapon", &ThirdPersonShooter::FireWeapon);
+    t.Operation("AimUp", &ThirdPersonShooter::AimUp);
+    t.Operation("AimDown", &ThirdPersonShooter::AimDown);
+    t.Operation("CrouchDown", &ThirdPersonShooter::CrouchDown);
+    t.Operation("StandUp", &ThirdPersonShooter::StandUp);
+    t.Operation("ResetShoot", &ThirdPersonShooter::ResetShoot);
+}
+
+void ThirdPersonShooter::Awake() {
+    aim = false;
+    shooting = false;
+    anim = GetComponent<engine::Animator>();
+    playerHealth = GetComponent<DonePlayerHealth>();
+}
+
+void ThirdPersonShooter::WarnMissing(std::string_view field, std::string_view consequence) {
+    log().WarningOnce("ThirdPersonShooter." + std::string(field) + "." + gameObject().name,
+                      "ThirdPersonShooter on '" + gameObject().name + "': " + std::string(field) + " is not set; " +
+                          std::string(consequence));
+}
+
+void ThirdPersonShooter::Update() {
+    // Without a health component the player cannot die, so it stays alive.
+    if (!playerHealth) WarnMissing("playerHealth", "the player cannot die");
+    if (!playerHealth || playerHealth->health >= 0.0f) {
+        if (aim) AimRay();
+        if (anim) anim->SetBool("Crouch", crouching);
+    } else {
+        DeathSequence();
+    }
+}
+
+void ThirdPersonShooter::AimRay() {
+    if (!bulletSpawnPoint) {
+        WarnMissing("bulletSpawnPoint", "there is no muzzle to aim from");
+        hit.Clear();
+        shootEnabled = false;
+        return;
+    }
+    const engine::Transform& muzzle = bulletSpawnPoint->transform();
+    shootEnabled = runtime().Get<engine::Physics>().Raycast(muzzle.position(), muzzle.forward(), hit, kAimRange);
+}
+
+void ThirdPersonShooter::DeathSequence() {
+    if (gamePanel) gamePanel->SetActive(false);
+    if (playerControlsPanel) playerControlsPanel->SetActive(false);
+    if (vehicleControlsPanel) vehicleControlsPanel->SetActive(false);
+    if (gameOverPanel) {
+        gameOverPanel->SetActive(true);
+        if (auto* group = gameOverPanel->GetComponent<engine::CanvasGroup>()) {
+            group->SetAlpha(group->alpha() + kGameOverFadeRate * time().deltaTime);
+        } else {
+            WarnMissing("gameOverPanel's CanvasGroup", "the game-over panel shows without its fade");
+        }
+    } else {
+        WarnMissing("gameOverPanel", "no game-over panel is shown");
+    }
+    if (!advertRunning) {
+        advertRunning = true;
+        Advert();
+    }
+}
+
+void ThirdPersonShooter::FireWeapon() {
+    // The object last aimed at may have been removed since the ray found it: nothing to hit.
+    if (!shooting && aim && shootEnabled && hit.gameObject) {
+        shooting = true;
+        Shoot();
+    }
+}
+
+void ThirdPersonShooter::AimUp() {
+    aim = true;
+    if (rifle) rifle->SetActive(true);
+    if (anim) anim->SetBool("Aim", true);
+}
+
+void ThirdPersonShooter::AimDown() {
+    aim = false;
+    if (rifle) rifle->SetActive(false);
+    if (anim) anim->SetBool("Aim", false);
+}
+
+void ThirdPersonShooter::CrouchDown() {
+    crouching = true;
+    if (!cameraPoint) return WarnMissing("cameraPoint", "crouching does not lower the view");
+    engine::Transform& point = cameraPoint->transform();
+    point.SetPosition(point.position() - engine::vec3::up * kCrouchDrop);
+}
+
+void ThirdPersonShooter::StandUp() {
+    crouching = false;
+    if (!cameraPoint) return WarnMissing("cameraPoint", "standing up does not raise the view");
+    engine::Transform& point = cameraPoint->transform();
+    point.SetPosition(point.position() + engine::vec3::up * kCrouchDrop);
+}
+
+engine::GameObject* ThirdPersonShooter::SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
+                                                    std::string_view prefabField, const engine::Vector3& position,
+                                                    const engine::Quaternion& rotation) {
+    if (!prefab) {
+        WarnMissing(prefabField, "the shot goes without it");
+        return nullptr;
+    }
+    return &runtime().Instantiate(*prefab, position, rotation);
+}
+
+engine::GameObject* ThirdPersonShooter::SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
+                                                      std::string_view prefabField,
+                                                      const engine::Ref<engine::GameObject>& at,
+                                                      std::string_view atField) {
+    if (!at) {
+        WarnMissing(atField, "the shot goes without its " + std::string(prefabField));
+        return nullptr;
+    }
+    const engine::Transform& point = at->transform();
+    return SpawnEffect(prefab, prefabField, point.position(), point.rotation());
+}
+
+void ThirdPersonShooter::Shoot() {
+    engine::GameObject& target = *hit.gameObject;
+    const engine::Quaternion holeRotation = engine::FromToRotation(engine::vec3::forward, hit.normal);
+    log().Info("Hit: " + target.name + "Tag= " + target.tag);
+
+    bulletLineClone = SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    muzzleFlashClone = SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint, "cartridgeSpawnPoint");
+    bulletSoundClone = SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+
+    // Any collider of a policeman counts; of a soldier only the one on an object tagged
+    // "Enemy" (his body), so a shot at an untagged limb is a miss.
+    engine::GameObject& root = target.transform().root().gameObject();
+    if (root.CompareTag("Police")) {
+        Kill(root, true);
+    } else if (target.CompareTag("Enemy")) {
+        Kill(target, false);
+    } else {
+        log().Info("Missed");
+        bulletHoleClone = SpawnEffect(bulletHolePrefab, "bulletHolePrefab", hit.point, holeRotation);
+        if (bulletHoleClone) bulletHoleClone->transform().SetParent(&target.transform());
+    }
+    Invoke("ResetShoot", kResetShootDelay);
+}
+
+void ThirdPersonShooter::Kill(engine::GameObject& victim, bool police) {
+    deathType = DeathTypeForDraw(random().Range(0, 30));
+    if (gameManager) {
+        gameManager->spawnCount -= 1.0f;
+    } else {
+        WarnMissing("gameManager", "a kill frees no place for another policeman");
+    }
+    log().Info(police ? "Police Hit" : "Enemy Hit");
+    auto* victimAnimator = victim.GetComponent<engine::Animator>();
+    if (!victimAnimator) {
+        log().WarningOnce("ThirdPersonShooter.victimAnimator." + victim.name,
+                          "'" + victim.name + "' is tagged " + victim.tag + " but has no Animator; it cannot die");
+        return;
+    }
+    victimAnimator->SetLayerWeight(1, 0.0f);
+    victimAnimator->SetLayerWeight(2, 0.0f);
+    victimAnimator->SetInteger("DeathType", deathType);
+    victimAnimator->SetBool("Dead", true);
+}
+
+void ThirdPersonShooter::OnTriggerEnter(engine::Collider& other) {
+    engine::GameObject& visitor = other.gameObject();
+    // A collider at the top of the hierarchy (a money pickup) has no parent: it is no
+    // entry zone, but the money and mission tests still apply to it.
+    engine::Transform* parent = visitor.transform().parent();
+    if (parent && parent->gameObject().CompareTag("Vehicle")) {
+        engine::GameObject& vehicle = parent->gameObject();
+        log().Info(vehicle.name);
+        statics<GameManager>().vehicle = vehicle;
+        if (enterVehicleBtn) enterVehicleBtn->SetActive(true);
+    }
+    // The shared routine credits a pickup once, even when a vehicle's zone takes it this step.
+    if (visitor.name == "Money(Clone)") CollectMoney(*this, visitor);
+    if (visitor.CompareTag("Mission")) {
+        log().Info("Entered Mission");
+        if (!missionManager) return WarnMissing("missionManager", "no mission is offered");
+        missionManager->MissionDialogActive(visitor.name);
+        statics<MissionManager>().missionStart = true;
+    }
+}
+
+void ThirdPersonShooter::OnTriggerExit(engine::Collider& other) {
+    engine::Transform* parent = other.gameObject().transform().parent();
+    if (!parent || !parent->gameObject().CompareTag("Vehicle")) return;
+    statics<GameManager>().vehicle = nullptr;
+    if (enterVehicleBtn) enterVehicleBtn->SetActive(false);
+}
+
+void ThirdPersonShooter::Advert() { log().Info("Advert"); }
+
+}  // namespace game
