@@ -1,5 +1,7 @@
 #include "engine/ui/ui.h"
 
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/testing/runtime_fixture.h"
@@ -164,6 +166,33 @@ TEST_F(UiTest, BrokenBindingsAreReportedAndTheRestStillRun) {
     StepFrames(1);
     EXPECT_FALSE(ui.Press(button) && counter.count != 4);
     EXPECT_TRUE(Logged("entry 0 has no target"));
+}
+
+TEST_F(UiTest, SceneFilesBindButtonsAndRefuseListsThatDoNotFit) {
+    runtime.Get<ComponentRegistry>().Register<Counter>();
+    Assets& assets = runtime.Get<Assets>();
+    std::string error;
+    auto builder = assets.PrepareSceneText("Menu.json", R"({"objects": [
+        {"id": "mm", "name": "MissionManager", "components": [{"type": "Counter"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720, 0]}],
+         "children": [{"name": "Accept", "components": [
+            {"type": "RectTransform", "sizeDelta": [200, 80, 0]}, {"type": "Image", "color": "#20A040"},
+            {"type": "Button", "onClickTargets": ["@mm", "@mm"], "onClickOperations": ["Say", "Counter.Count"],
+             "onClickArguments": ["Race1"]}]}]}]})",
+                                          error);
+    ASSERT_TRUE(builder) << error;
+    (*builder)(runtime);
+    StepFrames(1);
+    Tap({640.0f, 360.0f});
+    const auto* target = runtime.Find("MissionManager")->GetComponent<Counter>();
+    EXPECT_EQ(target->said, "Race1;");
+    EXPECT_EQ(target->count, 1);
+
+    EXPECT_FALSE(assets.PrepareSceneText("Bad.json", R"({"objects": [{"name": "B", "components": [
+        {"type": "Button", "onClickTargets": [null], "onClickOperations": []}]}]})",
+                                         error));
+    EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("onClickOperations has 0 entries but onClickTargets has 1"), std::string::npos) << error;
 }
 
 TEST_F(UiTest, CanvasGroupAlphaStaysWithinRangeAndNestedGroupsMultiply) {
