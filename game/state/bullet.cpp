@@ -1,0 +1,21 @@
+#include "game/state/bullet.h"
+
+#include "engine/physics/collision.h"
+
+namespace game {
+
+void Bullet::Describe(engine::TypeInfo<Bullet>& t) {
+    t.Name("Bullet");
+    t.Operation("Destroy", &Bullet::Destroy);
+}
+
+void Bullet::Start() { Invoke("Destroy", kLifetime); }
+
+void Bullet::OnCollisionEnter(engine::Collision& collision) {
+    log().Info("Hit: " + (collision.gameObject ? collision.gameObject->name : std::string()));
+    Destroy();
+}
+
+void Bullet::Destroy() { runtime().Destroy(gameObject()); }
+
+}  // namespace game

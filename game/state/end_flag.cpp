@@ -1,0 +1,12 @@
+#include "game/state/end_flag.h"
+
+#include "engine/physics/collider.h"
+#include "game/missions/mission_progress.h"
+
+namespace game {
+
+void EndFlag::OnTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().CompareTag("EndFlag")) statics<Level2Manager>().mission2Complete = true;
+}
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#include "game/state/park_area.h"
+
+#include "engine/physics/collider.h"
+#include "game/missions/mission_progress.h"
+
+namespace game {
+
+void ParkArea::Describe(engine::TypeInfo<ParkArea>& t) {
+    t.Name("ParkArea");
+    t.Field("parkArea", &ParkArea::parkArea);
+}
+
+void ParkArea::OnTriggerEnter(engine::Collider& other) {
+    // A driven vehicle is tagged "Player", so only an undriven one parks.
+    const bool vehicle = other.gameObject().transform().root().gameObject().CompareTag("Vehicle");
+    if (vehicle && parkArea == 1) {
+        log().Info("Parked");
+        statics<Level1Manager>().mission1Stage = 3;
+    }
+    if (vehicle && parkArea == 2) {
+        log().Info("Parked");
+        statics<Level1Manager>().mission1Stage = 4;
+    }
+}
+
+}  // namespace game
