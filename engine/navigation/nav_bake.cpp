@@ -260,7 +260,6 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
     data.maxPolysPerTile = 1 << (22 - tileBits);
     if (geometry.empty()) return data;
 
-    // Triangles with indices out of range are dropped rather than read out of bounds.
     const float cosSlope = std::cos(settings.agentMaxSlope * kDeg2Rad);
     std::vector<uint8_t> walkable(geometry.triangleCount(), 0);
     std::vector<std::vector<uint32_t>> buckets(static_cast<size_t>(tileCount));
@@ -269,6 +268,7 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
                          settings.cellSize;
     for (uint32_t t = 0; t < geometry.triangleCount(); ++t) {
         const uint32_t i0 = geometry.indices[t * 3], i1 = geometry.indices[t * 3 + 1], i2 = geometry.indices[t * 3 + 2];
+        // A triangle with an index out of range is dropped rather than read out of bounds.
         if (i0 >= geometry.vertices.size() || i1 >= geometry.vertices.size() || i2 >= geometry.vertices.size())
             continue;
         const Vector3 &a = geometry.vertices[i0], &b = geometry.vertices[i1], &c = geometry.vertices[i2];
