@@ -164,7 +164,7 @@ TEST_F(UiTest, BrokenBindingsAreReportedAndTheRestStillRun) {
 
     runtime.Destroy(counter.gameObject());
     StepFrames(1);
-    EXPECT_FALSE(ui.Press(button) && counter.count != 4);
+    EXPECT_TRUE(ui.Press(button));  // the click happens; its bindings have nowhere to go
     EXPECT_TRUE(Logged("entry 0 has no target"));
 }
 
