@@ -77,17 +77,18 @@ public:
     float steerAngle() const;
 
     void Awake();
-    void OnEnable();
-    void OnDisable();
     void OnDestroy();
-    void FixedUpdate();
     void LateUpdate();
 
     static void Describe(TypeInfo<VehicleController>& t);
 
+    // Called by the vehicle service each fixed step, before the physics step.
+    void BeforePhysicsStep();
+
 private:
-    void EnsureVehicle();
+    bool EnsureVehicle();
     void ReleaseVehicle();
+    void RightIfCapsized(float dt);
 
     bool engineRunning_ = false;
     bool moveGiven_ = false;

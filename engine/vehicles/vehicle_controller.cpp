@@ -1,0 +1,332 @@
+#include "engine/vehicles/vehicle_controller.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/vehicles/vehicle_axes.h"
+#include "engine/vehicles/vehicle_system.h"
+
+namespace engine {
+
+using physics_internal::FromBt;
+using physics_internal::ToBt;
+
+namespace vehicles_internal {
+
+// Wheel rays see every solid collider but the vehicle's own body; static colliders are plain
+// collision objects, which Bullet's default ray caster would not take as ground.
+struct ChassisRaycaster : btVehicleRaycaster {
+    btDynamicsWorld* world = nullptr;
+    const btCollisionObject* chassis = nullptr;
+
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        Callback(const btVector3& from, const btVector3& to, const btCollisionObject* s)
+            : ClosestRayResultCallback(from, to), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (proxy->m_clientObject == self) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        Callback callback(from, to, chassis);
+        world->rayTest(from, to, callback);
+        if (!callback.hasHit()) return nullptr;
+        result.m_hitPointInWorld = callback.m_hitPointWorld;
+        result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
+        result.m_distFraction = callback.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(callback.m_collisionObject);
+    }
+};
+
+struct VehicleRecord {
+    Ref<Rigidbody> rigidbody;
+    btRigidBody* chassis = nullptr;
+    btDynamicsWorld* world = nullptr;
+    ChassisRaycaster raycaster;
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::array<Ref<GameObject>, 4> wheelObjects;
+    std::array<Quaternion, 4> wheelRestRotation{};
+};
+
+}  // namespace vehicles_internal
+
+namespace {
+
+constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+
+Transform* FindDescendant(Transform& parent, std::string_view name) {
+    for (Transform* child : parent.children()) {
+        if (child->gameObject().name == name) return child;
+        if (Transform* deeper = FindDescendant(*child, name)) return deeper;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+VehicleController::VehicleController() = default;
+VehicleController::~VehicleController() { ReleaseVehicle(); }
+
+void VehicleController::Awake() {
+    if (auto* body = GetComponent<Rigidbody>()) body->mass = mass;
+    runtime().Get<VehicleSystem>().Add(*this);
+}
+
+void VehicleController::OnDestroy() {
+    ReleaseVehicle();
+    if (auto* system = runtime().TryGet<VehicleSystem>()) system->Remove(*this);
+}
+
+void VehicleController::StartEngine() { engineRunning_ = true; }
+void VehicleController::StopEngine() { engineRunning_ = false; }
+
+void VehicleController::Move(float steering, float accel) {
+    moveGiven_ = true;
+    moveSteer_ = std::clamp(steering, -1.0f, 1.0f);
+    moveAccel_ = std::clamp(accel, -1.0f, 1.0f);
+}
+
+float VehicleController::forwardSpeed() const {
+    const Rigidbody* body = GetComponent<Rigidbody>();
+    return body ? glm::dot(body->velocity(), transform().forward()) : 0.0f;
+}
+
+float VehicleController::speedKmh() const { return forwardSpeed() * 3.6f; }
+
+int VehicleController::groundedWheels() const {
+    if (!record_ || !record_->vehicle) return 0;
+    int count = 0;
+    for (int i = 0; i < record_->vehicle->getNumWheels(); ++i) {
+        if (record_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++count;
+    }
+    return count;
+}
+
+float VehicleController::steerAngle() const { return steer_; }
+
+void VehicleController::ReleaseVehicle() {
+    if (!record_) return;
+    if (record_->vehicle && record_->world) record_->world->removeAction(record_->vehicle.get());
+    record_.reset();
+}
+
+bool VehicleController::EnsureVehicle() {
+    Rigidbody* rigidbody = GetComponent<Rigidbody>();
+    if (!rigidbody || rigidbody->isKinematic) {
+        if (!rigidbody) {
+            log().WarningOnce("VehicleController.rigidbody:" + gameObject().name,
+                              "VehicleController on '" + gameObject().name + "' has no Rigidbody; it does not drive");
+        }
+        ReleaseVehicle();
+        return false;
+    }
+    Physics& physics = runtime().Get<Physics>();
+    physics.world().SyncStructure();
+    btRigidBody* chassis = physics_internal::BulletBody(*rigidbody);
+    if (!chassis) {
+        ReleaseVehicle();
+        return false;
+    }
+    if (record_ && record_->chassis == chassis && record_->rigidbody.get() == rigidbody) return true;
+    ReleaseVehicle();
+
+    record_ = std::make_unique<vehicles_internal::VehicleRecord>();
+    auto& r = *record_;
+    r.rigidbody = Ref<Rigidbody>(rigidbody);
+    r.chassis = chassis;
+    r.world = &physics.world().dynamics;
+    r.raycaster.world = r.world;
+    r.raycaster.chassis = chassis;
+    r.vehicle = std::make_unique<btRaycastVehicle>(r.tuning, chassis, &r.raycaster);
+    r.vehicle->setCoordinateSystem(0, 1, 2);
+    chassis->setActivationState(DISABLE_DEACTIVATION);
+    r.world->addAction(r.vehicle.get());
+
+    const btTransform toChassis = chassis->getWorldTransform().inverse();
+    const Vector3 fieldWheels[4] = {wheelFL, wheelFR, wheelRL, wheelRR};
+    const Quaternion chassisRotation = FromBt(chassis->getWorldTransform().getRotation());
+    for (int i = 0; i < 4; ++i) {
+        Vector3 centre = transform().TransformPoint(fieldWheels[i]);
+        if (Transform* wheel = FindDescendant(transform(), kWheelNames[i])) {
+            centre = wheel->position();
+            r.wheelObjects[i] = Ref<GameObject>(wheel->gameObject());
+            r.wheelRestRotation[i] = glm::inverse(chassisRotation) * wheel->rotation();
+        }
+        const btVector3 connection = toChassis * ToBt(centre) + btVector3(0, suspensionRestLength, 0);
+        r.vehicle->addWheel(connection, btVector3(0, -1, 0), btVector3(-1, 0, 0), suspensionRestLength, wheelRadius,
+                            r.tuning, i < 2);
+    }
+    return true;
+}
+
+void VehicleController::BeforePhysicsStep() {
+    if (!gameObject().activeInHierarchy()) {
+        ReleaseVehicle();
+        return;
+    }
+    if (!EnsureVehicle()) return;
+    btRaycastVehicle& vehicle = *record_->vehicle;
+    btRigidBody& chassis = *record_->chassis;
+    // A sleeping chassis would not feel its wheels; a rebuilt body starts awake and may sleep.
+    if (chassis.getActivationState() != DISABLE_DEACTIVATION) chassis.forceActivationState(DISABLE_DEACTIVATION);
+    if (Rigidbody* body = record_->rigidbody.get(); body && body->mass != mass && mass > 0.0f) body->mass = mass;
+    const float dt = time().fixedDeltaTime;
+    const float weight = (mass > 0.0f ? mass : 1.0f) * 9.81f;
+
+    for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+        btWheelInfo& wheel = vehicle.getWheelInfo(i);
+        wheel.m_suspensionStiffness = suspensionStiffness;
+        wheel.m_wheelsDampingRelaxation = suspensionDamping;
+        wheel.m_wheelsDampingCompression = suspensionCompression;
+        wheel.m_frictionSlip = grip;
+        wheel.m_rollInfluence = rollInfluence;
+        wheel.m_wheelsRadius = wheelRadius;
+        wheel.m_suspensionRestLength1 = suspensionRestLength;
+        wheel.m_maxSuspensionTravelCm = suspensionRestLength * 100.0f;
+        wheel.m_maxSuspensionForce = weight * 4.0f;
+    }
+
+    const bool driving = isActiveAndEnabled() && engineRunning_;
+    float steerInput = 0.0f;
+    float accel = 0.0f;
+    if (driving) {
+        if (moveGiven_) {
+            steerInput = moveSteer_;
+            accel = moveAccel_;
+        } else {
+            VehicleAxes& axes = runtime().Get<VehicleAxes>();
+            steerInput = std::clamp(axes.Get("Horizontal"), -1.0f, 1.0f);
+            accel = std::clamp(axes.Get("Vertical"), -1.0f, 1.0f);
+        }
+    }
+    moveGiven_ = false;
+
+    const float speed = forwardSpeed();
+    const float topSpeed = std::max(0.1f, maxSpeed / 3.6f);
+    const float topReverse = std::max(0.1f, maxReverseSpeed / 3.6f);
+    float drive = 0.0f;  // [N] total
+    float brake = 0.0f;  // 0..1
+    if (accel > 0.0f) {
+        if (speed < -0.5f) brake = accel;
+        else drive = accel * motorForce * std::clamp(1.0f - speed / topSpeed, 0.0f, 1.0f);
+    } else if (accel < 0.0f) {
+        if (speed > 0.5f) brake = -accel;
+        else drive = accel * motorForce * 0.6f * std::clamp(1.0f - (-speed) / topReverse, 0.0f, 1.0f);
+    }
+
+    const int driven = driveWheels == DriveWheels::All ? 4 : 2;
+    // Bullet takes brakes as the largest impulse per wheel and step that stops the wheel.
+    const float rolling = rollingResistance * weight / 4.0f * dt;
+    const float hold = accel == 0.0f && std::fabs(speed) < 0.3f ? brakeForce * 0.25f / 4.0f * dt : 0.0f;
+    const float brakeImpulse = brake * brakeForce / 4.0f * dt;
+    for (int i = 0; i < 4; ++i) {
+        const bool front = i < 2;
+        const bool powered = driveWheels == DriveWheels::All || (front == (driveWheels == DriveWheels::Front));
+        vehicle.applyEngineForce(powered ? drive / static_cast<float>(driven) : 0.0f, i);
+        vehicle.setBrake(std::max({brakeImpulse, drive == 0.0f ? rolling : 0.0f, hold}), i);
+    }
+
+    const float speedShare = std::clamp(std::fabs(speed) / topSpeed, 0.0f, 1.0f);
+    const float lock = maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * speedShare;
+    steer_ = MoveTowards(steer_, steerInput * lock, steerSpeed * maxSteerAngle * dt);
+    vehicle.setSteeringValue(steer_ * kDeg2Rad, 0);
+    vehicle.setSteeringValue(steer_ * kDeg2Rad, 1);
+
+    if (downforce > 0.0f && groundedWheels() > 0) {
+        const btVector3 up = chassis.getWorldTransform().getBasis().getColumn(1);
+        chassis.applyCentralForce(-up * (downforce * speed * speed));
+    }
+    RightIfCapsized(dt);
+}
+
+void VehicleController::RightIfCapsized(float dt) {
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!body) return;
+    const bool capsized = transform().up().y < 0.3f && glm::length(body->velocity()) < 2.0f;
+    upsideDownSeconds_ = capsized ? upsideDownSeconds_ + dt : 0.0f;
+    if (upsideDownSeconds_ < 3.0f) return;
+    upsideDownSeconds_ = 0.0f;
+    Vector3 heading = ProjectOnPlane(transform().forward(), vec3::up);
+    if (glm::length(heading) < 1e-3f) heading = ProjectOnPlane(transform().up(), vec3::up);
+    transform().SetPositionAndRotation(transform().position() + Vector3(0, 1.0f, 0), LookRotation(heading));
+    body->SetVelocity(Vector3(0.0f));
+    body->SetAngularVelocity(Vector3(0.0f));
+}
+
+void VehicleController::LateUpdate() {
+    if (!record_ || !record_->vehicle) return;
+    for (int i = 0; i < 4; ++i) {
+        GameObject* wheel = record_->wheelObjects[i].get();
+        if (!wheel) continue;
+        record_->vehicle->updateWheelTransform(i, true);
+        const btTransform& pose = record_->vehicle->getWheelTransformWS(i);
+        wheel->transform().SetPositionAndRotation(FromBt(pose.getOrigin()),
+                                                  FromBt(pose.getRotation()) * record_->wheelRestRotation[i]);
+    }
+}
+
+void VehicleController::Describe(TypeInfo<VehicleController>& t) {
+    t.Name("VehicleController");
+    t.Field("mass", &VehicleController::mass);
+    t.Field("motorForce", &VehicleController::motorForce);
+    t.Field("brakeForce", &VehicleController::brakeForce);
+    t.Field("maxSpeed", &VehicleController::maxSpeed);
+    t.Field("maxReverseSpeed", &VehicleController::maxReverseSpeed);
+    t.Field("maxSteerAngle", &VehicleController::maxSteerAngle);
+    t.Field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle);
+    t.Field("steerSpeed", &VehicleController::steerSpeed);
+    t.Field("wheelRadius", &VehicleController::wheelRadius);
+    t.Field("suspensionRestLength", &VehicleController::suspensionRestLength);
+    t.Field("suspensionStiffness", &VehicleController::suspensionStiffness);
+    t.Field("suspensionDamping", &VehicleController::suspensionDamping);
+    t.Field("suspensionCompression", &VehicleController::suspensionCompression);
+    t.Field("grip", &VehicleController::grip);
+    t.Field("rollInfluence", &VehicleController::rollInfluence);
+    t.Field("downforce", &VehicleController::downforce);
+    t.Field("rollingResistance", &VehicleController::rollingResistance);
+    t.Field("driveWheels", &VehicleController::driveWheels,
+            {{"Front", DriveWheels::Front}, {"Rear", DriveWheels::Rear}, {"All", DriveWheels::All}});
+    t.Field("wheelFL", &VehicleController::wheelFL);
+    t.Field("wheelFR", &VehicleController::wheelFR);
+    t.Field("wheelRL", &VehicleController::wheelRL);
+    t.Field("wheelRR", &VehicleController::wheelRR);
+    t.Operation("StartEngine", &VehicleController::StartEngine);
+    t.Operation("StopEngine", &VehicleController::StopEngine);
+    t.Check([](const VehicleController& v) {
+        if (!(v.mass > 0.0f)) return std::string("mass must be above 0");
+        if (!(v.wheelRadius > 0.0f)) return std::string("wheelRadius must be above 0");
+        if (!(v.suspensionRestLength > 0.0f)) return std::string("suspensionRestLength must be above 0");
+        if (!(v.grip > 0.0f)) return std::string("grip must be above 0");
+        return std::string();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void VehicleSystem::Add(VehicleController& controller) {
+    Ref<VehicleController> ref(controller);
+    if (std::find(controllers_.begin(), controllers_.end(), ref) == controllers_.end()) controllers_.push_back(ref);
+}
+
+void VehicleSystem::Remove(VehicleController& controller) {
+    std::erase(controllers_, Ref<VehicleController>(controller));
+}
+
+void VehicleSystem::OnFixedStep() {
+    std::erase_if(controllers_, [](const Ref<VehicleController>& c) { return !c; });
+    for (size_t i = 0; i < controllers_.size(); ++i) {
+        if (VehicleController* controller = controllers_[i].get()) controller->BeforePhysicsStep();
+    }
+}
+
+}  // namespace engine
