@@ -10,6 +10,27 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#ifdef ENGINE_ASSETS_HAS_PHYSICS
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#endif
+#ifdef ENGINE_ASSETS_HAS_VEHICLES
+#include "engine/vehicles/route_follower.h"
+#include "engine/vehicles/vehicle_controller.h"
+#include "engine/vehicles/vehicle_follow_camera.h"
+#include "engine/vehicles/waypoint_circuit.h"
+#endif
+#ifdef ENGINE_ASSETS_HAS_ANIMATION
+#include "engine/animation/animator.h"
+#endif
+#ifdef ENGINE_ASSETS_HAS_RENDER_COMPONENTS
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#endif
 
 // Engine modules' component types by name, for scene files. One line per type, grouped by
 // module, e.g. `registry.Register<BoxCollider>();` with the module's header included above.
@@ -17,6 +38,31 @@
 namespace engine {
 
 void RegisterEngineComponents(ComponentRegistry& registry) {
+#ifdef ENGINE_ASSETS_HAS_PHYSICS
+    // physics
+    registry.Register<Rigidbody>();
+    registry.Register<BoxCollider>();
+    registry.Register<SphereCollider>();
+    registry.Register<CapsuleCollider>();
+    registry.Register<MeshCollider>();
+#endif
+#ifdef ENGINE_ASSETS_HAS_VEHICLES
+    // vehicles
+    registry.Register<VehicleController>();
+    registry.Register<VehicleFollowCamera>();
+    registry.Register<WaypointCircuit>();
+    registry.Register<RouteFollower>();
+#endif
+#ifdef ENGINE_ASSETS_HAS_ANIMATION
+    // animation
+    registry.Register<Animator>();
+#endif
+#ifdef ENGINE_ASSETS_HAS_RENDER_COMPONENTS
+    // render (data components: drawn by the window, named by scenes headless too)
+    registry.Register<Camera>();
+    registry.Register<MeshRenderer>();
+    registry.Register<LineRenderer>();
+#endif
     // navigation
     registry.Register<NavMeshAgent>();
     // ui
