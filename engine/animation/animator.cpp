@@ -7,6 +7,7 @@
 
 #include "engine/animation/animation.h"
 #include "engine/core/runtime.h"
+#include "engine/physics/rigidbody.h"
 
 namespace engine {
 
@@ -603,7 +604,10 @@ void Animator::BlendLayer(int layerIndex) {
             Quaternion sum = bone.rotationSum;
             if (bone.rotationWeight < 1.0f) sum += bone.rotation * (1.0f - bone.rotationWeight);
             const Quaternion layerPose = glm::normalize(sum);
-            bone.rotation = layerWeight >= 1.0f ? layerPose : Slerp(bone.rotation, layerPose, layerWeight);
+            bone.rotation = layerWeight >= 1.0f
+                                ? layerPose
+                                : glm::normalize(bone.rotation * (1.0f - layerWeight) +
+                                                 SameHemisphere(layerPose, bone.rotation) * layerWeight);
         }
         if (bone.positionWeight > 0.0f) {
             Vector3 sum = bone.positionSum;
@@ -673,6 +677,7 @@ void Animator::Evaluate(float deltaTime) {
     deltaPosition_ = rotation * (AngleAxis(rootTurnDegrees_ * 0.5f, vec3::up) * rootVelocityLocal_);
     rootPosition_ = transform().position() + deltaPosition_;
     velocity_ = deltaTime > 0.0f ? deltaPosition_ / deltaTime : Vector3(0.0f);
+    lastFrameTime_ = std::max(0.0f, deltaTime);
     evaluated_ = true;
 }
 
@@ -694,7 +699,19 @@ void Animator::HandleRootMotion() {
 
 void Animator::ApplyBuiltinRootMotion() {
     if (!evaluated_) return;
-    transform().SetPositionAndRotation(rootPosition_, rootRotation_);
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!body || !body->isActiveAndEnabled() || body->isKinematic) {
+        // A kinematic body follows its transform.
+        transform().SetPositionAndRotation(rootPosition_, rootRotation_);
+        return;
+    }
+    // A dynamic body is moved by velocity, so that it still collides and gravity keeps the
+    // vertical part; its turn goes on the transform, which the body takes up at its next step.
+    if (lastFrameTime_ > 0.0f) {
+        const Vector3 wanted = deltaPosition_ / lastFrameTime_;
+        body->SetVelocity({wanted.x, body->velocity().y, wanted.z});
+    }
+    transform().SetRotation(rootRotation_);
 }
 
 void Animator::WritePose() {

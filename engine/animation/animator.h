@@ -45,7 +45,7 @@ class Animator : public Behaviour {
 public:
     // Fields set in scene files.
     std::string controller;        // a file name under content/animators, without ".json"
-    bool applyRootMotion = false;  // move the object by the clips' root motion
+    bool applyRootMotion = false;  // move the object (or its Rigidbody) by the clips' root motion
     float speed = 1.0f;            // playback rate of every layer [Limit: >= 0]
 
     static void Describe(TypeInfo<Animator>& t);
@@ -111,7 +111,9 @@ public:
     const Vector3& rootPosition() const { return rootPosition_; }
     // deltaPosition / deltaTime of the last evaluation (zero when no time passed).
     const Vector3& velocity() const { return velocity_; }
-    // For OnAnimatorMove: moves the object as applyRootMotion would.
+    // For OnAnimatorMove: moves the object as applyRootMotion would: the transform to
+    // rootPosition and rootRotation, or, with a dynamic Rigidbody on the object, the body's
+    // horizontal velocity to deltaPosition / deltaTime and the transform to rootRotation.
     void ApplyBuiltinRootMotion();
 
     // Inverse kinematics goals, solved on the pose after the OnAnimatorIK callbacks. The
@@ -237,7 +239,8 @@ private:
     int ikChains_[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
     mutable std::vector<int32_t> warned_;  // ids already warned about, so a warning is formatted once
     bool evaluated_ = false;
-    float lastDeltaTime_ = 0.0f;
+    float lastDeltaTime_ = 0.0f;  // animator time of the last evaluation (speed applied)
+    float lastFrameTime_ = 0.0f;  // game time of the last evaluation
     Vector3 rootVelocityLocal_{0.0f};
     float rootTurnDegrees_ = 0.0f;
     Vector3 deltaPosition_{0.0f};

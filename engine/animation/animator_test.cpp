@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/animation.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine {
@@ -352,6 +353,26 @@ TEST_F(AnimatorTest, OnAnimatorMoveReceivesRootMotionInsteadOfTheTransform) {
     StepSeconds(0.5f);
     EXPECT_TRUE(ApproximatelyEqual(root.transform().position(), vec3::zero));
     EXPECT_GT(animator.deltaPosition().z, 0.0f);
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheRigidBodyWhenThereIsOne) {
+    for (const bool kinematic : {false, true}) {
+        GameObject& body = Object("Body");
+        Rigidbody& rigidbody = body.AddComponent<Rigidbody>();
+        rigidbody.useGravity = false;
+        rigidbody.isKinematic = kinematic;
+        Animator& animator = body.AddComponent<Animator>();
+        animator.SetController(Controller(kWalk));
+        animator.applyRootMotion = true;
+        animator.SetFloat("Forward", 0.5f);
+        StepSeconds(1.0f);
+        EXPECT_NEAR(body.transform().position().z, 1.0f, 0.05f) << (kinematic ? "kinematic" : "dynamic");
+        if (!kinematic) {
+            EXPECT_NEAR(rigidbody.velocity().z, 1.0f, 1e-3f);
+        }
+        runtime.Destroy(body);
+        StepFrames(1);
+    }
 }
 
 struct HandAimer : Behaviour {

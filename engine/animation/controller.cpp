@@ -52,7 +52,11 @@ Vector3 VectorCurve::Sample(float time) const {
 
 Quaternion RotationCurve::Sample(float time) const {
     if (keys.empty()) return IdentityRotation();
-    return SampleKeys(keys, time, [](const Quaternion& a, const Quaternion& b, float t) { return Slerp(a, b, t); });
+    // Normalized linear mixing: keys are close together and on one hemisphere, so this is
+    // indistinguishable from a spherical one and far cheaper.
+    return SampleKeys(keys, time, [](const Quaternion& a, const Quaternion& b, float t) {
+        return glm::normalize(a * (1.0f - t) + b * t);
+    });
 }
 
 int AnimatorController::FindParameter(int32_t hash) const {

@@ -41,7 +41,7 @@ struct RotationKey {
     Quaternion value;
 };
 
-// Keyframed curves, linear between keys (rotations spherical), held before the first key
+// Keyframed curves, linear between keys (rotations normalized-linear), held before the first key
 // and after the last.
 struct FloatCurve {
     std::vector<FloatKey> keys;
