@@ -123,3 +123,26 @@ TEST(HealthBarMathTest, TextPositionAndColourByHealth) {
 
 }  // namespace
 }  // namespace game
+
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "game/register.h"
+
+namespace game {
+namespace {
+
+TEST(HealthBarLoadTest, MaxHealthNotAboveZeroIsRefusedAtLoad) {
+    for (const char* value : {"0", "-5"}) {
+        engine::Runtime rt;
+        RegisterGameComponents(rt.Get<engine::ComponentRegistry>());
+        std::string error;
+        const std::string scene = std::string(R"({"objects": [{"name": "Hud", "components": [
+            {"type": "HealthBar", "maxHealth": )") + value + "}]}]}";
+        EXPECT_FALSE(rt.Get<engine::Assets>().PrepareSceneText("Hud.json", scene, error));
+        EXPECT_NE(error.find("Hud.json"), std::string::npos) << error;
+        EXPECT_NE(error.find("maxHealth must be above 0"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace game
