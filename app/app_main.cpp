@@ -1,12 +1,15 @@
 #include "app/app_main.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <ostream>
 
 #include "app/command_line.h"
-#include "app/demo.h"
-#include "engine/core/runtime.h"
+#include "app/session.h"
+#include "app/scenario_run.h"
+#include "app/bake.h"
+#ifdef BACKSTREETS_HAS_WINDOW
+#include "app/window_run.h"
+#endif
 
 namespace app {
 namespace {
@@ -17,19 +20,18 @@ constexpr double kDefaultHeadlessDt = 1.0 / 60.0;
 bool DisplayAvailable() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    // An explicit SDL video driver (offscreen, x11, ...) is taken as a request for a window.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return (display && *display) || (wayland && *wayland) || (driver && *driver);
 }
 
-int RunHeadless(const AppOptions& options, std::ostream& out) {
-    engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = false});
-    BuildDemoScene(runtime);
-    const int64_t frames = options.frames.value_or(kDefaultHeadlessFrames);
+int RunHeadless(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    Session session(options, err);
+    if (!session.ok()) return kExitFailure;
+    const int64_t frames = session.replayFramesLeft().value_or(options.frames.value_or(kDefaultHeadlessFrames));
     const float dt = static_cast<float>(options.dt.value_or(kDefaultHeadlessDt));
-    const auto begin = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < frames; ++i) runtime.Step(dt);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    out << FormatDemoSummary(SummariseDemo(runtime, wall)) << "\n";
-    return 0;
+    for (int64_t i = 0; i < frames; ++i) session.Step(dt);
+    return session.Finish(out);
 }
 
 }  // namespace
@@ -37,10 +39,27 @@ int RunHeadless(const AppOptions& options, std::ostream& out) {
 int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     AppOptions options;
     if (auto exit = ParseCommandLine(argc, argv, options, out, err)) return *exit;
-    if (!options.headless && !DisplayAvailable()) {
-        out << "No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.\n";
+    if (options.bake) return RunBake(options, out, err);
+    if (!options.script.empty()) return RunScenarioFile(options, out, err);
+    if (!options.headless) {
+#ifdef BACKSTREETS_HAS_WINDOW
+        if (DisplayAvailable()) {
+            if (auto exit = RunWindow(options, out, err)) return *exit;
+            if (!options.screenshot.empty()) return kExitNoWindow;
+            out << "No window could be opened: running headless.\n";
+        } else {
+            out << "No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.\n";
+        }
+#else
+        out << "This build has no window: running headless.\n";
+#endif
     }
-    return RunHeadless(options, out);
+    if (!options.screenshot.empty()) {
+        err << "backstreets: --screenshot needs a window (run without --headless; with no display, set "
+               "SDL_VIDEODRIVER=offscreen)\n";
+        return kExitBadCommandLine;
+    }
+    return RunHeadless(options, out, err);
 }
 
 }  // namespace app

@@ -5,8 +5,6 @@
 
 namespace app {
 
-inline constexpr int kExitFailure = 1;
-
 // Exit codes: 0 success; 1 a failed run (a scenario expectation, a replay mismatch, a file
 // that cannot be read); 2 a bad command line.
 int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

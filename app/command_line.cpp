@@ -12,15 +12,15 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
     cli.option_defaults()->always_capture_default();
 
     cli.add_flag("--headless", options.headless, "No window: run the frame loop only");
-    cli.add_option("--frames", options.frames, "Stop after N frames")
+    auto* frames = cli.add_option("--frames", options.frames, "Stop after N frames")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--dt", options.dt,
+    auto* dt = cli.add_option("--dt", options.dt,
                    "Fixed frame time in seconds (default 1/60 headless, real time in a window)")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
-    cli.add_option("--seed", options.seed, "Seed of the run's random numbers")->type_name("N");
-    cli.add_option("--scene", options.scene, "Start in this scene instead of build index 0")
+    auto* seed = cli.add_option("--seed", options.seed, "Seed of the run's random numbers")->type_name("N");
+    auto* scene = cli.add_option("--scene", options.scene, "Start in this scene instead of build index 0")
         ->type_name("NAME");
     cli.add_option("--data-dir", options.dataDir, "Where saved progress lives")->type_name("DIR");
     auto* script = cli.add_option("--script", options.script,
@@ -30,11 +30,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
     auto* record = cli.add_option("--record", options.record,
                                   "Record the run's input and frame times to FILE")
                        ->type_name("FILE");
-    auto* replay = cli.add_option("--replay", options.replay, "Play back a recorded run")
+    auto* replay = cli.add_option("--replay", options.replay,
+                                  "Play back a recorded run (its seed, scene, frame times and input) and check its final state")
                        ->type_name("FILE")
                        ->check(CLI::ExistingFile);
     record->excludes(replay);
     replay->excludes(script);
+    // A replay takes these from its recording.
+    for (CLI::Option* fromRecording : {frames, dt, seed, scene}) replay->excludes(fromRecording);
+    // A scenario file sets its own scene, seed and frame time.
+    for (CLI::Option* fromScenario : {seed, scene, dt}) script->excludes(fromScenario);
     auto* screenshot = cli.add_option("--screenshot", options.screenshot,
                                       "Write a PNG screenshot of the frame at --screenshot-at")
                            ->type_name("FILE");

@@ -25,6 +25,9 @@ struct AppOptions {
     bool bake = false;
 };
 
+// Exit codes: 0 success; 1 a failed run (a scenario expectation, a replay mismatch, a file
+// that cannot be read); 2 a bad command line.
+inline constexpr int kExitFailure = 1;
 inline constexpr int kExitBadCommandLine = 2;
 
 // Parses the command line into `options`. Returns an exit code when the program should stop

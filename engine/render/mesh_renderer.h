@@ -13,7 +13,7 @@ namespace engine {
 
 // Unit-sized shapes centred on the object: box 1x1x1; sphere of diameter 1; capsule and
 // cylinder 1 wide and 2 tall along y; plane 10x10 in x/z facing +y; ramp a 1x1x1 wedge
-// rising from y 0 at z -0.5 to y 1 at z +0.5.
+// whose top rises from the bottom edge at z -0.5 to the top edge at z +0.5.
 enum class MeshShape { Box, Sphere, Capsule, Cylinder, Plane, Ramp };
 
 class MeshRenderer : public Behaviour {

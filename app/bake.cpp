@@ -1,0 +1,47 @@
+#include "app/bake.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "app/app_main.h"
+#include "engine/core/runtime.h"
+#if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_ASSETS)
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "engine/navigation/navigation.h"
+#include "game/register.h"
+#endif
+
+namespace app {
+
+int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
+#if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_ASSETS)
+    int failures = 0;
+    for (const std::string& scene : options.bakeScenes) {
+        // A fresh run per scene, so one scene's objects never reach another's mesh.
+        engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = false});
+        game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
+        runtime.Get<engine::Navigation>().loadOnSceneLoaded = false;
+        std::string error;
+        if (!runtime.Get<engine::Assets>().Install(error)) {
+            err << "backstreets bake: " << error << "\n";
+            return kExitFailure;
+        }
+        std::filesystem::path written;
+        if (engine::BakeScene(runtime, scene, written, error)) {
+            out << "baked " << scene << " -> " << written.string() << "\n";
+        } else {
+            err << "backstreets bake: " << scene << ": " << error << "\n";
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : kExitFailure;
+#else
+    (void)options;
+    (void)out;
+    err << "backstreets bake: this build has no navigation module\n";
+    return kExitFailure;
+#endif
+}
+
+}  // namespace app

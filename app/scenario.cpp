@@ -1,0 +1,831 @@
+#include "app/scenario.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "app/state_hash.h"
+#include "engine/core/runtime.h"
+#ifdef BACKSTREETS_HAS_ASSETS
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "engine/assets/field_values.h"
+#endif
+#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
+#endif
+#ifdef BACKSTREETS_HAS_UI
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui.h"
+#endif
+#ifdef BACKSTREETS_HAS_STORAGE
+#include "engine/storage/settings.h"
+#endif
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+using Kind = ScenarioStep::Kind;
+
+// Thrown while parsing; caught at the top with the file name added.
+struct Refusal {
+    std::string path;
+    std::string reason;
+};
+
+std::string Describe(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "an array";
+        case json::value_t::object: return "an object";
+        default: return "a number";
+    }
+}
+
+void OnlyKeys(const json& object, const std::string& path, std::initializer_list<const char*> allowed) {
+    for (const auto& [key, value] : object.items()) {
+        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
+            std::string list;
+            for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
+            throw Refusal{path + "/" + key, fmt::format("unknown key '{}' (expected {})", key, list)};
+        }
+    }
+}
+
+const json& Need(const json& object, const std::string& path, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) throw Refusal{path, fmt::format("needs \"{}\"", key)};
+    return *it;
+}
+
+double Number(const json& j, const std::string& path, const char* what) {
+    if (!j.is_number()) throw Refusal{path, fmt::format("{} must be a number, not {}", what, Describe(j))};
+    return j.get<double>();
+}
+
+double Seconds(const json& j, const std::string& path) {
+    const double s = Number(j, path, "a time");
+    if (!(s >= 0.0) || !std::isfinite(s)) throw Refusal{path, fmt::format("a time must be >= 0 seconds, not {}", s)};
+    return s;
+}
+
+std::string Text(const json& j, const std::string& path, const char* what) {
+    if (!j.is_string() || j.get<std::string>().empty())
+        throw Refusal{path, fmt::format("{} must be a non-empty string, not {}", what, Describe(j))};
+    return j.get<std::string>();
+}
+
+std::vector<float> Vector(const json& j, const std::string& path, size_t size) {
+    if (!j.is_array() || j.size() != size || !std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); }))
+        throw Refusal{path, fmt::format("must be [{}] numbers", size == 2 ? "x, y" : "x, y, z")};
+    std::vector<float> v;
+    for (const json& n : j) v.push_back(n.get<float>());
+    return v;
+}
+
+// "Type.member" split at the first dot.
+std::pair<std::string, std::string> Qualified(const json& j, const std::string& path, const char* form) {
+    const std::string text = Text(j, path, form);
+    const auto dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+        throw Refusal{path, fmt::format("'{}' is not of the form {}", text, form)};
+    return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+std::string KeyName(std::string key) {
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
+
+class Parser {
+public:
+    Parser(engine::Runtime& runtime) : runtime_(runtime) {}
+
+    Scenario Parse(const json& root) {
+        Scenario s;
+        if (!root.is_object()) throw Refusal{"", "a scenario is an object {\"steps\": [...]}, not " + Describe(root)};
+        OnlyKeys(root, "", {"scene", "seed", "dt", "settings", "steps"});
+        if (root.contains("scene")) {
+            s.scene = Text(root["scene"], "/scene", "the scene");
+            const auto& list = runtime_.scenes.buildList();
+            bool known = list.empty() || std::find(list.begin(), list.end(), s.scene) != list.end();
+#ifdef BACKSTREETS_HAS_ASSETS
+            // Scenes outside the build list (test scenes) load by name from their file.
+            auto* assets = runtime_.TryGet<engine::Assets>();
+            if (!known && assets) known = std::filesystem::exists(assets->contentRoot() / "scenes" / (s.scene + ".json"));
+#endif
+            if (!known) throw Refusal{"/scene", fmt::format("no scene '{}' in the build list or the scene files", s.scene)};
+        }
+        if (root.contains("seed")) {
+            if (!root["seed"].is_number_unsigned()) throw Refusal{"/seed", "the seed must be a whole number >= 0"};
+            s.seed = root["seed"].get<uint64_t>();
+        }
+        if (root.contains("dt")) {
+            const double dt = Number(root["dt"], "/dt", "the frame time");
+            if (!(dt > 0.0 && dt <= 1.0)) throw Refusal{"/dt", fmt::format("the frame time must be in (0, 1] seconds, not {}", dt)};
+            s.dt = static_cast<float>(dt);
+        }
+        if (root.contains("settings")) {
+            const json& settings = root["settings"];
+            if (!settings.is_object()) throw Refusal{"/settings", "settings are an object {\"Key\": number}"};
+            for (const auto& [key, value] : settings.items()) {
+                if (!value.is_number()) throw Refusal{"/settings/" + key, "a setting is a number, not " + Describe(value)};
+                if (value.is_number_integer() &&
+                    (value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX))
+                    throw Refusal{"/settings/" + key, "an integer setting must fit in 32 bits"};
+            }
+            s.settings = settings;
+        }
+        const json& steps = Need(root, "", "steps");
+        if (!steps.is_array()) throw Refusal{"/steps", "steps are an array, not " + Describe(steps)};
+        for (size_t i = 0; i < steps.size(); ++i) s.steps.push_back(Step(steps[i], fmt::format("/steps/{}", i)));
+        return s;
+    }
+
+private:
+    ScenarioStep Step(const json& j, const std::string& path) {
+        if (!j.is_object()) throw Refusal{path, "a step is an object, not " + Describe(j)};
+        ScenarioStep step;
+        step.path = path;
+        step.spec = j;
+        static constexpr const char* kActions[] = {"wait", "frames", "key", "axis", "touch", "tap", "accelerometer",
+                                                   "press", "call", "move", "set", "expect", "screenshot"};
+        std::vector<std::string> actions;
+        for (const char* a : kActions)
+            if (j.contains(a)) actions.emplace_back(a);
+        if (actions.size() != 1) {
+            throw Refusal{path, actions.empty() ? "a step needs one action: wait, frames, key, axis, touch, tap, "
+                                                  "accelerometer, press, call, move, set, expect or screenshot"
+                                                : fmt::format("a step has one action, not {} and {}", actions[0], actions[1])};
+        }
+        const std::string& action = actions[0];
+        const std::string at = path + "/" + action;
+        if (action == "wait") {
+            OnlyKeys(j, path, {"wait"});
+            step.kind = Kind::Wait;
+            step.seconds = Seconds(j["wait"], at);
+        } else if (action == "frames") {
+            OnlyKeys(j, path, {"frames"});
+            step.kind = Kind::Frames;
+            if (!j["frames"].is_number_integer() || j["frames"].get<int64_t>() < 0)
+                throw Refusal{at, "frames must be a whole number >= 0"};
+            step.frames = j["frames"].get<int64_t>();
+        } else if (action == "key") {
+            OnlyKeys(j, path, {"key", "hold"});
+            step.kind = Kind::Key;
+            step.name = KeyName(Text(j["key"], at, "the key"));
+            RequireInput(at);
+#ifdef BACKSTREETS_HAS_INPUT
+            if (!engine::Input::IsKeyName(step.name))
+                throw Refusal{at, fmt::format("unknown key '{}'", j["key"].get<std::string>())};
+#endif
+            step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
+        } else if (action == "axis") {
+            OnlyKeys(j, path, {"axis", "value", "hold"});
+            step.kind = Kind::Axis;
+            RequireInput(at);
+            step.name = Text(j["axis"], at, "the axis");
+            step.value = Number(Need(j, path, "value"), path + "/value", "the axis value");
+            step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
+        } else if (action == "touch") {
+            OnlyKeys(j, path, {"touch"});
+            step.kind = Kind::Touch;
+            RequireInput(at);
+            const json& t = j["touch"];
+            if (!t.is_object()) throw Refusal{at, "a touch is {\"from\": [x, y], \"to\": [x, y], \"seconds\": S}"};
+            OnlyKeys(t, at, {"from", "to", "seconds"});
+            step.from = Vector(Need(t, at, "from"), at + "/from", 2);
+            step.to = t.contains("to") ? Vector(t["to"], at + "/to", 2) : step.from;
+            step.seconds = t.contains("seconds") ? Seconds(t["seconds"], at + "/seconds") : 0.0;
+        } else if (action == "tap") {
+            OnlyKeys(j, path, {"tap"});
+            step.kind = Kind::Tap;
+            RequireInput(at);
+            step.from = Vector(j["tap"], at, 2);
+        } else if (action == "accelerometer") {
+            OnlyKeys(j, path, {"accelerometer"});
+            step.kind = Kind::Accelerometer;
+            RequireInput(at);
+            step.from = Vector(j["accelerometer"], at, 3);
+        } else if (action == "press") {
+            OnlyKeys(j, path, {"press"});
+            step.kind = Kind::Press;
+#ifndef BACKSTREETS_HAS_UI
+            throw Refusal{at, "this build has no UI module"};
+#endif
+            step.name = Text(j["press"], at, "the button's object name");
+        } else if (action == "call") {
+            OnlyKeys(j, path, {"call", "arg", "object"});
+            step.kind = Kind::Call;
+            auto [type, operation] = Qualified(j["call"], at, "\"Type.Operation\"");
+            step.name = type;
+            step.member = operation;
+            if (j.contains("arg")) {
+                if (!j["arg"].is_string()) throw Refusal{path + "/arg", "the argument is a string"};
+                step.argument = j["arg"].get<std::string>();
+                step.hasArgument = true;
+            }
+            if (j.contains("object")) step.object = Text(j["object"], path + "/object", "the object name");
+            CheckOperation(at, step);
+        } else if (action == "move") {
+            OnlyKeys(j, path, {"move"});
+            step.kind = Kind::Move;
+            const json& m = j["move"];
+            if (!m.is_object()) throw Refusal{at, "a move is {\"object\": \"Name\", \"to\": [x, y, z]}"};
+            OnlyKeys(m, at, {"object", "to"});
+            step.object = Text(Need(m, at, "object"), at + "/object", "the object name");
+            step.to = Vector(Need(m, at, "to"), at + "/to", 3);
+        } else if (action == "set") {
+            OnlyKeys(j, path, {"set"});
+            step.kind = Kind::Set;
+            const json& s = j["set"];
+            if (!s.is_object())
+                throw Refusal{at, "a set is {\"object\": \"Name\", \"component\": \"Type\", \"field\": \"name\", \"value\": V}"};
+            OnlyKeys(s, at, {"object", "component", "field", "value"});
+            if (s.contains("object")) step.object = Text(s["object"], at + "/object", "the object name");
+            step.name = Text(Need(s, at, "component"), at + "/component", "the component type");
+            step.member = Text(Need(s, at, "field"), at + "/field", "the field name");
+            step.jsonValue = Need(s, at, "value");
+            CheckField(at + "/field", step.name, step.member);
+        } else if (action == "expect") {
+            step.kind = Kind::Expect;
+            OnlyKeys(j, path, {"expect"});
+            Expectation(j["expect"], at, step);
+        } else if (action == "screenshot") {
+            OnlyKeys(j, path, {"screenshot"});
+            step.kind = Kind::Screenshot;
+            step.name = Text(j["screenshot"], at, "the screenshot file");
+        }
+        return step;
+    }
+
+    void Expectation(const json& e, const std::string& at, ScenarioStep& step) {
+        if (!e.is_object()) throw Refusal{at, "an expectation is an object, not " + Describe(e)};
+        static constexpr const char* kChecks[] = {"log", "setting", "text", "active", "field", "static",
+                                                  "timeScale", "scene", "count", "near"};
+        std::vector<std::string> checks;
+        for (const char* c : kChecks)
+            if (e.contains(c)) checks.emplace_back(c);
+        if (checks.size() != 1) {
+            throw Refusal{at, checks.empty() ? "an expectation needs one check: log, setting, text, active, field, "
+                                               "static, timeScale, scene, count or near"
+                                             : fmt::format("an expectation has one check, not {} and {}", checks[0], checks[1])};
+        }
+        const std::string& check = checks[0];
+        step.name = check;
+        const std::string where = at + "/" + check;
+        auto comparison = [&](bool numbersOnly, bool allowContains) {
+            int count = 0;
+            for (const char* op : {"equals", "lt", "gt", "contains"}) {
+                if (!e.contains(op)) continue;
+                ++count;
+                const std::string opPath = at + "/" + op;
+                if (std::string(op) == "contains" && !allowContains) throw Refusal{opPath, "'contains' is for texts"};
+                if ((std::string(op) == "lt" || std::string(op) == "gt" || numbersOnly) && !e[op].is_number())
+                    throw Refusal{opPath, fmt::format("'{}' needs a number, not {}", op, Describe(e[op]))};
+                if (std::string(op) == "contains" && !e[op].is_string()) throw Refusal{opPath, "'contains' needs a string"};
+            }
+            if (count != 1) throw Refusal{at, "give one of equals, lt or gt" + std::string(allowContains ? " or contains" : "")};
+        };
+        if (check == "log") {
+            OnlyKeys(e, at, {"log"});
+            step.argument = Text(e["log"], where, "the log text");
+        } else if (check == "setting") {
+            OnlyKeys(e, at, {"setting", "equals", "lt", "gt"});
+            step.argument = Text(e["setting"], where, "the setting key");
+            comparison(true, false);
+        } else if (check == "text") {
+            OnlyKeys(e, at, {"text", "equals", "contains"});
+            step.object = Text(e["text"], where, "the text's object name");
+            comparison(false, true);
+            const char* op = e.contains("equals") ? "equals" : "contains";
+            if (!e[op].is_string()) throw Refusal{at + "/" + op, "a text is compared with a string"};
+        } else if (check == "active") {
+            OnlyKeys(e, at, {"active", "is"});
+            step.object = Text(e["active"], where, "the object name");
+            if (!Need(e, at, "is").is_boolean()) throw Refusal{at + "/is", "'is' is true or false"};
+        } else if (check == "field") {
+            OnlyKeys(e, at, {"field", "object", "equals", "lt", "gt"});
+            auto [type, field] = Qualified(e["field"], where, "\"Type.field\"");
+            step.member = field;
+            step.argument = type;
+            if (e.contains("object")) step.object = Text(e["object"], at + "/object", "the object name");
+            comparison(false, false);
+            CheckField(where, type, field);
+        } else if (check == "static") {
+            OnlyKeys(e, at, {"static", "equals", "lt", "gt"});
+            step.argument = Text(e["static"], where, "the static's name");
+            Qualified(e["static"], where, "\"Type.field\"");
+            comparison(false, false);
+#ifdef BACKSTREETS_HAS_ASSETS
+            if (!runtime_.Get<engine::ComponentRegistry>().FindStatic(step.argument))
+                throw Refusal{where, fmt::format("no static '{}' in the registered types", step.argument)};
+#endif
+        } else if (check == "timeScale") {
+            OnlyKeys(e, at, {"timeScale"});
+            step.value = Number(e["timeScale"], where, "the time scale");
+        } else if (check == "scene") {
+            OnlyKeys(e, at, {"scene"});
+            step.argument = Text(e["scene"], where, "the scene name");
+        } else if (check == "count") {
+            OnlyKeys(e, at, {"count", "equals", "lt", "gt"});
+            const json& c = e["count"];
+            if (!c.is_object()) throw Refusal{where, "a count is {\"tag\": \"Name\"}"};
+            OnlyKeys(c, where, {"tag"});
+            step.argument = Text(Need(c, where, "tag"), where + "/tag", "the tag");
+            comparison(true, false);
+        } else if (check == "near") {
+            OnlyKeys(e, at, {"near"});
+            const json& n = e["near"];
+            if (!n.is_object()) throw Refusal{where, "near is {\"object\": \"Name\", \"to\": [x, y, z], \"within\": metres}"};
+            OnlyKeys(n, where, {"object", "to", "within"});
+            step.object = Text(Need(n, where, "object"), where + "/object", "the object name");
+            step.to = Vector(Need(n, where, "to"), where + "/to", 3);
+            step.value = Number(Need(n, where, "within"), where + "/within", "the distance");
+            if (!(step.value >= 0.0)) throw Refusal{where + "/within", "the distance must be >= 0"};
+        }
+    }
+
+    void RequireInput([[maybe_unused]] const std::string& at) {
+#ifndef BACKSTREETS_HAS_INPUT
+        throw Refusal{at, "this build has no input module"};
+#endif
+    }
+
+    void CheckOperation(const std::string& at, const ScenarioStep& step) {
+#ifdef BACKSTREETS_HAS_ASSETS
+        const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(step.name);
+        if (!type) throw Refusal{at, fmt::format("no component type '{}'", step.name)};
+        const engine::OperationInfo* op = type->FindOperation(step.member);
+        if (!op) throw Refusal{at, fmt::format("{} has no operation '{}'", step.name, step.member)};
+        if (op->takesArgument && !step.hasArgument)
+            throw Refusal{at, fmt::format("{}.{} takes an argument: give \"arg\"", step.name, step.member)};
+        if (!op->takesArgument && step.hasArgument)
+            throw Refusal{at, fmt::format("{}.{} takes no argument", step.name, step.member)};
+#else
+        throw Refusal{at, "this build has no component registry"};
+#endif
+    }
+
+    void CheckField(const std::string& at, const std::string& typeName, const std::string& field) {
+#ifdef BACKSTREETS_HAS_ASSETS
+        const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(typeName);
+        if (!type) throw Refusal{at, fmt::format("no component type '{}'", typeName)};
+        if (!type->FindField(field)) throw Refusal{at, fmt::format("{} has no field '{}'", typeName, field)};
+#else
+        (void)typeName;
+        (void)field;
+        throw Refusal{at, "this build has no component registry"};
+#endif
+    }
+
+    engine::Runtime& runtime_;
+};
+
+// ---- running ----------------------------------------------------------------------------
+
+engine::GameObject* FindAnyByName(engine::Runtime& runtime, const std::string& name) {
+    // Active objects first (as Find), then inactive ones, so "active" checks can see them.
+    if (engine::GameObject* active = runtime.Find(name)) return active;
+    for (const auto& object : runtime.objects()) {
+        if (!object->isTemplate() && !object->destroyRequested() && object->name == name) return object.get();
+    }
+    return nullptr;
+}
+
+bool NumbersEqual(double a, double b) { return std::abs(a - b) <= 1e-4 * std::max(1.0, std::abs(b)); }
+
+// Compares `actual` with the expectation's equals / lt / gt / contains.
+bool Compare(const json& actual, const json& expect, std::string& why) {
+    if (expect.contains("equals")) {
+        const json& want = expect["equals"];
+        if (actual.is_number() && want.is_number()) return NumbersEqual(actual.get<double>(), want.get<double>());
+        if (actual.is_array() && want.is_array() && actual.size() == want.size()) {
+            for (size_t i = 0; i < want.size(); ++i) {
+                json a = actual[i], w = want[i];
+                json wrap = {{"equals", w}};
+                if (!Compare(a, wrap, why)) return false;
+            }
+            return true;
+        }
+        return actual == want;
+    }
+    if (expect.contains("contains")) {
+        return actual.is_string() && actual.get<std::string>().find(expect["contains"].get<std::string>()) != std::string::npos;
+    }
+    for (const char* op : {"lt", "gt"}) {
+        if (!expect.contains(op)) continue;
+        if (!actual.is_number()) {
+            why = "not a number";
+            return false;
+        }
+        const double a = actual.get<double>(), b = expect[op].get<double>();
+        return std::string(op) == "lt" ? a < b : a > b;
+    }
+    return false;
+}
+
+class Runner {
+public:
+    Runner(engine::Runtime& runtime, const Scenario& scenario, const ScenarioHooks& hooks)
+        : runtime_(runtime), scenario_(scenario), hooks_(hooks) {}
+
+    json Run() {
+#ifdef BACKSTREETS_HAS_INPUT
+        script_ = &runtime_.Get<engine::Input>().UseScript();
+#endif
+#ifdef BACKSTREETS_HAS_UI
+        runtime_.Get<engine::Ui>();  // taps and touches reach widgets from the first frame
+#endif
+        json expectations = json::array();
+        json stepErrors = json::array();
+        bool passed = true;
+        for (size_t i = 0; i < scenario_.steps.size(); ++i) {
+            const ScenarioStep& step = scenario_.steps[i];
+            std::string error;
+            if (step.kind == Kind::Expect) {
+                json result = Expect(step);
+                result["step"] = i;
+                passed = passed && result["passed"].get<bool>();
+                expectations.push_back(std::move(result));
+            } else if (!Do(step, error)) {
+                passed = false;
+                stepErrors.push_back({{"step", i}, {"path", step.path}, {"do", step.spec}, {"error", error},
+                                      {"frame", runtime_.time.frameCount}});
+                runtime_.log.Error(fmt::format("scenario {}: {}", step.path, error));
+            }
+        }
+        json report;
+        report["scenario"] = scenario_.file;
+        report["passed"] = passed;
+        report["expectations"] = std::move(expectations);
+        report["stepErrors"] = std::move(stepErrors);
+        json log = json::array();
+        for (const engine::LogLine& line : runtime_.log.Lines()) {
+            const char* level = line.level == engine::LogLevel::Info      ? "info"
+                                : line.level == engine::LogLevel::Warning ? "warning"
+                                                                          : "error";
+            log.push_back({{"level", level}, {"text", line.text}});
+        }
+        report["log"] = std::move(log);
+        report["statics"] = ReportStatics(runtime_);
+        report["settings"] = ReportSettings(runtime_);
+        report["panels"] = ReportPanels(runtime_);
+        report["scene"] = runtime_.scenes.GetActiveScene().name;
+        report["frames"] = runtime_.time.frameCount;
+        report["time"] = runtime_.time.time;
+        report["unscaledTime"] = runtime_.time.unscaledTime;
+        report["timeScale"] = runtime_.time.timeScale;
+        report["stateHash"] = FormatHash(StateHash(runtime_));
+        return report;
+    }
+
+private:
+    void RunFrames(int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+            if (hooks_.onFrame) hooks_.onFrame(scenario_.dt);
+            runtime_.Step(scenario_.dt);
+            ++framesRun_;
+        }
+    }
+    int64_t FramesFor(double seconds) const {
+        return static_cast<int64_t>(std::ceil(seconds / static_cast<double>(scenario_.dt) - 1e-6));
+    }
+    // The script clock of the next frame to be sampled, a hair early so that the entry
+    // starts in that frame whatever the rounding.
+    double NextFrameTime() const {
+#ifdef BACKSTREETS_HAS_INPUT
+        return (framesRun_ == 0 ? 0.0 : script_->clock() + static_cast<double>(scenario_.dt)) - 1e-6;
+#else
+        return 0.0;
+#endif
+    }
+
+    bool Do(const ScenarioStep& step, std::string& error) {
+        switch (step.kind) {
+            case Kind::Wait: RunFrames(FramesFor(step.seconds)); return true;
+            case Kind::Frames: RunFrames(step.frames); return true;
+#ifdef BACKSTREETS_HAS_INPUT
+            case Kind::Key:
+                script_->HoldKey(step.name, NextFrameTime(), step.seconds);
+                RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
+                return true;
+            case Kind::Axis:
+                script_->SetAxis(step.name, static_cast<float>(step.value), NextFrameTime(), step.seconds);
+                RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
+                return true;
+            case Kind::Touch:
+                script_->Touch(nextFinger_++, {step.from[0], step.from[1]}, {step.to[0], step.to[1]}, NextFrameTime(),
+                               step.seconds);
+                // Down, the slide, and the frame that reports the lift.
+                RunFrames(FramesFor(step.seconds) + 2);
+                return true;
+            case Kind::Tap:
+                script_->Tap({step.from[0], step.from[1]}, NextFrameTime(), nextFinger_++);
+                RunFrames(2);
+                return true;
+            case Kind::Accelerometer:
+                script_->SetAcceleration({step.from[0], step.from[1], step.from[2]}, NextFrameTime());
+                return true;
+#endif
+            case Kind::Press: return Press(step, error);
+            case Kind::Call: return Call(step, error);
+            case Kind::Move: {
+                engine::GameObject* object = runtime_.Find(step.object);
+                if (!object) {
+                    error = fmt::format("no active object named '{}' to move", step.object);
+                    return false;
+                }
+                object->transform().SetPosition({step.to[0], step.to[1], step.to[2]});
+                return true;
+            }
+            case Kind::Set: return Set(step, error);
+            case Kind::Screenshot:
+                if (!hooks_.screenshot) {
+                    error = "screenshots need the window module, which this build lacks";
+                    return false;
+                }
+                return hooks_.screenshot(step.name, error);
+            default:
+                error = "this build cannot run this step";
+                return false;
+        }
+    }
+
+    bool Press([[maybe_unused]] const ScenarioStep& step, std::string& error) {
+#ifdef BACKSTREETS_HAS_UI
+        engine::GameObject* object = runtime_.Find(step.name);
+        if (!object) {
+            error = fmt::format("no active object named '{}' to press", step.name);
+            return false;
+        }
+        auto* button = object->GetComponent<engine::Button>();
+        if (!button) {
+            error = fmt::format("'{}' has no Button", step.name);
+            return false;
+        }
+        if (!runtime_.Get<engine::Ui>().Press(*button)) {
+            error = fmt::format("button '{}' did not take the press (disabled or not interactable)", step.name);
+            return false;
+        }
+        return true;
+#else
+        error = "this build has no UI module";
+        return false;
+#endif
+    }
+
+#ifdef BACKSTREETS_HAS_ASSETS
+    // The first live component of the type (on the named object when one is given).
+    engine::Component* FindComponent(const std::string& typeName, const std::string& objectName, std::string& error) {
+        const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(typeName);
+        auto matches = [&](const engine::GameObject& object) -> engine::Component* {
+            for (const auto& c : object.components()) {
+                if (&c->type() == type && !c->destroyRequested()) return c.get();
+            }
+            return nullptr;
+        };
+        if (!objectName.empty()) {
+            engine::GameObject* object = FindAnyByName(runtime_, objectName);
+            if (!object) {
+                error = fmt::format("no object named '{}'", objectName);
+                return nullptr;
+            }
+            if (engine::Component* c = matches(*object)) return c;
+            error = fmt::format("'{}' has no {}", objectName, typeName);
+            return nullptr;
+        }
+        for (const auto& object : runtime_.objects()) {
+            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+            if (engine::Component* c = matches(*object)) return c;
+        }
+        error = fmt::format("no active object has a {}", typeName);
+        return nullptr;
+    }
+#endif
+
+    bool Call(const ScenarioStep& step, std::string& error) {
+#ifdef BACKSTREETS_HAS_ASSETS
+        engine::Component* component = FindComponent(step.name, step.object, error);
+        if (!component) return false;
+        component->type().FindOperation(step.member)->call(*component, step.argument);
+        return true;
+#else
+        (void)step;
+        error = "this build has no component registry";
+        return false;
+#endif
+    }
+
+    bool Set(const ScenarioStep& step, std::string& error) {
+#ifdef BACKSTREETS_HAS_ASSETS
+        engine::Component* component = FindComponent(step.name, step.object, error);
+        if (!component) return false;
+        std::string reason;
+        if (!engine::SetFieldJson(*component, step.member, step.jsonValue, reason)) {
+            error = fmt::format("{}.{}: {}", step.name, step.member, reason);
+            return false;
+        }
+        return true;
+#else
+        (void)step;
+        error = "this build has no component registry";
+        return false;
+#endif
+    }
+
+    json Expect(const ScenarioStep& step) {
+        const json& e = step.spec["expect"];
+        json result = {{"expect", e}, {"frame", runtime_.time.frameCount}, {"time", runtime_.time.time}};
+        json actual;
+        bool ok = false;
+        std::string why;
+        const std::string& check = step.name;
+        if (check == "log") {
+            ok = runtime_.log.Contains(step.argument);
+        } else if (check == "setting") {
+#ifdef BACKSTREETS_HAS_STORAGE
+            const json settings = ReportSettings(runtime_);
+            if (settings.contains(step.argument)) {
+                actual = settings[step.argument];
+                ok = Compare(actual, e, why);
+            } else {
+                why = "no such setting";
+            }
+#else
+            why = "this build has no settings store";
+#endif
+        } else if (check == "text") {
+#ifdef BACKSTREETS_HAS_UI
+            engine::GameObject* object = FindAnyByName(runtime_, step.object);
+            engine::Text* text = object ? object->GetComponent<engine::Text>() : nullptr;
+            if (!object) {
+                why = "no object by that name";
+            } else if (!text) {
+                why = "the object has no Text";
+            } else {
+                actual = text->text;
+                ok = Compare(actual, e, why);
+                if (!object->activeInHierarchy()) result["inactive"] = true;
+            }
+#else
+            why = "this build has no UI module";
+#endif
+        } else if (check == "active") {
+            engine::GameObject* object = FindAnyByName(runtime_, step.object);
+            if (!object) {
+                why = "no object by that name";
+            } else {
+                actual = object->activeInHierarchy();
+                ok = actual == e["is"];
+            }
+        } else if (check == "field") {
+#ifdef BACKSTREETS_HAS_ASSETS
+            engine::Component* component = FindComponent(step.argument, step.object, why);
+            if (component) {
+                std::string error;
+                if (auto value = engine::GetFieldJson(*component, step.member, error)) {
+                    actual = *value;
+                    ok = Compare(actual, e, why);
+                } else {
+                    why = error;
+                }
+            }
+#endif
+        } else if (check == "static") {
+#ifdef BACKSTREETS_HAS_ASSETS
+            std::string error;
+            if (auto value = engine::GetStaticJson(runtime_, step.argument, error)) {
+                actual = *value;
+                ok = Compare(actual, e, why);
+            } else {
+                why = error;
+            }
+#endif
+        } else if (check == "timeScale") {
+            actual = runtime_.time.timeScale;
+            ok = NumbersEqual(runtime_.time.timeScale, step.value);
+        } else if (check == "scene") {
+            actual = runtime_.scenes.GetActiveScene().name;
+            ok = actual == step.argument;
+        } else if (check == "count") {
+            actual = runtime_.FindGameObjectsWithTag(step.argument).size();
+            ok = Compare(actual, e, why);
+        } else if (check == "near") {
+            engine::GameObject* object = runtime_.Find(step.object);
+            if (!object) {
+                why = "no active object by that name";
+            } else {
+                const engine::Vector3 p = object->transform().position();
+                actual = {p.x, p.y, p.z};
+                const float distance = glm::distance(p, engine::Vector3(step.to[0], step.to[1], step.to[2]));
+                result["distance"] = distance;
+                ok = distance <= step.value;
+            }
+        }
+        result["passed"] = ok;
+        result["actual"] = actual;
+        if (!why.empty()) result["reason"] = why;
+        return result;
+    }
+
+    engine::Runtime& runtime_;
+    const Scenario& scenario_;
+    const ScenarioHooks& hooks_;
+    int64_t framesRun_ = 0;
+    int nextFinger_ = 1;
+#ifdef BACKSTREETS_HAS_INPUT
+    engine::ScriptedInput* script_ = nullptr;
+#endif
+};
+
+}  // namespace
+
+std::optional<Scenario> ParseScenario(const json& root, const std::string& file, engine::Runtime& runtime,
+                                      std::string& error) {
+    try {
+        Scenario s = Parser(runtime).Parse(root);
+        s.file = file;
+        return s;
+    } catch (const Refusal& r) {
+        error = fmt::format("{}: {}: {}", file, r.path.empty() ? "/" : r.path, r.reason);
+        return std::nullopt;
+    }
+}
+
+json RunScenario(engine::Runtime& runtime, const Scenario& scenario, const ScenarioHooks& hooks) {
+    return Runner(runtime, scenario, hooks).Run();
+}
+
+json ReportStatics([[maybe_unused]] engine::Runtime& runtime) {
+    json statics = json::object();
+#ifdef BACKSTREETS_HAS_ASSETS
+    for (const engine::ComponentType* type : runtime.Get<engine::ComponentRegistry>()) {
+        for (const engine::StaticFieldInfo& field : type->statics) {
+            statics[type->name + "." + field.name] = engine::ValueToJson(runtime, *field.type, field.address(runtime));
+        }
+    }
+#endif
+    return statics;
+}
+
+json ReportSettings([[maybe_unused]] engine::Runtime& runtime) {
+    json settings = json::object();
+#ifdef BACKSTREETS_HAS_STORAGE
+    for (const auto& entry : runtime.Get<engine::Settings>().Entries()) {
+        if (entry.isFloat) {
+            settings[entry.key] = entry.floatValue;
+        } else {
+            settings[entry.key] = entry.intValue;
+        }
+    }
+#endif
+    return settings;
+}
+
+void PresetSettings([[maybe_unused]] engine::Runtime& runtime, [[maybe_unused]] const json& settings) {
+#ifdef BACKSTREETS_HAS_STORAGE
+    auto& store = runtime.Get<engine::Settings>();
+    for (const auto& [key, value] : settings.items()) {
+        if (value.is_number_integer()) {
+            store.SetInt(key, value.get<int32_t>());
+        } else if (value.is_number()) {
+            store.SetFloat(key, value.get<float>());
+        }
+    }
+#endif
+}
+
+json ReportPanels([[maybe_unused]] engine::Runtime& runtime) {
+    json panels = json::array();
+#ifdef BACKSTREETS_HAS_UI
+    // A panel is an active child of a canvas; its texts are the active Text components under it.
+    for (const auto& object : runtime.objects()) {
+        if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+        if (!object->GetComponent<engine::Canvas>()) continue;
+        for (engine::Transform* child : object->transform().children()) {
+            engine::GameObject& panel = child->gameObject();
+            if (!panel.activeInHierarchy()) continue;
+            json texts = json::array();
+            for (engine::Text* text : panel.GetComponentsInChildren<engine::Text>()) {
+                if (!text->isActiveAndEnabled()) continue;
+                texts.push_back({{"object", text->gameObject().name}, {"text", text->text}});
+            }
+            panels.push_back({{"canvas", object->name}, {"name", panel.name}, {"texts", std::move(texts)}});
+        }
+    }
+#endif
+    return panels;
+}
+
+}  // namespace app

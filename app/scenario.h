@@ -1,0 +1,82 @@
+#pragma once
+// Scenario files: a start scene, seed, frame time and settings preset, and steps run in
+// order (waits, key holds, axis values, touches, taps, accelerometer values, button presses,
+// operation calls, object moves, field sets, expectations, screenshots). The runner
+// reports every expectation with its result, the log, every static, the settings, the
+// active UI panels with their texts, and the final frame count and time.
+//
+//   {"scene": "City", "seed": 1, "dt": 0.0166667, "settings": {"Money": 50},
+//    "steps": [{"wait": 1}, {"press": "PlayButton"}, {"expect": {"scene": "City"}}]}
+//
+// A whole file is checked before anything runs: unknown keys, wrong value types, unknown
+// component types, fields, operations, statics and key names are refused with
+// "<file>: <JSON path>: <reason>" ("/steps/3/expect/field").
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+struct ScenarioStep {
+    enum class Kind {
+        Wait, Frames, Key, Axis, Touch, Tap, Accelerometer, Press, Call, Move, Set, Expect, Screenshot,
+    };
+    Kind kind = Kind::Wait;
+    std::string path;     // "/steps/3"
+    nlohmann::json spec;  // the step as written
+    // Parsed values, by kind.
+    double seconds = 0.0;
+    int64_t frames = 0;
+    std::string name;      // key, axis, object, operation type, screenshot file
+    std::string member;    // operation or field name
+    std::string object;    // optional object name
+    std::string argument;
+    bool hasArgument = false;
+    double value = 0.0;
+    std::vector<float> from, to;  // 2 or 3 numbers
+    nlohmann::json jsonValue;
+};
+
+struct Scenario {
+    std::string file;
+    std::string scene;  // empty: build index 0
+    uint64_t seed = 1;
+    float dt = 1.0f / 60.0f;
+    nlohmann::json settings = nlohmann::json::object();
+    std::vector<ScenarioStep> steps;
+};
+
+// Reads and checks a scenario. Names of component types, fields, operations and statics are
+// checked against the runtime's registered types; the scene against its build list when it
+// has one. Nothing on error, with "<file>: <JSON path>: <reason>".
+std::optional<Scenario> ParseScenario(const nlohmann::json& root, const std::string& file,
+                                      engine::Runtime& runtime, std::string& error);
+
+struct ScenarioHooks {
+    // Writes a PNG of the current frame; false with the reason.
+    std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // Told of every frame's time before the frame runs (recording).
+    std::function<void(float frameSeconds)> onFrame;
+};
+
+// Runs the steps in `runtime` (whose scene is already loaded) and returns the report.
+nlohmann::json RunScenario(engine::Runtime& runtime, const Scenario& scenario, const ScenarioHooks& hooks = {});
+
+// The parts of a report that describe the run's state, also used on their own by tools.
+nlohmann::json ReportStatics(engine::Runtime& runtime);
+nlohmann::json ReportSettings(engine::Runtime& runtime);
+// Writes {"Key": number} into the settings store: whole numbers as integers, numbers written
+// with a fraction or exponent ("31.5", "30.0") as floats.
+void PresetSettings(engine::Runtime& runtime, const nlohmann::json& settings);
+nlohmann::json ReportPanels(engine::Runtime& runtime);
+
+}  // namespace app

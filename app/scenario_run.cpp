@@ -1,0 +1,176 @@
+#include "app/scenario_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app_main.h"
+#include "app/demo.h"
+#include "app/recording.h"
+#include "app/scenario.h"
+#include "app/session.h"
+#include "engine/core/runtime.h"
+#ifdef BACKSTREETS_HAS_ASSETS
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "game/register.h"
+#endif
+#ifdef BACKSTREETS_HAS_STORAGE
+#include "engine/storage/settings.h"
+#endif
+#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/input/input.h"
+#include "engine/input/input_record.h"
+#endif
+#ifdef BACKSTREETS_HAS_WINDOW
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "app/window_run.h"
+#endif
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+int Refuse(const std::string& file, const std::string& message, std::ostream& out, std::ostream& err) {
+    err << "backstreets: " << message << "\n";
+    out << json{{"scenario", file}, {"passed", false}, {"error", message}}.dump(2) << "\n";
+    return kExitFailure;
+}
+
+std::string LastError(const engine::Runtime& runtime) {
+    const auto lines = runtime.log.Lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->level == engine::LogLevel::Error) return it->text;
+    }
+    return "unknown reason";
+}
+
+// Removes the run's temporary data directory however the run ends.
+struct TemporaryDirectory {
+    std::filesystem::path path;
+    ~TemporaryDirectory() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+#ifdef BACKSTREETS_HAS_WINDOW
+// A hidden window on SDL's offscreen driver, opened at the first screenshot step.
+class OffscreenCamera {
+public:
+    bool Shoot(engine::Runtime& runtime, const std::string& file, std::string& error) {
+        if (!renderer_) {
+            engine::WindowOptions options;
+            options.hidden = true;
+            options.vsync = false;
+            options.videoDriver = "offscreen";
+            window_ = engine::Window::Open(options, error);
+            if (!window_) return false;
+            renderer_ = engine::Renderer::Create(*window_, error);
+            if (!renderer_) return false;
+        }
+        renderer_->DrawFrame(runtime, FrameOptionsFor(runtime));
+        return renderer_->SaveScreenshot(file, error);
+    }
+
+private:
+    std::unique_ptr<engine::Window> window_;
+    std::unique_ptr<engine::Renderer> renderer_;
+};
+#endif
+
+}  // namespace
+
+int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string& file = options.script;
+    std::ifstream in(file);
+    if (!in) return Refuse(file, file + ": cannot read the file", out, err);
+    std::stringstream text;
+    text << in.rdbuf();
+    json root;
+    try {
+        root = json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
+    } catch (const json::parse_error& e) {
+        return Refuse(file, fmt::format("{}: /: not valid JSON: {}", file, e.what()), out, err);
+    }
+
+    engine::Runtime runtime(engine::RuntimeOptions{.seed = 1, .echoLog = false});
+    bool haveContent = false;
+#ifdef BACKSTREETS_HAS_ASSETS
+    game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
+    auto& assets = runtime.Get<engine::Assets>();
+    haveContent = std::filesystem::exists(assets.contentRoot() / "build.json");
+    if (haveContent) {
+        std::string error;
+        if (!assets.Install(error)) return Refuse(file, error, out, err);
+    }
+#endif
+    std::string error;
+    std::optional<Scenario> scenario = ParseScenario(root, file, runtime, error);
+    if (!scenario) return Refuse(file, error, out, err);
+    runtime.random.Seed(scenario->seed);
+
+    TemporaryDirectory temporary;
+#ifdef BACKSTREETS_HAS_STORAGE
+    std::filesystem::path dataDir = options.dataDir;
+    if (dataDir.empty()) {
+        temporary.path = MakeTemporaryDataDirectory(error);
+        if (temporary.path.empty()) return Refuse(file, error, out, err);
+        dataDir = temporary.path;
+    }
+    runtime.Get<engine::Settings>().Open(dataDir);
+    PresetSettings(runtime, scenario->settings);
+#else
+    if (!scenario->settings.empty()) return Refuse(file, file + ": /settings: this build has no settings store", out, err);
+#endif
+
+    std::string scene = scenario->scene;
+    if (scene.empty() && !runtime.scenes.buildList().empty()) scene = runtime.scenes.buildList().front();
+    if (!scene.empty()) {
+        if (!runtime.scenes.LoadNow(scene)) return Refuse(file, fmt::format("{}: /scene: {}", file, LastError(runtime)), out, err);
+    } else {
+        BuildDemoScene(runtime);
+    }
+    (void)haveContent;
+
+    // Recording a scenario run gives a replay file that plays the same input without the script.
+    std::unique_ptr<Recording> recording;
+    if (!options.record.empty()) {
+        recording = std::make_unique<Recording>();
+        recording->seed = scenario->seed;
+        recording->scene = scene;
+        recording->settings = ReportSettings(runtime);
+#ifdef BACKSTREETS_HAS_INPUT
+        runtime.Get<engine::Input>().StartRecording();
+#endif
+    }
+
+    ScenarioHooks hooks;
+    if (recording) hooks.onFrame = [&](float dt) { recording->frameTimes.push_back(dt); };
+#ifdef BACKSTREETS_HAS_WINDOW
+    OffscreenCamera camera;
+    hooks.screenshot = [&](const std::string& png, std::string& why) { return camera.Shoot(runtime, png, why); };
+#endif
+    const json report = RunScenario(runtime, *scenario, hooks);
+    out << report.dump(2) << "\n";
+    if (recording) {
+        recording->stateHash = report["stateHash"].get<std::string>();
+#ifdef BACKSTREETS_HAS_INPUT
+        recording->input = engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
+#endif
+        if (!WriteRecording(options.record, *recording, error)) {
+            err << "backstreets: " << error << "\n";
+            return kExitFailure;
+        }
+    }
+    return report["passed"].get<bool>() ? 0 : kExitFailure;
+}
+
+}  // namespace app

@@ -1,0 +1,234 @@
+#include "app/session.h"
+
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/demo.h"
+#include "app/scenario.h"
+#include "app/state_hash.h"
+#include "engine/core/runtime.h"
+#ifdef BACKSTREETS_HAS_ASSETS
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "game/register.h"
+#endif
+#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/input/input.h"
+#include "engine/input/input_record.h"
+#include "engine/input/window_input.h"
+#endif
+#ifdef BACKSTREETS_HAS_STORAGE
+#include "engine/storage/settings.h"
+#endif
+#ifdef BACKSTREETS_HAS_UI
+#include "engine/ui/ui.h"
+#endif
+
+namespace app {
+namespace {
+
+std::string LastError(const engine::Runtime& runtime) {
+    const auto lines = runtime.log.Lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->level == engine::LogLevel::Error) return it->text;
+    }
+    return "unknown reason";
+}
+
+}  // namespace
+
+std::filesystem::path MakeTemporaryDataDirectory(std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary directory: " + ec.message();
+        return {};
+    }
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::filesystem::path dir = base / fmt::format("backstreets-{:08x}{:08x}", entropy(), entropy());
+        if (std::filesystem::create_directory(dir, ec)) return dir;
+    }
+    error = "cannot make a temporary data directory under " + base.string();
+    return {};
+}
+
+Session::Session(const AppOptions& options, std::ostream& err) : options_(options), err_(&err) {
+    uint64_t seed = options_.seed;
+    if (!options_.replay.empty()) {
+        recording_ = std::make_unique<Recording>();
+        std::string error;
+        if (!ReadRecording(options_.replay, *recording_, error)) {
+            err << "backstreets: " << error << "\n";
+            return;
+        }
+        replaying_ = true;
+        seed = recording_->seed;
+    } else if (!options_.record.empty()) {
+        recording_ = std::make_unique<Recording>();
+        recording_->seed = options_.seed;
+        recording_->scene = options_.scene;
+    }
+    runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = seed, .echoLog = true});
+    ok_ = Start(err);
+}
+
+Session::~Session() {
+    runtime_.reset();
+    if (!temporaryDataDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(temporaryDataDir_, ec);
+    }
+}
+
+bool Session::Start(std::ostream& err) {
+    engine::Runtime& runtime = *runtime_;
+    const std::string wantedScene = replaying_ ? recording_->scene : options_.scene;
+
+#ifdef BACKSTREETS_HAS_STORAGE
+    {
+        std::filesystem::path dataDir = options_.dataDir;
+        if (dataDir.empty() && replaying_) {
+            // A replay must not change the player's saved progress.
+            std::string error;
+            temporaryDataDir_ = MakeTemporaryDataDirectory(error);
+            if (temporaryDataDir_.empty()) {
+                err << "backstreets: " << error << "\n";
+                return false;
+            }
+            dataDir = temporaryDataDir_;
+        }
+        if (dataDir.empty()) dataDir = engine::DefaultDataDirectory();
+        if (dataDir.empty()) {
+            runtime.log.Warning("No data directory (HOME is unset): progress is kept in memory only");
+        } else {
+            runtime.Get<engine::Settings>().Open(dataDir);
+        }
+    }
+#endif
+    // A replay starts from the settings its recording started from.
+    if (replaying_) PresetSettings(runtime, recording_->settings);
+    if (recording_ && !replaying_) recording_->settings = ReportSettings(runtime);
+
+#ifdef BACKSTREETS_HAS_INPUT
+    auto& input = runtime.Get<engine::Input>();
+    if (replaying_ && !recording_->input.is_null()) {
+        std::vector<engine::InputFrame> frames;
+        std::string error;
+        if (!engine::InputRecordingFromJson(recording_->input, frames, error, "/input")) {
+            err << "backstreets: " << options_.replay << ": " << error << "\n";
+            return false;
+        }
+        input.Replay(std::move(frames));
+    }
+    if (!options_.record.empty()) input.StartRecording();
+#endif
+
+#ifdef BACKSTREETS_HAS_UI
+    runtime.Get<engine::Ui>();  // pointers reach widgets from the first frame
+#endif
+#ifdef BACKSTREETS_HAS_ASSETS
+    game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
+    auto& assets = runtime.Get<engine::Assets>();
+    const bool haveContent = std::filesystem::exists(assets.contentRoot() / "build.json");
+    if (haveContent || !wantedScene.empty()) {
+        std::string error;
+        if (!assets.Install(error)) {
+            err << "backstreets: " << error << "\n";
+            return false;
+        }
+        std::string scene = wantedScene;
+        if (scene.empty() && !runtime.scenes.buildList().empty()) {
+            scene = runtime.scenes.buildList().front();
+            // Until the first scene of the build list is written, the run shows the core demo.
+            if (!std::filesystem::exists(assets.contentRoot() / "scenes" / (scene + ".json"))) {
+                err << "backstreets: scene '" << scene << "' (build index 0) has no file yet: running the core demo\n";
+                scene.clear();
+            }
+        }
+        if (!scene.empty()) {
+            if (!runtime.scenes.LoadNow(scene)) {
+                err << "backstreets: " << LastError(runtime) << "\n";
+                return false;
+            }
+            return true;
+        }
+    }
+#else
+    if (!wantedScene.empty()) {
+        err << "backstreets: cannot load scene '" << wantedScene << "': this build has no content loader\n";
+        return false;
+    }
+#endif
+    demo_ = true;
+    BuildDemoScene(runtime);
+    return true;
+}
+
+std::optional<int64_t> Session::replayFramesLeft() const {
+    if (!replaying_) return std::nullopt;
+    return static_cast<int64_t>(recording_->frameTimes.size() - replayIndex_);
+}
+
+void Session::Step(float frameSeconds) {
+    if (replaying_) {
+        if (replayIndex_ >= recording_->frameTimes.size()) return;
+        frameSeconds = recording_->frameTimes[replayIndex_++];
+    } else if (recording_) {
+        recording_->frameTimes.push_back(frameSeconds);
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    runtime_->Step(frameSeconds);
+    wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+engine::WindowInput* Session::windowInput() {
+#ifdef BACKSTREETS_HAS_INPUT
+    if (replaying_) return nullptr;
+    return &runtime_->Get<engine::Input>().window();
+#else
+    return nullptr;
+#endif
+}
+
+int Session::Finish(std::ostream& out) {
+    engine::Runtime& runtime = *runtime_;
+    if (demo_) {
+        out << FormatDemoSummary(SummariseDemo(runtime, wallSeconds_)) << "\n";
+    } else {
+        out << fmt::format("run: scene {}, {} frames, {:.2f} s of game time in {:.3f} s; {} objects\n",
+                           runtime.scenes.GetActiveScene().name, runtime.time.frameCount, runtime.time.time,
+                           wallSeconds_, runtime.objects().size());
+    }
+    const std::string hash = FormatHash(StateHash(runtime));
+    out << "state hash: " << hash << "\n";
+
+    if (recording_ && !replaying_) {
+        recording_->stateHash = hash;
+#ifdef BACKSTREETS_HAS_INPUT
+        recording_->input = engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
+#endif
+        std::string error;
+        if (!WriteRecording(options_.record, *recording_, error)) {
+            *err_ << "backstreets: " << error << "\n";
+            return kExitFailure;
+        }
+        out << "recorded " << recording_->frameTimes.size() << " frames to " << options_.record << "\n";
+    }
+    if (replaying_) {
+        if (hash != recording_->stateHash) {
+            out << "replay: state hash " << hash << " differs from the recorded " << recording_->stateHash << "\n";
+            return kExitFailure;
+        }
+        out << "replay: state hash matches the recording\n";
+    }
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+// One run of the game, as the command line asks: the runtime with every component type
+// registered, content installed, the settings store opened, the first scene started (the
+// scene named by --scene, else build index 0, else the core demo when there is no build
+// list), and input recorded or replayed. The window and the headless loop both drive it.
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/recording.h"
+
+namespace engine {
+class Runtime;
+class WindowInput;
+}  // namespace engine
+
+namespace app {
+
+class Session {
+public:
+    Session(const AppOptions& options, std::ostream& err);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // False when the run cannot start (the reason was written to `err`).
+    bool ok() const { return ok_; }
+    engine::Runtime& runtime() { return *runtime_; }
+    bool demo() const { return demo_; }
+    bool replaying() const { return replaying_; }
+    // Frames left in a replay; nothing when not replaying.
+    std::optional<int64_t> replayFramesLeft() const;
+
+    // One frame. A replay uses the recorded frame time instead of `frameSeconds`.
+    void Step(float frameSeconds);
+
+    // The window feeds input here; null when input comes from a replay or is not built.
+    engine::WindowInput* windowInput();
+
+    // Ends the run: prints the summary and the state hash, writes the recording, checks a
+    // replay's hash. Returns the exit code.
+    int Finish(std::ostream& out);
+
+private:
+    bool Start(std::ostream& err);
+
+    AppOptions options_;
+    std::unique_ptr<engine::Runtime> runtime_;
+    bool ok_ = false;
+    bool demo_ = false;
+    bool replaying_ = false;
+    std::unique_ptr<Recording> recording_;  // being written, or being replayed
+    size_t replayIndex_ = 0;
+    double wallSeconds_ = 0.0;
+    std::ostream* err_ = nullptr;
+    std::filesystem::path temporaryDataDir_;  // removed at the end of the run
+};
+
+// Makes a fresh, empty temporary data directory ("backstreets-<random>" under the system's
+// temporary directory); empty with the reason in `error` on failure.
+std::filesystem::path MakeTemporaryDataDirectory(std::string& error);
+
+}  // namespace app

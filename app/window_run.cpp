@@ -1,0 +1,188 @@
+#include "app/window_run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/session.h"
+#include "engine/core/runtime.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/core/quality.h"
+#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/input/input.h"
+#include "engine/input/window_input.h"
+#endif
+#ifdef BACKSTREETS_HAS_UI
+#include "engine/ui/ui.h"
+#endif
+#ifdef BACKSTREETS_HAS_NAVIGATION
+#include "engine/navigation/navigation.h"
+#endif
+
+namespace app {
+namespace {
+
+constexpr double kLongestRealFrame = 0.25;  // [Units: s] a stall (drag, breakpoint) is not replayed as a leap
+
+constexpr int kMouseTouchFinger = 1000;  // the finger id of the mouse's emulated touch
+
+std::string ScreenshotName(const engine::Runtime& runtime) {
+    return fmt::format("backstreets-{}.png", runtime.time.frameCount);
+}
+
+std::string InputKeyName(std::string sdlName) {
+    for (char& c : sdlName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return sdlName;
+}
+
+// Window events to the input source. A mouse press on the right half of the screen acts as
+// a finger there until it is released (drag to look, as on a phone); on the left half the
+// mouse stays a mouse, which the UI takes as a pointer for buttons and the joystick.
+class EventFeed {
+public:
+    void Feed([[maybe_unused]] engine::WindowInput* input, [[maybe_unused]] const std::vector<engine::WindowEvent>& events,
+              [[maybe_unused]] int width, [[maybe_unused]] int height) {
+#ifdef BACKSTREETS_HAS_INPUT
+        if (!input) return;
+        input->ScreenSize(width, height);
+        using Kind = engine::WindowEvent::Kind;
+        for (const engine::WindowEvent& e : events) {
+            switch (e.kind) {
+                case Kind::KeyDown:
+                    if (!e.repeat) input->KeyDown(InputKeyName(e.key));
+                    break;
+                case Kind::KeyUp: input->KeyUp(InputKeyName(e.key)); break;
+                case Kind::MouseMove:
+                    input->MouseMove(e.position);
+                    input->MouseMotion(e.delta);
+                    if (mouseTouch_) input->FingerMove(kMouseTouchFinger, e.position);
+                    break;
+                case Kind::MouseDown:
+                    if (e.button == 0 && e.position.x >= static_cast<float>(width) * 0.5f) {
+                        mouseTouch_ = true;
+                        input->FingerDown(kMouseTouchFinger, e.position);
+                    } else {
+                        input->MouseButton(e.button, true);
+                    }
+                    break;
+                case Kind::MouseUp:
+                    if (e.button == 0 && mouseTouch_) {
+                        mouseTouch_ = false;
+                        input->FingerUp(kMouseTouchFinger, e.position);
+                    } else {
+                        input->MouseButton(e.button, false);
+                    }
+                    break;
+                case Kind::FingerDown: input->FingerDown(static_cast<int>(e.fingerId), e.position); break;
+                case Kind::FingerMove: input->FingerMove(static_cast<int>(e.fingerId), e.position); break;
+                case Kind::FingerUp: input->FingerUp(static_cast<int>(e.fingerId), e.position); break;
+                case Kind::FocusLost:
+                    mouseTouch_ = false;
+                    input->ReleaseAll();
+                    break;
+                default: break;
+            }
+        }
+#endif
+    }
+
+private:
+    bool mouseTouch_ = false;
+};
+
+}  // namespace
+
+engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
+    engine::RenderFrameOptions options;
+    options.quality = runtime.Get<engine::Quality>().current();
+#ifdef BACKSTREETS_HAS_UI
+    options.paintUi = [&runtime](engine::UiCanvas& canvas) {
+        for (const engine::UiDrawItem& item : runtime.Get<engine::Ui>().DrawList()) {
+            const engine::ScreenRect rect{item.rect.x, item.rect.y, item.rect.width, item.rect.height};
+            if (item.kind == engine::UiDrawItem::Kind::Rect) {
+                canvas.FillRect(rect, item.color);
+            } else {
+                canvas.Text(rect, item.text, item.color, item.fontSize, static_cast<engine::TextAlign>(item.alignment));
+            }
+        }
+    };
+#endif
+#if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_INPUT)
+    auto* navigation = runtime.TryGet<engine::Navigation>();
+    if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
+        navigation->NavMeshLines(options.debugLines);
+        navigation->AgentPathLines(options.debugLines);
+    }
+#endif
+    return options;
+}
+
+std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    std::string error;
+    std::unique_ptr<engine::Window> window = engine::Window::Open(engine::WindowOptions{}, error);
+    std::unique_ptr<engine::Renderer> renderer;
+    if (window) renderer = engine::Renderer::Create(*window, error);
+    if (!window || !renderer) {
+        err << "backstreets: no window: " << error << "\n";
+        return std::nullopt;
+    }
+
+    Session session(options, err);
+    if (!session.ok()) return kExitFailure;
+    engine::Runtime& runtime = session.runtime();
+
+    bool screenshotPending = !options.screenshot.empty();
+    bool running = true;
+    auto last = std::chrono::steady_clock::now();
+    std::vector<engine::WindowEvent> events;
+    EventFeed feed;
+    while (running) {
+        events.clear();
+        window->PollEvents(events);
+        bool screenshotKey = false;
+        for (const engine::WindowEvent& e : events) {
+            if (e.kind == engine::WindowEvent::Kind::Quit) running = false;
+            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12") screenshotKey = true;
+        }
+        feed.Feed(session.windowInput(), events, window->width(), window->height());
+
+        const auto now = std::chrono::steady_clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (options.dt) dt = *options.dt;
+        dt = std::min(dt, kLongestRealFrame);
+        session.Step(static_cast<float>(dt));
+
+        renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
+        if (screenshotKey) {
+            const std::string file = ScreenshotName(runtime);
+            if (renderer->SaveScreenshot(file, error)) {
+                runtime.log.Info("Screenshot " + file);
+            } else {
+                runtime.log.Error(error);
+            }
+        }
+        if (screenshotPending && runtime.time.unscaledTime + 1e-9 >= options.screenshotAt) {
+            screenshotPending = false;
+            if (!renderer->SaveScreenshot(options.screenshot, error)) {
+                err << "backstreets: " << error << "\n";
+                return kExitFailure;
+            }
+            out << "screenshot: " << options.screenshot << " (" << window->width() << "x" << window->height()
+                << ", " << window->driver() << ", " << window->glRenderer() << ")\n";
+            if (!options.frames) running = false;  // a command-line screenshot ends the run
+        }
+        window->Present();
+        if (options.frames && runtime.time.frameCount >= *options.frames) running = false;
+        if (auto left = session.replayFramesLeft(); left && *left == 0) running = false;
+    }
+    return session.Finish(out);
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+// The game in a window: events to input, frames stepped in real time (or --dt), the scene
+// and UI drawn, screenshots on F12 or at --screenshot-at.
+
+#include <iosfwd>
+#include <optional>
+
+#include "app/command_line.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+class Runtime;
+struct RenderFrameOptions;
+}  // namespace engine
+
+namespace app {
+
+// What the renderer needs this frame from the run: the quality level, the UI's draw list,
+// and the navigation debug lines while F3 is held.
+engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime);
+
+// Exit code 3: a window run was asked for a screenshot but no GL context could be made.
+inline constexpr int kExitNoWindow = 3;
+
+// Runs the game in a window until it is closed or --frames is reached. Returns nothing when
+// no window could be opened (the reason is written to `err`), so the caller can go headless.
+std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#pragma once
+// Vertex data of the built-in meshes (internal to the renderer; testable without GL).
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace engine {
+
+struct MeshVertex {
+    Vector3 position;
+    Vector3 normal;
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside
+};
+
+MeshData BuildMeshShape(MeshShape shape);
+
+}  // namespace engine

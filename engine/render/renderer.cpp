@@ -1,0 +1,569 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
+
+#include "engine/core/runtime.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/mesh_shapes.h"
+#include "engine/render/ui_layer.h"
+#include "engine/render/window.h"
+#include "engine/render/window_impl.h"
+
+namespace engine {
+
+RenderQuality RenderQualityFor(const QualityLevel& level) {
+    RenderQuality q;
+    q.shadowMapSize = level.shadows == ShadowQuality::Off ? 0 : level.shadows == ShadowQuality::Hard ? 1024 : 2048;
+    q.softShadows = level.shadows == ShadowQuality::Soft;
+    q.drawDistance = std::max(level.drawDistance, 1.0f);
+    q.shadowDistance = std::min(80.0f, q.drawDistance * 0.25f);
+    q.resolutionScale = std::clamp(level.resolutionScale, 0.25f, 1.0f);
+    q.msaaSamples = std::clamp(level.antiAliasing, 0, 8);
+    return q;
+}
+
+namespace {
+
+constexpr int kShapeCount = 6;
+
+// Per-instance attributes: model matrix (4 columns), colour, emissive flag.
+struct Instance {
+    glm::mat4 model;
+    Color color;
+    float emissive;
+};
+
+struct LineVertex {
+    Vector3 position;
+    Color color;
+};
+
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in float iEmissive;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out float vEmissive;
+out vec4 vLightSpace;
+void main() {
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = transpose(inverse(mat3(iModel))) * aNormal;
+    vColor = iColor;
+    vEmissive = iEmissive;
+    vLightSpace = uLightViewProjection * world;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in float vEmissive;
+in vec4 vLightSpace;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogStart;
+uniform float uFogEnd;
+uniform vec3 uCameraPosition;
+uniform int uShadowMode;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+out vec4 fragColor;
+float Lit() {
+    if (uShadowMode == 0) return 1.0;
+    vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
+    if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    float bias = 0.0015;
+    if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, p.z - bias));
+    float sum = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+    return sum / 9.0;
+}
+void main() {
+    vec3 color = vColor.rgb;
+    if (vEmissive < 0.5) {
+        vec3 n = normalize(vNormal);
+        float diffuse = max(dot(n, -uLightDirection), 0.0);
+        color = vColor.rgb * (uAmbient + uLightColor * diffuse * Lit());
+        float distance = length(vWorld - uCameraPosition);
+        float fog = clamp((distance - uFogStart) / max(uFogEnd - uFogStart, 0.001), 0.0, 1.0);
+        color = mix(color, uFogColor, fog);
+    }
+    fragColor = vec4(color, vColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 iModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * iModel * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() { vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+
+const char* kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+struct GpuMesh {
+    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
+    GLsizei indexCount = 0;
+    size_t instanceCapacity = 0;
+};
+
+// An offscreen colour + depth target; multisampled when samples > 0.
+struct RenderTarget {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0, samples = 0;
+
+    void Release() {
+        if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        *this = {};
+    }
+    void Ensure(int w, int h, int s) {
+        if (framebuffer && w == width && h == height && s == samples) return;
+        Release();
+        width = w;
+        height = h;
+        samples = s;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+};
+
+glm::mat4 ViewMatrix(const Transform& t) {
+    const Vector3 eye = t.position();
+    return glm::lookAtLH(eye, eye + t.forward(), t.up());
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    Window* window = nullptr;
+    GLuint meshProgram = 0, depthProgram = 0, lineProgram = 0;
+    std::array<GpuMesh, kShapeCount> meshes;
+    GLuint lineVao = 0, lineBuffer = 0;
+    size_t lineCapacity = 0;
+    GLuint shadowFramebuffer = 0, shadowTexture = 0;
+    int shadowSize = 0;
+    RenderTarget scene, resolve;
+    std::unique_ptr<UiLayer> ui;
+
+    std::array<std::vector<Instance>, kShapeCount> instances;
+    std::vector<LineVertex> lineVertices;
+    struct CameraView {
+        Camera* camera;
+        float depth;
+    };
+    std::vector<CameraView> cameras;
+
+    ~Impl() {
+        ui.reset();
+        for (GpuMesh& m : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vertexBuffer);
+            glDeleteBuffers(1, &m.indexBuffer);
+            glDeleteBuffers(1, &m.instanceBuffer);
+        }
+        glDeleteVertexArrays(1, &lineVao);
+        glDeleteBuffers(1, &lineBuffer);
+        if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
+        if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+        scene.Release();
+        resolve.Release();
+        glDeleteProgram(meshProgram);
+        glDeleteProgram(depthProgram);
+        glDeleteProgram(lineProgram);
+    }
+
+    void UploadMesh(GpuMesh& gpu, const MeshData& data) {
+        glGenVertexArrays(1, &gpu.vao);
+        glBindVertexArray(gpu.vao);
+        glGenBuffers(1, &gpu.vertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glGenBuffers(1, &gpu.indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        gpu.indexCount = static_cast<GLsizei>(data.indices.size());
+        glGenBuffers(1, &gpu.instanceBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
+        for (GLuint column = 0; column < 4; ++column) {
+            glEnableVertexAttribArray(2 + column);
+            glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(glm::vec4) * column));
+            glVertexAttribDivisor(2 + column, 1);
+        }
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
+        glVertexAttribDivisor(6, 1);
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, emissive)));
+        glVertexAttribDivisor(7, 1);
+        glBindVertexArray(0);
+    }
+
+    void EnsureShadowMap(int size) {
+        if (size == shadowSize) return;
+        if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
+        if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+        shadowFramebuffer = shadowTexture = 0;
+        shadowSize = size;
+        if (size == 0) return;
+        glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+
+    // Gathers every live MeshRenderer within `drawDistance` of `eye` into per-shape lists.
+    int GatherInstances(Runtime& runtime, const Vector3& eye, float drawDistance) {
+        for (auto& list : instances) list.clear();
+        int count = 0;
+        const float limit = drawDistance * drawDistance;
+        for (const auto& object : runtime.objects()) {
+            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+            for (const auto& component : object->components()) {
+                auto* mesh = dynamic_cast<MeshRenderer*>(component.get());
+                if (!mesh || !mesh->isActiveAndEnabled()) continue;
+                const glm::mat4 model = object->transform().localToWorldMatrix();
+                const Vector3 position(model[3]);
+                // Planes are large: keep them whatever their centre's distance.
+                if (mesh->mesh != MeshShape::Plane) {
+                    const Vector3 d = position - eye;
+                    if (glm::dot(d, d) > limit) continue;
+                }
+                instances[static_cast<size_t>(mesh->mesh)].push_back(
+                    {model, mesh->color, mesh->emissive ? 1.0f : 0.0f});
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    void UploadInstances() {
+        for (size_t s = 0; s < kShapeCount; ++s) {
+            GpuMesh& gpu = meshes[s];
+            const auto& list = instances[s];
+            glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
+            if (list.size() > gpu.instanceCapacity) {
+                gpu.instanceCapacity = std::max(list.size(), gpu.instanceCapacity * 2);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.instanceCapacity * sizeof(Instance)), nullptr,
+                             GL_STREAM_DRAW);
+            }
+            if (!list.empty()) {
+                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data());
+            }
+        }
+    }
+
+    void DrawInstances() {
+        for (size_t s = 0; s < kShapeCount; ++s) {
+            if (instances[s].empty()) continue;
+            glBindVertexArray(meshes[s].vao);
+            glDrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(instances[s].size()));
+        }
+        glBindVertexArray(0);
+    }
+
+    // Camera-facing ribbons for every live LineRenderer, and thin ribbons for debug lines.
+    void BuildLines(Runtime& runtime, const Vector3& eye, const RenderFrameOptions& options) {
+        lineVertices.clear();
+        auto ribbon = [&](const Vector3& a, const Vector3& b, float width, const Color& color) {
+            const Vector3 along = b - a;
+            Vector3 side = glm::cross(along, (a + b) * 0.5f - eye);
+            const float length = glm::length(side);
+            if (length < 1e-6f) return;
+            side *= 0.5f * width / length;
+            for (const Vector3& p : {a - side, a + side, b + side, a - side, b + side, b - side})
+                lineVertices.push_back({p, color});
+        };
+        for (const auto& object : runtime.objects()) {
+            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+            auto* line = object->GetComponent<LineRenderer>();
+            if (!line || !line->isActiveAndEnabled() || line->points.size() < 2) continue;
+            const glm::mat4 model = object->transform().localToWorldMatrix();
+            for (size_t i = 0; i + 1 < line->points.size(); ++i) {
+                ribbon(Vector3(model * glm::vec4(line->points[i], 1.0f)),
+                       Vector3(model * glm::vec4(line->points[i + 1], 1.0f)), line->width, line->color);
+            }
+        }
+        for (size_t i = 0; i + 1 < options.debugLines.size(); i += 2) {
+            const float width = 0.004f * std::max(1.0f, glm::length(options.debugLines[i] - eye));
+            ribbon(options.debugLines[i], options.debugLines[i + 1], width, options.debugLineColor);
+        }
+    }
+
+    void DrawLines(const glm::mat4& viewProjection) {
+        if (lineVertices.empty()) return;
+        glUseProgram(lineProgram);
+        glUniformMatrix4fv(glGetUniformLocation(lineProgram, "uViewProjection"), 1, GL_FALSE,
+                           glm::value_ptr(viewProjection));
+        glBindVertexArray(lineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+        if (lineVertices.size() > lineCapacity) {
+            lineCapacity = std::max(lineVertices.size(), lineCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineCapacity * sizeof(LineVertex)), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
+                        lineVertices.data());
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices.size()));
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
+};
+
+std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->window = &window;
+    impl->meshProgram = BuildProgram("mesh", kMeshVertex, kMeshFragment, error);
+    if (!impl->meshProgram) return nullptr;
+    impl->depthProgram = BuildProgram("shadow", kDepthVertex, kDepthFragment, error);
+    if (!impl->depthProgram) return nullptr;
+    impl->lineProgram = BuildProgram("line", kLineVertex, kLineFragment, error);
+    if (!impl->lineProgram) return nullptr;
+    for (int s = 0; s < kShapeCount; ++s) {
+        impl->UploadMesh(impl->meshes[static_cast<size_t>(s)], BuildMeshShape(static_cast<MeshShape>(s)));
+    }
+    glGenVertexArrays(1, &impl->lineVao);
+    glBindVertexArray(impl->lineVao);
+    glGenBuffers(1, &impl->lineBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->lineBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+    glBindVertexArray(0);
+    impl->ui = UiLayer::Create(window, error);
+    if (!impl->ui) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
+    Impl& r = *impl_;
+    stats_ = {};
+    const RenderQuality quality = RenderQualityFor(options.quality);
+    const int windowWidth = std::max(1, r.window->width());
+    const int windowHeight = std::max(1, r.window->height());
+    const int sceneWidth = std::max(1, static_cast<int>(static_cast<float>(windowWidth) * quality.resolutionScale));
+    const int sceneHeight = std::max(1, static_cast<int>(static_cast<float>(windowHeight) * quality.resolutionScale));
+    r.scene.Ensure(sceneWidth, sceneHeight, quality.msaaSamples);
+    if (quality.msaaSamples > 0) r.resolve.Ensure(sceneWidth, sceneHeight, 0);
+
+    r.cameras.clear();
+    for (const auto& object : runtime.objects()) {
+        if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+        if (auto* camera = object->GetComponent<Camera>(); camera && camera->isActiveAndEnabled())
+            r.cameras.push_back({camera, camera->depth});
+    }
+    std::stable_sort(r.cameras.begin(), r.cameras.end(),
+                     [](const Impl::CameraView& a, const Impl::CameraView& b) { return a.depth < b.depth; });
+    stats_.cameras = static_cast<int>(r.cameras.size());
+
+    const Vector3 lightDirection = glm::normalize(options.lighting.lightDirection);
+    Camera* mainCamera = Camera::main(runtime);
+    if (!mainCamera && !r.cameras.empty()) mainCamera = r.cameras.back().camera;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, r.scene.framebuffer);
+    glViewport(0, 0, sceneWidth, sceneHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.08f, 0.08f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    // The shadow map covers a square around the main camera's view.
+    glm::mat4 lightViewProjection(1.0f);
+    const bool shadows = quality.shadowMapSize > 0 && mainCamera;
+    r.EnsureShadowMap(shadows ? quality.shadowMapSize : 0);
+    if (shadows) {
+        const Transform& t = mainCamera->transform();
+        const float extent = quality.shadowDistance;
+        const Vector3 focus = t.position() + t.forward() * (extent * 0.5f);
+        const Vector3 up = std::abs(lightDirection.y) > 0.99f ? vec3::forward : vec3::up;
+        const glm::mat4 view = glm::lookAtLH(focus - lightDirection * (extent * 2.0f), focus, up);
+        lightViewProjection = glm::orthoLH_NO(-extent, extent, -extent, extent, 0.1f, extent * 4.0f) * view;
+        r.GatherInstances(runtime, focus, extent * 2.0f);
+        // Emissive meshes cast no shadow.
+        for (auto& list : r.instances)
+            std::erase_if(list, [](const Instance& i) { return i.emissive > 0.5f; });
+        r.UploadInstances();
+        glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFramebuffer);
+        glViewport(0, 0, quality.shadowMapSize, quality.shadowMapSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(r.depthProgram);
+        glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uLightViewProjection"), 1, GL_FALSE,
+                           glm::value_ptr(lightViewProjection));
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        r.DrawInstances();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, r.scene.framebuffer);
+    }
+
+    for (const Impl::CameraView& view : r.cameras) {
+        Camera& camera = *view.camera;
+        const Transform& t = camera.transform();
+        const Vector4 rect = glm::clamp(camera.rect, Vector4(0.0f), Vector4(1.0f));
+        const int x = static_cast<int>(rect.x * static_cast<float>(sceneWidth));
+        const int y = static_cast<int>(rect.y * static_cast<float>(sceneHeight));
+        const int w = std::max(1, static_cast<int>(rect.z * static_cast<float>(sceneWidth)));
+        const int h = std::max(1, static_cast<int>(rect.w * static_cast<float>(sceneHeight)));
+        glViewport(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+        const Color& bg = camera.backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        const float farPlane = std::max(camera.nearClipPlane * 2.0f, std::min(camera.farClipPlane, quality.drawDistance));
+        const glm::mat4 projection =
+            glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), static_cast<float>(w) / static_cast<float>(h),
+                                  camera.nearClipPlane, farPlane);
+        const glm::mat4 viewProjection = projection * ViewMatrix(t);
+        const Vector3 eye = t.position();
+
+        stats_.meshesDrawn += r.GatherInstances(runtime, eye, farPlane);
+        r.UploadInstances();
+        glUseProgram(r.meshProgram);
+        const GLuint p = r.meshProgram;
+        glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniformMatrix4fv(glGetUniformLocation(p, "uLightViewProjection"), 1, GL_FALSE,
+                           glm::value_ptr(lightViewProjection));
+        glUniform3fv(glGetUniformLocation(p, "uLightDirection"), 1, glm::value_ptr(lightDirection));
+        glUniform3fv(glGetUniformLocation(p, "uLightColor"), 1, glm::value_ptr(Vector3(options.lighting.lightColor)));
+        glUniform3fv(glGetUniformLocation(p, "uAmbient"), 1, glm::value_ptr(Vector3(options.lighting.ambientColor)));
+        glUniform3fv(glGetUniformLocation(p, "uFogColor"), 1, glm::value_ptr(Vector3(options.lighting.fogColor)));
+        glUniform1f(glGetUniformLocation(p, "uFogStart"), farPlane * options.lighting.fogStartFraction);
+        glUniform1f(glGetUniformLocation(p, "uFogEnd"), farPlane);
+        glUniform3fv(glGetUniformLocation(p, "uCameraPosition"), 1, glm::value_ptr(eye));
+        glUniform1i(glGetUniformLocation(p, "uShadowMode"), shadows ? (quality.softShadows ? 2 : 1) : 0);
+        glUniform1i(glGetUniformLocation(p, "uShadowMap"), 0);
+        glUniform1f(glGetUniformLocation(p, "uShadowTexel"),
+                    shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowTexture : 0);
+        r.DrawInstances();
+
+        r.BuildLines(runtime, eye, options);
+        stats_.lines += static_cast<int>(r.lineVertices.size() / 6);
+        r.DrawLines(viewProjection);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+
+    // Resolve the anti-aliased scene, then scale it to the window.
+    GLuint source = r.scene.framebuffer;
+    if (quality.msaaSamples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolve.framebuffer);
+        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        source = r.resolve.framebuffer;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                      sceneWidth == windowWidth && sceneHeight == windowHeight ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+
+    r.ui->Draw(options.paintUi);
+}
+
+bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string& error) {
+    const int w = impl_->window->width(), h = impl_->window->height();
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the window has no transparency
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // GL rows run bottom-up; PNG rows top-down.
+    const size_t stride = static_cast<size_t>(w) * 4;
+    std::vector<unsigned char> flipped(pixels.size());
+    for (size_t row = 0; row < static_cast<size_t>(h); ++row) {
+        std::copy_n(pixels.data() + (static_cast<size_t>(h) - 1 - row) * stride, stride, flipped.data() + row * stride);
+    }
+    if (!stbi_write_png(file.string().c_str(), w, h, 4, flipped.data(), static_cast<int>(stride))) {
+        error = "cannot write screenshot " + file.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+#include "engine/render/ui_layer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include "engine/render/window.h"
+#include "engine/render/window_impl.h"
+
+namespace engine {
+namespace {
+
+// A clear sans font where the system has one; ImGui's own bitmap font otherwise.
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+constexpr float kFontBakeSize = 32.0f;
+
+ImU32 ToImColor(const Color& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a, 0.0f, 1.0f)));
+}
+
+class ImGuiCanvas : public UiCanvas {
+public:
+    ImGuiCanvas(ImDrawList& list, ImFont* font, float width, float height)
+        : list_(list), font_(font), width_(width), height_(height) {}
+
+    float screenWidth() const override { return width_; }
+    float screenHeight() const override { return height_; }
+
+    void FillRect(const ScreenRect& r, const Color& color, float rounding) override {
+        if (color.a <= 0.0f) return;
+        list_.AddRectFilled(TopLeft(r), BottomRight(r), ToImColor(color), rounding);
+    }
+    void StrokeRect(const ScreenRect& r, const Color& color, float thickness) override {
+        if (color.a <= 0.0f) return;
+        list_.AddRect(TopLeft(r), BottomRight(r), ToImColor(color), 0.0f, 0, thickness);
+    }
+    void FillCircle(const Vector2& center, float radius, const Color& color) override {
+        if (color.a <= 0.0f) return;
+        list_.AddCircleFilled(ImVec2(center.x, height_ - center.y), radius, ToImColor(color), 32);
+    }
+    void Text(const ScreenRect& r, std::string_view text, const Color& color, float fontSize,
+              TextAlign align) override {
+        if (color.a <= 0.0f || text.empty()) return;
+        ImFont* font = font_ ? font_ : ImGui::GetFont();
+        const char* begin = text.data();
+        const char* end = text.data() + text.size();
+        const float wrap = std::max(r.width, 1.0f);
+        const ImVec2 size = font->CalcTextSizeA(fontSize, FLT_MAX, wrap, begin, end);
+        const ImVec2 topLeft = TopLeft(r);
+        const int column = static_cast<int>(align) % 3;  // left, centre, right
+        const int row = static_cast<int>(align) / 3;     // upper, middle, lower
+        const float x = topLeft.x + (column == 0 ? 0.0f : column == 1 ? (r.width - size.x) * 0.5f : r.width - size.x);
+        const float y = topLeft.y + (row == 0 ? 0.0f : row == 1 ? (r.height - size.y) * 0.5f : r.height - size.y);
+        list_.AddText(font, fontSize, ImVec2(x, y), ToImColor(color), begin, end, wrap);
+    }
+
+private:
+    ImVec2 TopLeft(const ScreenRect& r) const { return ImVec2(r.x, height_ - (r.y + r.height)); }
+    ImVec2 BottomRight(const ScreenRect& r) const { return ImVec2(r.x + r.width, height_ - r.y); }
+
+    ImDrawList& list_;
+    ImFont* font_;
+    float width_, height_;
+};
+
+}  // namespace
+
+std::unique_ptr<UiLayer> UiLayer::Create(Window& window, std::string& error) {
+    std::unique_ptr<UiLayer> layer(new UiLayer());
+    layer->window_ = &window;
+    IMGUI_CHECKVERSION();
+    layer->context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(layer->context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini beside the game
+    io.LogFilename = nullptr;
+    for (const char* file : kFontFiles) {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            layer->font_ = io.Fonts->AddFontFromFileTTF(file, kFontBakeSize);
+            if (layer->font_) break;
+        }
+    }
+    if (!ImGui_ImplSDL2_InitForOpenGL(window.impl().window, window.impl().context)) {
+        error = "cannot start the UI layer on the window";
+        return nullptr;
+    }
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        error = "cannot start the UI layer's OpenGL drawing";
+        ImGui_ImplSDL2_Shutdown();
+        return nullptr;
+    }
+    return layer;
+}
+
+UiLayer::~UiLayer() {
+    if (!context_) return;
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(context_);
+}
+
+void UiLayer::Draw(const std::function<void(UiCanvas&)>& paint) {
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    // Draw in drawable pixels, the UI's own units.
+    const float width = static_cast<float>(window_->width()), height = static_cast<float>(window_->height());
+    io.DisplaySize = ImVec2(width, height);
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    ImGui::NewFrame();
+    if (paint) {
+        ImGuiCanvas canvas(*ImGui::GetBackgroundDrawList(), font_, width, height);
+        paint(canvas);
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace engine
