@@ -180,9 +180,11 @@ void Animator::BindBones() {
 }
 
 void Animator::WarnOnce(int32_t key, std::string_view text) const {
+    // Remembered here so that a name looked up every frame is formatted once; the log's own
+    // once-key keeps a crowd of animators with the same controller to one line.
     if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
     warned_.push_back(key);
-    runtime().log.Warning(text);
+    runtime().log.WarningOnce(fmt::format("Animator:{}:{}", controller, key), text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,30 +303,31 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
 }
 
 void Animator::Play(int32_t stateHash, int layer, float normalizedTime) {
+    QueuePlay(stateHash, layer, normalizedTime, 0.0f);
+}
+
+void Animator::CrossFade(std::string_view stateName, float durationSeconds, int layer) {
+    QueuePlay(StringToHash(stateName), layer, 0.0f, std::max(0.0f, durationSeconds));
+}
+
+void Animator::QueuePlay(int32_t stateHash, int layer, float normalizedTime, float fadeSeconds) {
     EnsureBound();
     if (controller_) {
+        const int count = static_cast<int>(layers_.size());
         const int first = layer < 0 ? 0 : layer;
-        const int last = layer < 0 ? static_cast<int>(layers_.size()) - 1 : std::min(layer, static_cast<int>(layers_.size()) - 1);
+        const int last = layer < 0 ? count - 1 : std::min(layer, count - 1);
         for (int l = first; l <= last; ++l) {
             const int state = controller_->FindState(l, stateHash);
             if (state < 0) continue;
             LayerPlayback& playback = layers_[static_cast<size_t>(l)];
             playback.pendingState = state;
             playback.pendingTime = normalizedTime;
-            playback.pendingFade = 0.0f;
+            playback.pendingFade = fadeSeconds;
             return;
         }
     }
     WarnOnce(stateHash, fmt::format("Animator \"{}\" on \"{}\": no state #{} to play", controller, gameObject().name,
                                     stateHash));
-}
-
-void Animator::CrossFade(std::string_view stateName, float durationSeconds, int layer) {
-    const int32_t hash = StringToHash(stateName);
-    Play(hash, layer, 0.0f);
-    for (LayerPlayback& playback : layers_) {
-        if (playback.pendingState >= 0 && playback.pendingFade == 0.0f) playback.pendingFade = std::max(0.0f, durationSeconds);
-    }
 }
 
 bool Animator::StateLoops(const AnimatorState& state) const {

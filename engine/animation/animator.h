@@ -202,6 +202,7 @@ private:
     // The parameter's index if it exists with that type; otherwise warns once and returns -1.
     int Lookup(int32_t id, std::string_view name, AnimatorParameterType type) const;
 
+    void QueuePlay(int32_t stateHash, int layer, float normalizedTime, float fadeSeconds);
     void EnsureBound() const;
     void BindController();
     void BindBones();

@@ -82,6 +82,10 @@ TEST_F(AnimatorTest, UnknownOrMistypedParameterWarnsOnceAndReadsZero) {
         animator.SetFloat("Speed", 2.0f);
         EXPECT_FALSE(animator.GetBool("Forward"));
     }
+    // A second animator of the same controller adds no second line.
+    Animator& other = Object("Other").AddComponent<Animator>();
+    other.SetController(Controller(kParameters));
+    EXPECT_EQ(other.GetFloat("Speed"), 0.0f);
     EXPECT_EQ(LogCount("no parameter \"Speed\""), 1u);
     EXPECT_EQ(LogCount("parameter \"Forward\" is a float, not a bool"), 1u);
     EXPECT_FLOAT_EQ(animator.GetFloat("Forward"), 0.0f);
