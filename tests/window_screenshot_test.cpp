@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kExitNoWindow = 3;
 
-int Run(const std::string& command) {
+int RunCommand(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -54,7 +54,7 @@ TEST(Window, ScreenshotOfSceneZeroIsNotBlank) {
     std::filesystem::remove(png);
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + BACKSTREETS_BINARY +
                                 " --screenshot " + png.string() + " --screenshot-at 0.5 --dt 0.0166667";
-    const int exit = Run(command);
+    const int exit = RunCommand(command);
     if (exit == kExitNoWindow) GTEST_SKIP() << "no OpenGL 3.3 context can be created here";
     ASSERT_EQ(exit, 0) << command;
     ASSERT_TRUE(std::filesystem::exists(png));
