@@ -57,7 +57,7 @@ void RouteFollower::FixedUpdate() {
     const float dt = time().fixedDeltaTime;
 
     if (finished_) {
-        if (vehicle) vehicle->Move(0.0f, -1.0f);
+        if (vehicle) vehicle->Move(0.0f, 0.0f, 1.0f);
         return;
     }
 
@@ -77,24 +77,34 @@ void RouteFollower::FixedUpdate() {
 
     // A driven vehicle: move the progress point on while the vehicle is near it, then steer
     // for a point further along and hold the speed.
+    // The progress point is the nearest route point a little way ahead of the last one, so
+    // that cutting a corner does not leave it behind and a route that crosses itself does not
+    // make it jump.
     const Vector3 position = transform().position();
-    for (int i = 0; i < 200 && Distance(position, route->PositionAt(progress_)) < lookAhead * 0.5f; ++i) {
-        progress_ += 0.25f;
-        if (!wraps && progress_ >= length) break;
+    const float window = std::max(2.0f * lookAhead, 4.0f);
+    float best = progress_;
+    float bestDistance = Distance(position, route->PositionAt(progress_));
+    for (float along = progress_; along <= progress_ + window; along += 0.25f) {
+        const float distance = Distance(position, route->PositionAt(along));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = along;
+        }
     }
+    progress_ = wraps ? best : std::min(best, length);
     if (progress_ >= length - 0.5f && !wraps) {
         if (loop) {
             progress_ = 0.0f;
         } else {
             finished_ = true;
-            vehicle->Move(0.0f, -1.0f);
+            vehicle->Move(0.0f, 0.0f, 1.0f);
             return;
         }
     }
     if (wraps && progress_ >= length) {
         if (!loop) {
             finished_ = true;
-            vehicle->Move(0.0f, -1.0f);
+            vehicle->Move(0.0f, 0.0f, 1.0f);
             return;
         }
         progress_ = std::fmod(progress_, length);

@@ -90,8 +90,9 @@ void VehicleController::OnDestroy() {
 void VehicleController::StartEngine() { engineRunning_ = true; }
 void VehicleController::StopEngine() { engineRunning_ = false; }
 
-void VehicleController::Move(float steering, float accel) {
+void VehicleController::Move(float steering, float accel, float handbrake) {
     moveGiven_ = true;
+    moveHandbrake_ = std::clamp(handbrake, 0.0f, 1.0f);
     moveSteer_ = std::clamp(steering, -1.0f, 1.0f);
     moveAccel_ = std::clamp(accel, -1.0f, 1.0f);
 }
@@ -199,10 +200,12 @@ void VehicleController::BeforePhysicsStep() {
     const bool driving = isActiveAndEnabled() && engineRunning_;
     float steerInput = 0.0f;
     float accel = 0.0f;
+    float handbrake = 0.0f;
     if (driving) {
         if (moveGiven_) {
             steerInput = moveSteer_;
             accel = moveAccel_;
+            handbrake = moveHandbrake_;
         } else {
             VehicleAxes& axes = runtime().Get<VehicleAxes>();
             steerInput = std::clamp(axes.Get("Horizontal"), -1.0f, 1.0f);
@@ -222,6 +225,11 @@ void VehicleController::BeforePhysicsStep() {
     } else if (accel < 0.0f) {
         if (speed > 0.5f) brake = -accel;
         else drive = accel * motorForce * 0.6f * std::clamp(1.0f - (-speed) / topReverse, 0.0f, 1.0f);
+    }
+
+    if (handbrake > 0.0f) {
+        brake = std::max(brake, handbrake);
+        drive = 0.0f;
     }
 
     const int driven = driveWheels == DriveWheels::All ? 4 : 2;
@@ -268,7 +276,11 @@ void VehicleController::LateUpdate() {
     for (int i = 0; i < 4; ++i) {
         GameObject* wheel = record_->wheelObjects[i].get();
         if (!wheel) continue;
+        // Placing the wheel clears Bullet's contact flag; it belongs to the last step.
+        btWheelInfo& info = record_->vehicle->getWheelInfo(i);
+        const bool inContact = info.m_raycastInfo.m_isInContact;
         record_->vehicle->updateWheelTransform(i, true);
+        info.m_raycastInfo.m_isInContact = inContact;
         const btTransform& pose = record_->vehicle->getWheelTransformWS(i);
         wheel->transform().SetPositionAndRotation(FromBt(pose.getOrigin()),
                                                   FromBt(pose.getRotation()) * record_->wheelRestRotation[i]);

@@ -53,7 +53,7 @@ public:
     float grip = 2.0f;               // [Limit: > 0] tyre friction coefficient
     float rollInfluence = 0.05f;     // [Limit: 0..1] how much side forces roll the body
     float downforce = 2.0f;          // [Units: N per (m/s)^2] presses the body down at speed
-    float rollingResistance = 0.015f;  // fraction of the weight that slows a free-rolling car
+    float rollingResistance = 0.12f;   // fraction of the weight that slows a car off the throttle
     DriveWheels driveWheels = DriveWheels::Rear;
     Vector3 wheelFL{-0.8f, 0.35f, 1.3f};
     Vector3 wheelFR{0.8f, 0.35f, 1.3f};
@@ -65,8 +65,9 @@ public:
     bool engineRunning() const { return engineRunning_; }
 
     // Code driving (AI, route followers, tests) for the next physics step, in place of the
-    // axes: steering -1..1 (right > 0), accel -1..1 (< 0 brakes, then reverses).
-    void Move(float steering, float accel);
+    // axes: steering -1..1 (right > 0), accel -1..1 (< 0 brakes, then reverses), handbrake
+    // 0..1 (brakes and never reverses).
+    void Move(float steering, float accel, float handbrake = 0.0f);
 
     // [Units: m/s] forward speed, negative when reversing.
     float forwardSpeed() const;
@@ -94,6 +95,7 @@ private:
     bool moveGiven_ = false;
     float moveSteer_ = 0.0f;
     float moveAccel_ = 0.0f;
+    float moveHandbrake_ = 0.0f;
     float steer_ = 0.0f;
     float upsideDownSeconds_ = 0.0f;
     std::unique_ptr<vehicles_internal::VehicleRecord> record_;
