@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/core/runtime.h"  // Component::transform() is defined here
 
 namespace engine {
 
