@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/player/free_camera_look_old.h"
 #include "game/player/touch_script.h"
+#include "game/register.h"
 
 namespace game {
 namespace {
@@ -158,24 +161,29 @@ TEST_F(FreeCameraLookTest, FindsThePlayerByTagOnlyWhenThereIsNoTarget) {
     EXPECT_EQ(look->target.get(), &other);
 }
 
-TEST(FreeCameraLookCheckTest, ZeroDividersAreRefused) {
+TEST(FreeCameraLookCheckTest, ASceneWithAZeroDividerIsRefused) {
     engine::Runtime runtime;
-    auto& look = runtime.CreateObject("Rig").AddComponent<FreeCameraLook>();
+    game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     struct Case {
-        float dividerX;
-        float dividerY;
-        const char* named;  // empty: accepted
+        const char* dividers;
+        const char* refusedFor;  // empty: accepted
     };
-    const Case cases[] = {{0.0f, 10.0f, "mouseDiffDividerX"}, {10.0f, 0.0f, "mouseDiffDividerY"}, {10.0f, 10.0f, ""}};
+    const Case cases[] = {{R"("mouseDiffDividerX": 0, "mouseDiffDividerY": 40)", "mouseDiffDividerX"},
+                          {R"("mouseDiffDividerX": 40, "mouseDiffDividerY": 0)", "mouseDiffDividerY"},
+                          {R"("mouseDiffDividerX": 40)", "mouseDiffDividerY"},  // left at its default, 0
+                          {R"("mouseDiffDividerX": 40, "mouseDiffDividerY": 40)", ""}};
     for (const Case& c : cases) {
-        look.mouseDiffDividerX = c.dividerX;
-        look.mouseDiffDividerY = c.dividerY;
-        std::string problems;
-        for (const auto& check : engine::TypeOf<FreeCameraLook>().checks) problems += check(look);
-        if (*c.named) {
-            EXPECT_NE(problems.find(c.named), std::string::npos) << problems;
+        SCOPED_TRACE(c.dividers);
+        const std::string scene = std::string(R"({"objects": [{"name": "CameraRig", "components": [)") +
+                                  R"({"type": "FreeCameraLook", )" + c.dividers + "}]}]}";
+        std::string error;
+        const bool prepared = runtime.Get<engine::Assets>().PrepareSceneText("Rig.json", scene, error).has_value();
+        if (*c.refusedFor) {
+            EXPECT_FALSE(prepared);
+            EXPECT_NE(error.find("Rig.json"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.refusedFor), std::string::npos) << error;
         } else {
-            EXPECT_EQ(problems, "");
+            EXPECT_TRUE(prepared) << error;
         }
     }
 }
