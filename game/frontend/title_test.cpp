@@ -104,19 +104,21 @@ TEST_F(TitleTest, AStoredLevelThatIsNoLevelChangesNothing) {
 TEST_F(TitleTest, ChoosingALevelAppliesStoresAndGreysItsButton) {
     StartTitle();
     struct Case {
-        void (Title::*choose)();
+        const char* button;  // the operation the button calls by name
         int level;
         std::vector<bool> interactable;
     };
-    const Case cases[] = {{&Title::GraphicsHigh, 3, {true, true, false}},
-                          {&Title::GraphicsMed, 1, {true, false, true}},
-                          {&Title::GraphicsMed, 1, {true, false, true}},  // the level in force again
-                          {&Title::GraphicsLow, 0, {false, true, true}}};
+    const Case cases[] = {{"GraphicsHigh", 3, {true, true, false}},
+                          {"GraphicsMed", 1, {true, false, true}},
+                          {"GraphicsMed", 1, {true, false, true}},  // the level in force again
+                          {"GraphicsLow", 0, {false, true, true}}};
     for (const Case& c : cases) {
-        (title.*c.choose)();
+        const engine::OperationInfo* operation = engine::TypeOf<Title>().FindOperation(c.button);
+        ASSERT_NE(operation, nullptr) << c.button;
+        operation->call(title, "");
         EXPECT_EQ(quality.level(), c.level);
         EXPECT_EQ(settings.GetInt(keys::kGraphicLevel), c.level);
-        EXPECT_EQ(Interactable(), c.interactable) << "level " << c.level;
+        EXPECT_EQ(Interactable(), c.interactable) << c.button;
     }
 }
 
@@ -128,13 +130,13 @@ TEST_F(TitleTest, PlayAndTheLevelButtonsLoadTheirScenes) {
     }
     StartTitle();
     struct Case {
-        void (Title::*press)();
+        void (*press)(Title&);
         const char* scene;
     };
-    for (const Case c : {Case{&Title::Play, "City"}, Case{&Title::Level1, "Mission1New"},
-                         Case{&Title::Level2, "Mission2New"}}) {
+    for (const Case c : {Case{[](Title& t) { t.Play(); }, "City"}, Case{[](Title& t) { t.Level1(); }, "Mission1New"},
+                         Case{[](Title& t) { t.Level2(); }, "Mission2New"}}) {
         runtime.log.Clear();
-        (title.*c.press)();
+        c.press(title);
         EXPECT_EQ(LogCount("Advert"), 1u) << c.scene;
         StepFrames(1);
         ASSERT_FALSE(loads.empty());
