@@ -184,14 +184,17 @@ void ThirdPersonShooter::Shoot() {
 }
 
 void ThirdPersonShooter::Kill(engine::GameObject& victim, bool police) {
+    auto* victimAnimator = victim.GetComponent<engine::Animator>();
     deathType = DeathTypeForDraw(random().Range(0, 30));
-    if (gameManager) {
-        gameManager->spawnCount -= 1.0f;
-    } else {
+    // Each death frees one place in the police spawner: further shots at a body lying there
+    // until it is removed free none, or the spawner would outgrow its limit.
+    const bool alreadyDead = victimAnimator && victimAnimator->GetBool("Dead");
+    if (!gameManager) {
         WarnMissing("gameManager", "a kill frees no place for another policeman");
+    } else if (!alreadyDead) {
+        gameManager->spawnCount -= 1.0f;
     }
     log().Info(police ? "Police Hit" : "Enemy Hit");
-    auto* victimAnimator = victim.GetComponent<engine::Animator>();
     if (!victimAnimator) {
         log().WarningOnce("ThirdPersonShooter.victimAnimator." + victim.name,
                           "'" + victim.name + "' is tagged " + victim.tag + " but has no Animator; it cannot die");

@@ -201,6 +201,11 @@ TEST_F(ThirdPersonShooterTest, APolicemanDiesFromAShotAtAnyOfHisColliders) {
     EXPECT_EQ(gameManager.spawnCount, 4.0f) << "the spawner may place one more policeman";
     EXPECT_EQ(Clones("BulletHole"), 0u) << "a kill leaves no hole";
     EXPECT_EQ(Clones("BulletLine"), 1u);
+
+    // Until he is removed his body can be shot again, but he dies only once.
+    FireAndReset();
+    EXPECT_EQ(LogCount("Police Hit"), 2u);
+    EXPECT_EQ(gameManager.spawnCount, 4.0f);
 }
 
 TEST_F(ThirdPersonShooterTest, ASoldierDiesOnlyFromAShotAtHisEnemyTaggedBody) {
