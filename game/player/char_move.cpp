@@ -9,8 +9,8 @@
 namespace game {
 
 namespace {
-constexpr float kDampTime = 0.1f;        // [Units: s] easing of "Forward" and "Turn"
-constexpr float kGroundRayLift = 0.1f;   // [Units: m] the ground ray starts this far above the feet
+constexpr float kDampTime = 0.1f;       // [Units: s] easing of "Forward" and "Turn"
+constexpr float kGroundRayLift = 0.1f;  // [Units: m] the ground ray starts this far above the feet
 }  // namespace
 
 void CharMove::Awake() {

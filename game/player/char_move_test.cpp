@@ -35,7 +35,10 @@ protected:
         ground.AddComponent<engine::BoxCollider>().size = {4.0f, 1.0f, 4.0f};
     }
 
-    float Yaw() const { return engine::SignedAngle(engine::vec3::forward, character.transform().forward(), engine::vec3::up); }
+    float Yaw() const {
+        return engine::SignedAngle(engine::vec3::forward, character.transform().forward(),
+                                   engine::vec3::up);
+    }
 };
 
 TEST_F(CharMoveTest, TurnsTheMoveIntoTurnAndForwardAmounts) {
@@ -47,8 +50,8 @@ TEST_F(CharMoveTest, TurnsTheMoveIntoTurnAndForwardAmounts) {
     };
     const Case cases[] = {
         {{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f},
-        {{0.0f, 0.0f, -1.0f}, kPi, -1.0f, kPi * 180.0f},           // straight behind
-        {{0.0f, 0.0f, 2.0f}, 0.0f, 1.0f, 0.0f},                    // length 2 counts as 1
+        {{0.0f, 0.0f, -1.0f}, kPi, -1.0f, kPi * 180.0f},              // straight behind
+        {{0.0f, 0.0f, 2.0f}, 0.0f, 1.0f, 0.0f},                       // length 2 counts as 1
         {{2.0f, 0.0f, 0.0f}, kPi / 2.0f, 0.0f, kPi / 2.0f * 180.0f},  // to the right
         {{-0.3f, 0.0f, 0.3f}, -kPi / 4.0f, 0.3f, -kPi / 4.0f * 180.0f},
     };

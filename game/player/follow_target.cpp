@@ -9,7 +9,9 @@ void FollowTarget::Start() {
     if (autoTargetPlayer) FindTargetPlayer();
 }
 
-void FollowTarget::SetTarget(engine::Ref<engine::GameObject> newTransform) { target = newTransform; }
+void FollowTarget::SetTarget(engine::Ref<engine::GameObject> newTransform) {
+    target = newTransform;
+}
 
 void FollowTarget::FindTargetPlayer() {
     if (target) return;

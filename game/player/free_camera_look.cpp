@@ -25,8 +25,10 @@ void FreeCameraLook::TouchTurn() {
     moveTouch = touch.rightTouchMove;
     initialTouch = touch.rightTouchInitial;
     // A zero divider is refused at load; one set to 0 from code adds no offset speed.
-    mouseDiffX = mouseDiffDividerX != 0.0f ? (moveTouch.x - initialTouch.x) / mouseDiffDividerX : 0.0f;
-    mouseDiffY = mouseDiffDividerY != 0.0f ? (moveTouch.y - initialTouch.y) / mouseDiffDividerY : 0.0f;
+    mouseDiffX =
+        mouseDiffDividerX != 0.0f ? (moveTouch.x - initialTouch.x) / mouseDiffDividerX : 0.0f;
+    mouseDiffY =
+        mouseDiffDividerY != 0.0f ? (moveTouch.y - initialTouch.y) / mouseDiffDividerY : 0.0f;
 
     if (moveTouch.x > lastTouchPos.x) {
         x = xSpeed + mouseDiffX * dt;
@@ -42,9 +44,13 @@ void FreeCameraLook::TouchTurn() {
     orbit::ApplyTurn(*this, dt);
 }
 
-void FreeCameraLook::Follow(float deltaTime) { orbit::FollowPosition(*this, deltaTime); }
+void FreeCameraLook::Follow(float deltaTime) {
+    orbit::FollowPosition(*this, deltaTime);
+}
 
-void FreeCameraLook::OnDisable() { runtime().Get<engine::Input>().SetCursorLocked(false); }
+void FreeCameraLook::OnDisable() {
+    runtime().Get<engine::Input>().SetCursorLocked(false);
+}
 
 void FreeCameraLook::Describe(engine::TypeInfo<FreeCameraLook>& t) {
     t.Inherit<Pivot>();
@@ -61,8 +67,10 @@ void FreeCameraLook::Describe(engine::TypeInfo<FreeCameraLook>& t) {
     t.Field("mouseDiffDividerX", &FreeCameraLook::mouseDiffDividerX);
     t.Field("mouseDiffDividerY", &FreeCameraLook::mouseDiffDividerY);
     t.Check([](const FreeCameraLook& c) -> std::string {
-        if (c.mouseDiffDividerX == 0.0f) return "mouseDiffDividerX must not be 0: it divides the drag in pixels";
-        if (c.mouseDiffDividerY == 0.0f) return "mouseDiffDividerY must not be 0: it divides the drag in pixels";
+        if (c.mouseDiffDividerX == 0.0f)
+            return "mouseDiffDividerX must not be 0: it divides the drag in pixels";
+        if (c.mouseDiffDividerY == 0.0f)
+            return "mouseDiffDividerY must not be 0: it divides the drag in pixels";
         return {};
     });
 }

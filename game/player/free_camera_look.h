@@ -10,13 +10,13 @@ namespace game {
 
 class FreeCameraLook : public Pivot {
 public:
-    float moveSpeed = 5.0f;       // [Units: 1/s] follow rate
-    float turnSpeed = 1.5f;       // [Units: deg per unit of smoothed speed per frame]
-    float turnSmoothing = 0.1f;   // [Units: s] smooth time; <= 0 applies the raw speeds
-    float tiltMax = 75.0f;        // [Units: deg] furthest tilt looking down
-    float tiltMin = 45.0f;        // [Units: deg] furthest tilt looking up, used as -tiltMin
-    float lookAngle = 0.0f;       // [Units: deg] current yaw of the rig
-    float tiltAngle = 0.0f;       // [Units: deg] current tilt of the pivot
+    float moveSpeed = 5.0f;      // [Units: 1/s] follow rate
+    float turnSpeed = 1.5f;      // [Units: deg per unit of smoothed speed per frame]
+    float turnSmoothing = 0.1f;  // [Units: s] smooth time; <= 0 applies the raw speeds
+    float tiltMax = 75.0f;       // [Units: deg] furthest tilt looking down
+    float tiltMin = 45.0f;       // [Units: deg] furthest tilt looking up, used as -tiltMin
+    float lookAngle = 0.0f;      // [Units: deg] current yaw of the rig
+    float tiltAngle = 0.0f;      // [Units: deg] current tilt of the pivot
     static constexpr float LookDistance = 100.0f;  // unused
     float smoothX = 0.0f;
     float smoothY = 0.0f;
@@ -25,17 +25,17 @@ public:
     engine::Vector3 moveTouch{0.0f};     // [Units: px] this frame's right-zone move position
     engine::Vector3 initialTouch{0.0f};  // [Units: px] where the right-zone finger went down
     engine::Vector3 lastTouchPos{0.0f};  // [Units: px] move position of the previous handled frame
-    float x = 0.0f;  // raw horizontal turn speed, kept between frames
-    float y = 0.0f;  // raw vertical turn speed, kept between frames
-    float mouseDownTimer = 0.0f;  // unused
-    float mouseResetTime = 0.0f;  // unused
-    float xSpeed = 0.0f;  // constant part of the horizontal turn speed
-    float ySpeed = 0.0f;  // constant part of the vertical turn speed
+    float x = 0.0f;                      // raw horizontal turn speed, kept between frames
+    float y = 0.0f;                      // raw vertical turn speed, kept between frames
+    float mouseDownTimer = 0.0f;         // unused
+    float mouseResetTime = 0.0f;         // unused
+    float xSpeed = 0.0f;                 // constant part of the horizontal turn speed
+    float ySpeed = 0.0f;                 // constant part of the vertical turn speed
     float mouseDiffX = 0.0f;
     float mouseDiffY = 0.0f;
-    float mouseDiffDividerX = 0.0f;  // [Units: px] [Limit: != 0] checked at load
-    float mouseDiffDividerY = 0.0f;  // [Units: px] [Limit: != 0] checked at load
-    bool touchRight = false;  // unused
+    float mouseDiffDividerX = 0.0f;         // [Units: px] [Limit: != 0] checked at load
+    float mouseDiffDividerY = 0.0f;         // [Units: px] [Limit: != 0] checked at load
+    bool touchRight = false;                // unused
     engine::Vector3 mousePosInitial{0.0f};  // unused
     engine::Vector3 lastMousePos{0.0f};     // unused
 

@@ -21,9 +21,13 @@ void FreeCameraLookOld::Update() {
     if (lockCursor && input.GetMouseButtonUp(0)) input.SetCursorLocked(true);
 }
 
-void FreeCameraLookOld::Follow(float deltaTime) { orbit::FollowPosition(*this, deltaTime); }
+void FreeCameraLookOld::Follow(float deltaTime) {
+    orbit::FollowPosition(*this, deltaTime);
+}
 
-void FreeCameraLookOld::OnDisable() { runtime().Get<engine::Input>().SetCursorLocked(false); }
+void FreeCameraLookOld::OnDisable() {
+    runtime().Get<engine::Input>().SetCursorLocked(false);
+}
 
 void FreeCameraLookOld::Describe(engine::TypeInfo<FreeCameraLookOld>& t) {
     t.Inherit<Pivot>();

@@ -168,16 +168,19 @@ TEST(FreeCameraLookCheckTest, ASceneWithAZeroDividerIsRefused) {
         const char* dividers;
         const char* refusedFor;  // empty: accepted
     };
-    const Case cases[] = {{R"("mouseDiffDividerX": 0, "mouseDiffDividerY": 40)", "mouseDiffDividerX"},
-                          {R"("mouseDiffDividerX": 40, "mouseDiffDividerY": 0)", "mouseDiffDividerY"},
-                          {R"("mouseDiffDividerX": 40)", "mouseDiffDividerY"},  // left at its default, 0
-                          {R"("mouseDiffDividerX": 40, "mouseDiffDividerY": 40)", ""}};
+    const Case cases[] = {
+        {R"("mouseDiffDividerX": 0, "mouseDiffDividerY": 40)", "mouseDiffDividerX"},
+        {R"("mouseDiffDividerX": 40, "mouseDiffDividerY": 0)", "mouseDiffDividerY"},
+        {R"("mouseDiffDividerX": 40)", "mouseDiffDividerY"},  // left at its default, 0
+        {R"("mouseDiffDividerX": 40, "mouseDiffDividerY": 40)", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dividers);
-        const std::string scene = std::string(R"({"objects": [{"name": "CameraRig", "components": [)") +
-                                  R"({"type": "FreeCameraLook", )" + c.dividers + "}]}]}";
+        const std::string scene =
+            std::string(R"({"objects": [{"name": "CameraRig", "components": [)") +
+            R"({"type": "FreeCameraLook", )" + c.dividers + "}]}]}";
         std::string error;
-        const bool prepared = runtime.Get<engine::Assets>().PrepareSceneText("Rig.json", scene, error).has_value();
+        const bool prepared =
+            runtime.Get<engine::Assets>().PrepareSceneText("Rig.json", scene, error).has_value();
         if (*c.refusedFor) {
             EXPECT_FALSE(prepared);
             EXPECT_NE(error.find("Rig.json"), std::string::npos) << error;

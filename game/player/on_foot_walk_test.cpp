@@ -71,7 +71,8 @@ protected:
     }
 
     float HeadingDegrees(const engine::Vector3& direction) const {
-        return engine::SignedAngle(engine::vec3::forward, {direction.x, 0.0f, direction.z}, engine::vec3::up);
+        return engine::SignedAngle(engine::vec3::forward, {direction.x, 0.0f, direction.z},
+                                   engine::vec3::up);
     }
 };
 
@@ -111,7 +112,8 @@ TEST_F(OnFootWalkTest, WalksWhereTheStickSendsItRelativeToTheCamera) {
         EXPECT_NEAR(engine::DeltaAngle(c.heading, HeadingDegrees(walked)), 0.0f, 8.0f);
         EXPECT_NEAR(player.transform().position().y, 0.0f, 0.05f);
         // The body keeps facing about where the camera looks.
-        EXPECT_NEAR(engine::DeltaAngle(c.cameraYaw, HeadingDegrees(player.transform().forward())), 0.0f, 8.0f);
+        EXPECT_NEAR(engine::DeltaAngle(c.cameraYaw, HeadingDegrees(player.transform().forward())),
+                    0.0f, 8.0f);
         input.SetVirtualAxis("Vertical", 0.0f);
         input.SetVirtualAxis("Horizontal", 0.0f);
         StepSeconds(1.0f);

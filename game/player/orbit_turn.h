@@ -9,8 +9,10 @@ namespace game::orbit {
 template <class Rig>
 void ApplyTurn(Rig& rig, float deltaTime) {
     if (rig.turnSmoothing > 0.0f) {
-        rig.smoothX = engine::SmoothDamp(rig.smoothX, rig.x, rig.smoothXVelocity, rig.turnSmoothing, deltaTime);
-        rig.smoothY = engine::SmoothDamp(rig.smoothY, rig.y, rig.smoothYVelocity, rig.turnSmoothing, deltaTime);
+        rig.smoothX = engine::SmoothDamp(rig.smoothX, rig.x, rig.smoothXVelocity, rig.turnSmoothing,
+                                         deltaTime);
+        rig.smoothY = engine::SmoothDamp(rig.smoothY, rig.y, rig.smoothYVelocity, rig.turnSmoothing,
+                                         deltaTime);
     } else {
         rig.smoothX = rig.x;
         rig.smoothY = rig.y;
@@ -21,7 +23,8 @@ void ApplyTurn(Rig& rig, float deltaTime) {
     // Dragging up tilts the view up, which lowers the tilt.
     rig.tiltAngle -= rig.smoothY * rig.turnSpeed;
     rig.tiltAngle = engine::Clamp(rig.tiltAngle, -rig.tiltMin, rig.tiltMax);
-    if (rig.pivot) rig.pivot->transform().SetLocalRotation(engine::Euler(rig.tiltAngle, 0.0f, 0.0f));
+    if (rig.pivot)
+        rig.pivot->transform().SetLocalRotation(engine::Euler(rig.tiltAngle, 0.0f, 0.0f));
 }
 
 // Eases the rig's position toward the target's by clamp(moveSpeed x deltaTime, 0, 1).

@@ -5,7 +5,9 @@
 
 namespace game {
 
-void Pivot::Awake() { FindCamera(); }
+void Pivot::Awake() {
+    FindCamera();
+}
 
 void Pivot::Update() {}
 

@@ -31,7 +31,9 @@ TargetKind KindOf(engine::GameObject& target) {
 
 }  // namespace
 
-void SmoothFollowCSharp::Start() { cameraPosition = 1; }
+void SmoothFollowCSharp::Start() {
+    cameraPosition = 1;
+}
 
 void SmoothFollowCSharp::CameraPositionChange() {
     if (cameraPosition == 1) {
@@ -52,10 +54,17 @@ void SmoothFollowCSharp::Update() {
 
     const View* views = nullptr;
     switch (KindOf(*target)) {
-        case TargetKind::OnFoot: views = kOnFootViews; break;
-        case TargetKind::Car: views = kCarViews; break;
-        case TargetKind::Truck: views = kTruckViews; break;
-        case TargetKind::Other: break;
+        case TargetKind::OnFoot:
+            views = kOnFootViews;
+            break;
+        case TargetKind::Car:
+            views = kCarViews;
+            break;
+        case TargetKind::Truck:
+            views = kTruckViews;
+            break;
+        case TargetKind::Other:
+            break;
     }
     if (views && cameraPosition >= 1 && cameraPosition <= 3) {
         distance = views[cameraPosition - 1].distance;
@@ -69,10 +78,12 @@ void SmoothFollowCSharp::Update() {
 
     engine::Transform& camera = transform();
     const float dt = time().deltaTime;
-    const float currentYaw = engine::LerpAngle(camera.eulerAngles().y, wantedYaw, rotationDamping * dt);
+    const float currentYaw =
+        engine::LerpAngle(camera.eulerAngles().y, wantedYaw, rotationDamping * dt);
     const float currentHeight = engine::Lerp(camera.position().y, wantedHeight, heightDamping * dt);
 
-    engine::Vector3 position = targetPosition - engine::Euler(0.0f, currentYaw, 0.0f) * engine::vec3::forward * distance;
+    engine::Vector3 position =
+        targetPosition - engine::Euler(0.0f, currentYaw, 0.0f) * engine::vec3::forward * distance;
     position.y = currentHeight;
     camera.SetPosition(position);
 

@@ -10,14 +10,15 @@ namespace game {
 
 class SmoothFollowCSharp : public engine::Behaviour {
 public:
-    engine::Ref<engine::GameObject> target;        // followed this frame (chosen every frame)
-    engine::Ref<engine::GameObject> playerTarget;  // the player character; nothing happens without it
-    float distance = 10.0f;       // [Units: m] behind the target; set by the view presets
-    float height = 5.0f;          // [Units: m] above the target; set by the view presets
-    float heightOffset = 1.0f;    // unused
-    float heightDamping = 2.0f;   // [Units: 1/s]
-    float rotationDamping = 3.0f; // [Units: 1/s]
-    int cameraPosition = 0;       // the view, 1..3; 1 from the start step
+    engine::Ref<engine::GameObject> target;  // followed this frame (chosen every frame)
+    engine::Ref<engine::GameObject>
+        playerTarget;              // the player character; nothing happens without it
+    float distance = 10.0f;        // [Units: m] behind the target; set by the view presets
+    float height = 5.0f;           // [Units: m] above the target; set by the view presets
+    float heightOffset = 1.0f;     // unused
+    float heightDamping = 2.0f;    // [Units: 1/s]
+    float rotationDamping = 3.0f;  // [Units: 1/s]
+    int cameraPosition = 0;        // the view, 1..3; 1 from the start step
     engine::Ref<engine::GameObject> cameraViewPoint;  // moved onto the target; looked at
 
     void Start();

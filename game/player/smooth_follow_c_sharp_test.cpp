@@ -42,14 +42,15 @@ TEST_F(SmoothFollowTest, ViewPresetsForEachKindOfTarget) {
         float height;
     };
     const Case cases[] = {
-        {nullptr, 1, 5.0f, 0.3f},  {nullptr, 2, 5.0f, 25.0f}, {nullptr, 3, 5.0f, 40.0f},
-        {&car, 1, 10.0f, 2.5f},    {&car, 2, 10.0f, 25.0f},   {&car, 3, 10.0f, 40.0f},
-        {&truck, 1, 10.0f, 4.0f},  {&truck, 2, 2.0f, 25.0f},  {&truck, 3, 2.0f, 40.0f},
+        {nullptr, 1, 5.0f, 0.3f}, {nullptr, 2, 5.0f, 25.0f}, {nullptr, 3, 5.0f, 40.0f},
+        {&car, 1, 10.0f, 2.5f},   {&car, 2, 10.0f, 25.0f},   {&car, 3, 10.0f, 40.0f},
+        {&truck, 1, 10.0f, 4.0f}, {&truck, 2, 2.0f, 25.0f},  {&truck, 3, 2.0f, 40.0f},
         {&both, 1, 10.0f, 2.5f},
     };
     StepFrames(1);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.vehicle ? c.vehicle->name : "on foot") << " view " << c.view);
+        SCOPED_TRACE(::testing::Message()
+                     << (c.vehicle ? c.vehicle->name : "on foot") << " view " << c.view);
         game.inVehicle = c.vehicle != nullptr;
         game.vehicle = c.vehicle;
         chase.cameraPosition = c.view;

@@ -14,11 +14,12 @@ class TouchScript : public engine::Behaviour {
 public:
     // Class-wide: one copy for the whole run, kept across scene loads.
     struct Statics {
-        engine::Touch leftScreenTouch;   // the last touch sorted into the left half
-        engine::Touch rightScreenTouch;  // the last touch sorted into the right half
+        engine::Touch leftScreenTouch;           // the last touch sorted into the left half
+        engine::Touch rightScreenTouch;          // the last touch sorted into the right half
         engine::Vector3 leftTouchInitial{0.0f};  // [Units: px] where the left finger went down; z 0
         engine::Vector3 rightTouchInitial{0.0f};
-        engine::Vector3 leftTouchMove{0.0f};  // [Units: px] the last moved position in the left half
+        engine::Vector3 leftTouchMove{
+            0.0f};  // [Units: px] the last moved position in the left half
         engine::Vector3 rightTouchMove{0.0f};
         bool leftScreenActive = false;  // a finger went down on the left and has not lifted there
         bool rightScreenActive = false;

@@ -78,12 +78,14 @@ TEST_F(TouchScriptTest, TracksOneFingerThroughItsPhases) {
 }
 
 TEST_F(TouchScriptTest, TwoFingersInOneHalfShareItsFields) {
-    Frame({MakeTouch(0, 100.0f, 100.0f, TouchPhase::Began), MakeTouch(1, 200.0f, 400.0f, TouchPhase::Began)});
+    Frame({MakeTouch(0, 100.0f, 100.0f, TouchPhase::Began),
+           MakeTouch(1, 200.0f, 400.0f, TouchPhase::Began)});
     EXPECT_EQ(zones.leftTouchInitial, engine::Vector3(200.0f, 400.0f, 0.0f));  // the later one wins
     EXPECT_EQ(LogCount("Left Active"), 2u);
 
     // The first finger lifts: the half goes inactive although the second is still down.
-    Frame({MakeTouch(0, 100.0f, 100.0f, TouchPhase::Ended), MakeTouch(1, 210.0f, 400.0f, TouchPhase::Moved)});
+    Frame({MakeTouch(0, 100.0f, 100.0f, TouchPhase::Ended),
+           MakeTouch(1, 210.0f, 400.0f, TouchPhase::Moved)});
     EXPECT_FALSE(zones.leftScreenActive);
     EXPECT_EQ(zones.leftTouchMove, engine::Vector3(210.0f, 400.0f, 0.0f));
     Frame({MakeTouch(1, 230.0f, 400.0f, TouchPhase::Moved)});
@@ -114,7 +116,8 @@ TEST_F(TouchScriptTest, ANewTouchKeepsThePreviousMoveUntilItMoves) {
 }
 
 TEST_F(TouchScriptTest, CreationDeactivatesBothZonesAndKeepsPositions) {
-    Frame({MakeTouch(0, 700.0f, 100.0f, TouchPhase::Began), MakeTouch(1, 10.0f, 10.0f, TouchPhase::Began)});
+    Frame({MakeTouch(0, 700.0f, 100.0f, TouchPhase::Began),
+           MakeTouch(1, 10.0f, 10.0f, TouchPhase::Began)});
     Object("Touch2").AddComponent<TouchScript>();
     EXPECT_FALSE(zones.leftScreenActive);
     EXPECT_FALSE(zones.rightScreenActive);

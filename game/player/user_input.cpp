@@ -12,8 +12,10 @@ void UserInput::FixedUpdate() {
     if (activateShooting) Trigger();
     ApplyKeyOverrides();
     if (!cam) {
-        log().WarningOnce("UserInput.cam", "UserInput on '" + gameObject().name +
-                                               "': no camera (cam unset and no main camera); the player stands still");
+        log().WarningOnce(
+            "UserInput.cam",
+            "UserInput on '" + gameObject().name +
+                "': no camera (cam unset and no main camera); the player stands still");
         return;
     }
     if (aim) AimStep();
@@ -29,7 +31,9 @@ void UserInput::FixedUpdate() {
     FinishStep();
 }
 
-void UserInput::FireWeaponActive() { activateShooting = true; }
+void UserInput::FireWeaponActive() {
+    activateShooting = true;
+}
 
 void UserInput::Describe(engine::TypeInfo<UserInput>& t) {
     t.Name("UserInput");

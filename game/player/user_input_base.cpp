@@ -23,7 +23,8 @@ constexpr float kViewBlendRate = 5.0f;      // [Units: 1/s] so a full blend take
 // The enabled camera on an active object tagged "MainCamera".
 engine::GameObject* FindMainCamera(const engine::Runtime& runtime) {
     for (engine::GameObject* object : runtime.FindGameObjectsWithTag("MainCamera")) {
-        if (auto* camera = object->GetComponent<engine::Camera>(); camera && camera->enabled()) return object;
+        if (auto* camera = object->GetComponent<engine::Camera>(); camera && camera->enabled())
+            return object;
     }
     return nullptr;
 }
@@ -42,7 +43,9 @@ void UserInputBase::Awake() {
     accelYInitial = acceleration.y;
 }
 
-void UserInputBase::Update() { TiltFire(); }
+void UserInputBase::Update() {
+    TiltFire();
+}
 
 void UserInputBase::TiltFire() {
     const engine::Vector3& acceleration = runtime().Get<engine::Input>().acceleration();
@@ -57,9 +60,13 @@ void UserInputBase::Trigger() {
     Shoot();
 }
 
-void UserInputBase::FireWeapon() { Trigger(); }
+void UserInputBase::FireWeapon() {
+    Trigger();
+}
 
-void UserInputBase::ResetShoot() { shooting = false; }
+void UserInputBase::ResetShoot() {
+    shooting = false;
+}
 
 void UserInputBase::ThrowGrenade() {
     if (!crouching && anim) anim->SetTrigger("GrenadeTossStanding");
@@ -78,11 +85,12 @@ void UserInputBase::ApplyKeyOverrides() {
 
 void UserInputBase::AimStep() {
     const engine::Transform& camera = cam->transform();
-    const bool hit = runtime().Get<engine::Physics>().Raycast(camera.position(), camera.forward(), camCurrenthit,
-                                                              kAimRayLength);
+    const bool hit = runtime().Get<engine::Physics>().Raycast(camera.position(), camera.forward(),
+                                                              camCurrenthit, kAimRayLength);
     if (hit) {
         engine::GameObject& hitObject = *camCurrenthit.gameObject;
-        if (hitObject.transform().root().gameObject().CompareTag("Enemy")) log().Info("Enemy: " + hitObject.name);
+        if (hitObject.transform().root().gameObject().CompareTag("Enemy"))
+            log().Info("Enemy: " + hitObject.name);
         if (bulletSpawnPoint) bulletSpawnPoint->transform().LookAt(camCurrenthit.point);
     }
     const engine::Input& input = runtime().Get<engine::Input>();
@@ -97,7 +105,8 @@ void UserInputBase::TurnBody(float dt) {
     direction.y = 0.0f;
     // Looking at its own position gives no direction to turn to.
     if (engine::Magnitude(direction) <= 0.0f) return;
-    body.SetRotation(engine::Slerp(body.rotation(), engine::LookRotation(direction), dt * kBodyTurnRate));
+    body.SetRotation(
+        engine::Slerp(body.rotation(), engine::LookRotation(direction), dt * kBodyTurnRate));
 }
 
 void UserInputBase::ComputeMove() {
@@ -115,7 +124,8 @@ void UserInputBase::FinishStep() {
     const float gait = walkToggle != walkByDefault ? 0.5f : 1.0f;
 
     const engine::Transform& body = transform();
-    const engine::Vector3 lookDirection = lookInCameraDirection && cam ? cam->transform().forward() : body.forward();
+    const engine::Vector3 lookDirection =
+        lookInCameraDirection && cam ? cam->transform().forward() : body.forward();
     lookPos = body.position() + lookDirection * kLookDistance;
 
     move *= gait;
@@ -123,7 +133,8 @@ void UserInputBase::FinishStep() {
 }
 
 void UserInputBase::LateUpdate() {
-    aimingWeight = engine::MoveTowards(aimingWeight, aim ? 1.0f : 0.0f, kViewBlendRate * time().deltaTime);
+    aimingWeight =
+        engine::MoveTowards(aimingWeight, aim ? 1.0f : 0.0f, kViewBlendRate * time().deltaTime);
     if (!cam) return;
     const float w = engine::Clamp01(aimingWeight);
     const engine::Vector3 normalView{normalViewX, normalViewY, normalViewZ};
@@ -140,7 +151,8 @@ void UserInputBase::LateUpdate() {
 }
 
 engine::GameObject* UserInputBase::SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
-                                               std::string_view prefabField, const engine::Vector3& position,
+                                               std::string_view prefabField,
+                                               const engine::Vector3& position,
                                                const engine::Quaternion& rotation) {
     if (!prefab) {
         log().WarningOnce("UserInput." + std::string(prefabField),
@@ -153,7 +165,8 @@ engine::GameObject* UserInputBase::SpawnEffect(const engine::Ref<engine::GameObj
 
 engine::GameObject* UserInputBase::SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
                                                  std::string_view prefabField,
-                                                 const engine::Ref<engine::GameObject>& at, std::string_view atField) {
+                                                 const engine::Ref<engine::GameObject>& at,
+                                                 std::string_view atField) {
     if (!at) {
         log().WarningOnce("UserInput." + std::string(atField),
                           "UserInput on '" + gameObject().name + "': " + std::string(atField) +
@@ -168,16 +181,22 @@ void UserInputBase::Shoot() {
     // A record that names no object (no aim ray has hit, or its object is gone) is a miss:
     // the effects still appear, but there is nothing to hold a hole and nobody is hit.
     engine::GameObject* hitObject = camCurrenthit.gameObject.get();
-    const engine::Quaternion holeRotation = engine::FromToRotation(engine::vec3::forward, camCurrenthit.normal);
+    const engine::Quaternion holeRotation =
+        engine::FromToRotation(engine::vec3::forward, camCurrenthit.normal);
 
-    bulletLineClone = SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone = SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint, "cartridgeSpawnPoint");
+    bulletLineClone =
+        SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    muzzleFlashClone =
+        SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
+                                   "cartridgeSpawnPoint");
     if (hitObject) {
-        bulletHoleClone = SpawnEffect(bulletHolePrefab, "bulletHolePrefab", camCurrenthit.point, holeRotation);
+        bulletHoleClone =
+            SpawnEffect(bulletHolePrefab, "bulletHolePrefab", camCurrenthit.point, holeRotation);
         if (bulletHoleClone) bulletHoleClone->transform().SetParent(&hitObject->transform());
     }
-    bulletSoundClone = SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    bulletSoundClone =
+        SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
 
     if (hitObject) {
         engine::GameObject& root = hitObject->transform().root().gameObject();
@@ -187,8 +206,9 @@ void UserInputBase::Shoot() {
                 person->hitPoint = hitObject->name;
                 person->death = true;
             } else {
-                log().WarningOnce("UserInput.PublicCharacter." + root.name,
-                                  "'" + root.name + "' is tagged " + root.tag + " but has no PublicCharacter");
+                log().WarningOnce(
+                    "UserInput.PublicCharacter." + root.name,
+                    "'" + root.name + "' is tagged " + root.tag + " but has no PublicCharacter");
             }
         }
     }

@@ -25,25 +25,28 @@ public:
     float aimingX = -170.0f;    // [Units: deg] about x
     float aimingY = 230.0f;     // [Units: deg] about y
     float point = 400.0f;       // [Units: m] along the camera's ray to the spine's aim point
-    float yVar = 0.0f, yVarOffset = 0.0f, yVarOffset2 = 0.0f, yVarOffset3 = 0.0f, verticalOffset = 0.0f;  // unused
+    float yVar = 0.0f, yVarOffset = 0.0f, yVarOffset2 = 0.0f, yVarOffset3 = 0.0f,
+          verticalOffset = 0.0f;                       // unused
     float accelXInitial = 0.0f, accelYInitial = 0.0f;  // [Units: g] read at creation
     float accelXCurrent = 0.0f, accelYCurrent = 0.0f;  // [Units: g] read this frame
     float mouseDownTimer = 0.0f, mouseResetTime = 0.0f, xSpeed = 0.0f, ySpeed = 0.0f;  // unused
-    float mouseDiffX = 0.0f, mouseDiffY = 0.0f, mouseDiffDividerX = 0.0f, mouseDiffDividerY = 0.0f;  // unused
+    float mouseDiffX = 0.0f, mouseDiffY = 0.0f, mouseDiffDividerX = 0.0f,
+          mouseDiffDividerY = 0.0f;                    // unused
     float deadZoneXSlow = 0.0f, deadZoneYSlow = 0.0f;  // [Units: px] the left-zone drag's dead zone
     float deadZoneXFast = 0.0f, deadZoneYFast = 0.0f;  // unused
-    float normalViewX = 0.0f, normalViewY = 0.0f, normalViewZ = 0.0f;  // [Units: m] camera in the rig
-    float aimViewX = 0.0f, aimViewY = 0.0f, aimViewZ = 0.0f;           // [Units: m] camera while aiming
+    float normalViewX = 0.0f, normalViewY = 0.0f,
+          normalViewZ = 0.0f;                                 // [Units: m] camera in the rig
+    float aimViewX = 0.0f, aimViewY = 0.0f, aimViewZ = 0.0f;  // [Units: m] camera while aiming
     bool walkByDefault = false;         // walking (half speed) is the default gait
     bool lookInCameraDirection = true;  // the look position follows the camera
-    bool aim = false;        // aiming; nothing in the game sets it
-    bool shooting = false;   // a shot's reset is pending; blocks further shots
-    bool crouching = false;  // blocks the grenade throw
-    bool rotationOn = false; // bend the spine while aiming
+    bool aim = false;                   // aiming; nothing in the game sets it
+    bool shooting = false;              // a shot's reset is pending; blocks further shots
+    bool crouching = false;             // blocks the grenade throw
+    bool rotationOn = false;            // bend the spine while aiming
     bool strafeToggling = false, touchLeft = false, strafeOn = false;  // unused
-    engine::Ref<engine::GameObject> cam;                  // the camera
-    engine::Ref<engine::GameObject> spine;                // bent while aiming
-    engine::Ref<engine::GameObject> bulletSpawnPoint;     // the muzzle
+    engine::Ref<engine::GameObject> cam;                               // the camera
+    engine::Ref<engine::GameObject> spine;                             // bent while aiming
+    engine::Ref<engine::GameObject> bulletSpawnPoint;                  // the muzzle
     engine::Ref<engine::GameObject> cartridgeSpawnPoint;  // where spent cartridges appear
     engine::Ref<engine::GameObject> endPoint;             // unused
     engine::Ref<engine::GameObject> bulletHoleClone, bulletHolePrefab;
@@ -51,14 +54,15 @@ public:
     engine::Ref<engine::GameObject> bulletLineClone, bulletLinePrefab;
     engine::Ref<engine::GameObject> muzzleFlashClone, muzzleFlashPrefab;
     engine::Ref<engine::GameObject> cartridgeClone, cartridgePrefab;
-    engine::Vector3 lookPos{0.0f};    // handed to the motor; the body turns toward it next step
-    engine::Vector3 camForward{0.0f}; // the camera's forward, flat and normalised
-    engine::Vector3 move{0.0f};       // the camera-relative move handed to the motor
+    engine::Vector3 lookPos{0.0f};     // handed to the motor; the body turns toward it next step
+    engine::Vector3 camForward{0.0f};  // the camera's forward, flat and normalised
+    engine::Vector3 move{0.0f};        // the camera-relative move handed to the motor
     engine::Vector3 initialTouch{0.0f};
     engine::Ref<engine::Animator> anim;
     engine::Ref<CharMove> character;
-    engine::RaycastHit camCurrenthit;  // the last aim ray's hit (empty after a miss); every shot's target
-    engine::RaycastHit bulletHit;      // unused
+    engine::RaycastHit
+        camCurrenthit;  // the last aim ray's hit (empty after a miss); every shot's target
+    engine::RaycastHit bulletHit;                                                      // unused
     engine::Vector3 mousePosInitial{0.0f}, touchPosInitial{0.0f}, lastMousePos{0.0f};  // unused
     engine::Vector3 moveTouch{0.0f};
 
@@ -90,10 +94,13 @@ protected:
     void FinishStep();
 
 private:
-    engine::GameObject* SpawnEffect(const engine::Ref<engine::GameObject>& prefab, std::string_view prefabField,
-                                    const engine::Vector3& position, const engine::Quaternion& rotation);
-    engine::GameObject* SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab, std::string_view prefabField,
-                                      const engine::Ref<engine::GameObject>& at, std::string_view atField);
+    engine::GameObject* SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
+                                    std::string_view prefabField, const engine::Vector3& position,
+                                    const engine::Quaternion& rotation);
+    engine::GameObject* SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
+                                      std::string_view prefabField,
+                                      const engine::Ref<engine::GameObject>& at,
+                                      std::string_view atField);
 };
 
 template <class T>

@@ -6,8 +6,8 @@
 namespace game {
 
 namespace {
-constexpr float kDragRate = 10.0f;   // [Units: 1/s] input gained while dragged past the dead zone
-constexpr float kDragDecay = 2.0f;   // [Units: 1/s] input lost every frame toward 0
+constexpr float kDragRate = 10.0f;  // [Units: 1/s] input gained while dragged past the dead zone
+constexpr float kDragDecay = 2.0f;  // [Units: 1/s] input lost every frame toward 0
 
 // Grows the input while the finger is past the dead zone on one side, below the limit of 1.
 float Drag(float value, float moved, float initial, float deadZone, float dt) {
@@ -46,8 +46,10 @@ void UserInputOld::LeftZoneDrag(float dt) {
 void UserInputOld::FixedUpdate() {
     ApplyKeyOverrides();
     if (!cam) {
-        log().WarningOnce("UserInputOld.cam", "UserInputOld on '" + gameObject().name +
-                                                  "': no camera (cam unset and no main camera); the player stands still");
+        log().WarningOnce(
+            "UserInputOld.cam",
+            "UserInputOld on '" + gameObject().name +
+                "': no camera (cam unset and no main camera); the player stands still");
         return;
     }
     if (aim) {

@@ -7,8 +7,8 @@
 #include "engine/testing/runtime_fixture.h"
 #include "game/characters/public_character.h"
 #include "game/player/test_input_feed.h"
-#include "game/player/user_input_old.h"
 #include "game/player/touch_script.h"
+#include "game/player/user_input_old.h"
 
 namespace game {
 namespace {
@@ -59,8 +59,12 @@ TEST_F(UserInputTest, HeldKeysOverrideTheJoystick) {
         float horizontal;
     };
     // S is tested after W, and A before D, so the pairs resolve to S and A.
-    const Case cases[] = {{{}, 0.5f, 0.3f},          {{"w"}, 0.8f, 0.3f},       {{"s"}, -0.8f, 0.3f},
-                          {{"w", "s"}, -0.8f, 0.3f}, {{"d"}, 0.5f, 0.8f},       {{"a", "d"}, 0.5f, -0.8f},
+    const Case cases[] = {{{}, 0.5f, 0.3f},
+                          {{"w"}, 0.8f, 0.3f},
+                          {{"s"}, -0.8f, 0.3f},
+                          {{"w", "s"}, -0.8f, 0.3f},
+                          {{"d"}, 0.5f, 0.8f},
+                          {{"a", "d"}, 0.5f, -0.8f},
                           {{"a", "s", "w"}, -0.8f, -0.8f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.keys));
@@ -101,10 +105,13 @@ TEST_F(UserInputTest, GaitScalesAFullDiagonalMove) {
         bool walkByDefault;
         float length;
     };
-    const Case cases[] = {{false, false, 1.0f}, {true, false, 0.5f}, {false, true, 0.5f}, {true, true, 1.0f}};
+    const Case cases[] = {
+        {false, false, 1.0f}, {true, false, 0.5f}, {false, true, 0.5f}, {true, true, 1.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "shift " << c.leftShift << ", walkByDefault " << c.walkByDefault);
-        feed.keys = c.leftShift ? std::vector<std::string>{"left shift"} : std::vector<std::string>{};
+        SCOPED_TRACE(::testing::Message()
+                     << "shift " << c.leftShift << ", walkByDefault " << c.walkByDefault);
+        feed.keys =
+            c.leftShift ? std::vector<std::string>{"left shift"} : std::vector<std::string>{};
         controls->walkByDefault = c.walkByDefault;
         Drive(1.0f, 1.0f);
         StepFrames(3);
@@ -227,7 +234,8 @@ TEST_F(UserInputShotTest, AShotMarksTheStreetCharacterItHits) {
         bool marked;
         bool enemyLogged;
     };
-    const Case cases[] = {{"Public", true, false}, {"Enemy", true, true}, {"Untagged", false, false}};
+    const Case cases[] = {
+        {"Public", true, false}, {"Enemy", true, true}, {"Untagged", false, false}};
     auto& person = figure.AddComponent<PublicCharacter>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rootTag);
@@ -280,8 +288,11 @@ TEST_F(UserInputShotTest, AimingPointsTheMuzzleAtTheHitAndAMissKeepsIt) {
     controls->bulletSpawnPoint->transform().SetPosition({0.5f, 1.5f, 0.0f});
     controls->aim = true;
     StepFrames(3);
-    const engine::Vector3 toHit = controls->camCurrenthit.point - controls->bulletSpawnPoint->transform().position();
-    EXPECT_GT(glm::dot(engine::Normalized(toHit), controls->bulletSpawnPoint->transform().forward()), 0.9999f);
+    const engine::Vector3 toHit =
+        controls->camCurrenthit.point - controls->bulletSpawnPoint->transform().position();
+    EXPECT_GT(
+        glm::dot(engine::Normalized(toHit), controls->bulletSpawnPoint->transform().forward()),
+        0.9999f);
 
     rig.transform().SetRotation(engine::Euler(0.0f, 180.0f, 0.0f));  // look away: the ray misses
     const engine::Quaternion kept = controls->bulletSpawnPoint->transform().rotation();
