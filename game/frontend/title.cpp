@@ -33,16 +33,21 @@ void Title::Describe(engine::TypeInfo<Title>& t) {
 
 engine::Button* Title::ButtonOf(int level) const {
     switch (level) {
-        case kLow: return graphicLow.get();
-        case kMedium: return graphicMed.get();
-        case kHigh: return graphicHigh.get();
-        default: return nullptr;
+        case kLow:
+            return graphicLow.get();
+        case kMedium:
+            return graphicMed.get();
+        case kHigh:
+            return graphicHigh.get();
+        default:
+            return nullptr;
     }
 }
 
 void Title::Start() {
     auto& settings = runtime().Get<engine::Settings>();
-    if (!settings.HasKey(keys::kGraphicLevel)) settings.SetInt(keys::kGraphicLevel, kDefaultGraphicLevel);
+    if (!settings.HasKey(keys::kGraphicLevel))
+        settings.SetInt(keys::kGraphicLevel, kDefaultGraphicLevel);
     // A stored value that is no level (2, or anything else) leaves the quality and the
     // buttons as they are.
     const int level = settings.GetInt(keys::kGraphicLevel);
@@ -54,8 +59,9 @@ void Title::Start() {
     if (moneyText) {
         moneyText->text = MoneyDisplay(settings.GetInt(keys::kMoney));
     } else {
-        log().WarningOnce("Title.moneyText." + gameObject().name,
-                          "Title on '" + gameObject().name + "': moneyText is not set; the money is not shown");
+        log().WarningOnce(
+            "Title.moneyText." + gameObject().name,
+            "Title on '" + gameObject().name + "': moneyText is not set; the money is not shown");
     }
 }
 
@@ -85,15 +91,22 @@ void Title::Level2() {
 void Title::PlayPanelState(const char* state) {
     if (!graphicsPanelAnim) {
         log().WarningOnce("Title.graphicsPanelAnim." + gameObject().name,
-                          "Title on '" + gameObject().name + "': graphicsPanelAnim is not set; the panel stays put");
+                          "Title on '" + gameObject().name +
+                              "': graphicsPanelAnim is not set; the panel stays put");
         return;
     }
     graphicsPanelAnim->Play(state);
 }
 
-void Title::GraphicsIn() { PlayPanelState("GraphicsIn"); }
-void Title::GraphicsOut() { PlayPanelState("GraphicsOut"); }
+void Title::GraphicsIn() {
+    PlayPanelState("GraphicsIn");
+}
+void Title::GraphicsOut() {
+    PlayPanelState("GraphicsOut");
+}
 
-void Title::Advert() { log().Info("Advert"); }
+void Title::Advert() {
+    log().Info("Advert");
+}
 
 }  // namespace game

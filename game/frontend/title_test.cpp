@@ -64,7 +64,9 @@ protected:
         menu.SetActive(true);
         StepFrames(1);
     }
-    std::vector<bool> Interactable() const { return {low.interactable, medium.interactable, high.interactable}; }
+    std::vector<bool> Interactable() const {
+        return {low.interactable, medium.interactable, high.interactable};
+    }
 };
 
 TEST_F(TitleTest, AFreshStoreGetsTheLowLevelAndAHundredMoney) {
@@ -133,7 +135,8 @@ TEST_F(TitleTest, PlayAndTheLevelButtonsLoadTheirScenes) {
         void (*press)(Title&);
         const char* scene;
     };
-    for (const Case c : {Case{[](Title& t) { t.Play(); }, "City"}, Case{[](Title& t) { t.Level1(); }, "Mission1New"},
+    for (const Case c : {Case{[](Title& t) { t.Play(); }, "City"},
+                         Case{[](Title& t) { t.Level1(); }, "Mission1New"},
                          Case{[](Title& t) { t.Level2(); }, "Mission2New"}}) {
         runtime.log.Clear();
         c.press(title);

@@ -56,8 +56,8 @@ void ThirdPersonShooter::Awake() {
 
 void ThirdPersonShooter::WarnMissing(std::string_view field, std::string_view consequence) {
     log().WarningOnce("ThirdPersonShooter." + std::string(field) + "." + gameObject().name,
-                      "ThirdPersonShooter on '" + gameObject().name + "': " + std::string(field) + " is not set; " +
-                          std::string(consequence));
+                      "ThirdPersonShooter on '" + gameObject().name + "': " + std::string(field) +
+                          " is not set; " + std::string(consequence));
 }
 
 void ThirdPersonShooter::Update() {
@@ -79,7 +79,8 @@ void ThirdPersonShooter::AimRay() {
         return;
     }
     const engine::Transform& muzzle = bulletSpawnPoint->transform();
-    shootEnabled = runtime().Get<engine::Physics>().Raycast(muzzle.position(), muzzle.forward(), hit, kAimRange);
+    shootEnabled = runtime().Get<engine::Physics>().Raycast(muzzle.position(), muzzle.forward(),
+                                                            hit, kAimRange);
 }
 
 void ThirdPersonShooter::DeathSequence() {
@@ -91,7 +92,8 @@ void ThirdPersonShooter::DeathSequence() {
         if (auto* group = gameOverPanel->GetComponent<engine::CanvasGroup>()) {
             group->SetAlpha(group->alpha() + kGameOverFadeRate * time().deltaTime);
         } else {
-            WarnMissing("gameOverPanel's CanvasGroup", "the game-over panel shows without its fade");
+            WarnMissing("gameOverPanel's CanvasGroup",
+                        "the game-over panel shows without its fade");
         }
     } else {
         WarnMissing("gameOverPanel", "no game-over panel is shown");
@@ -137,7 +139,8 @@ void ThirdPersonShooter::StandUp() {
 }
 
 engine::GameObject* ThirdPersonShooter::SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
-                                                    std::string_view prefabField, const engine::Vector3& position,
+                                                    std::string_view prefabField,
+                                                    const engine::Vector3& position,
                                                     const engine::Quaternion& rotation) {
     if (!prefab) {
         WarnMissing(prefabField, "the shot goes without it");
@@ -160,13 +163,18 @@ engine::GameObject* ThirdPersonShooter::SpawnEffectAt(const engine::Ref<engine::
 
 void ThirdPersonShooter::Shoot() {
     engine::GameObject& target = *hit.gameObject;
-    const engine::Quaternion holeRotation = engine::FromToRotation(engine::vec3::forward, hit.normal);
+    const engine::Quaternion holeRotation =
+        engine::FromToRotation(engine::vec3::forward, hit.normal);
     log().Info("Hit: " + target.name + "Tag= " + target.tag);
 
-    bulletLineClone = SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone = SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint, "cartridgeSpawnPoint");
-    bulletSoundClone = SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    bulletLineClone =
+        SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    muzzleFlashClone =
+        SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
+                                   "cartridgeSpawnPoint");
+    bulletSoundClone =
+        SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
 
     // Any collider of a policeman counts; of a soldier only the one on an object tagged
     // "Enemy" (his body), so a shot at an untagged limb is a miss.
@@ -177,7 +185,8 @@ void ThirdPersonShooter::Shoot() {
         Kill(target, false);
     } else {
         log().Info("Missed");
-        bulletHoleClone = SpawnEffect(bulletHolePrefab, "bulletHolePrefab", hit.point, holeRotation);
+        bulletHoleClone =
+            SpawnEffect(bulletHolePrefab, "bulletHolePrefab", hit.point, holeRotation);
         if (bulletHoleClone) bulletHoleClone->transform().SetParent(&target.transform());
     }
     Invoke("ResetShoot", kResetShootDelay);
@@ -197,7 +206,8 @@ void ThirdPersonShooter::Kill(engine::GameObject& victim, bool police) {
     log().Info(police ? "Police Hit" : "Enemy Hit");
     if (!victimAnimator) {
         log().WarningOnce("ThirdPersonShooter.victimAnimator." + victim.name,
-                          "'" + victim.name + "' is tagged " + victim.tag + " but has no Animator; it cannot die");
+                          "'" + victim.name + "' is tagged " + victim.tag +
+                              " but has no Animator; it cannot die");
         return;
     }
     victimAnimator->SetLayerWeight(1, 0.0f);
@@ -234,6 +244,8 @@ void ThirdPersonShooter::OnTriggerExit(engine::Collider& other) {
     if (enterVehicleBtn) enterVehicleBtn->SetActive(false);
 }
 
-void ThirdPersonShooter::Advert() { log().Info("Advert"); }
+void ThirdPersonShooter::Advert() {
+    log().Info("Advert");
+}
 
 }  // namespace game

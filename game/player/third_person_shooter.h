@@ -28,11 +28,11 @@ class Race2;
 
 class ThirdPersonShooter : public engine::Behaviour {
 public:
-    engine::Ref<engine::GameObject> bulletSpawnPoint;     // the muzzle: origin and direction of the aim ray
+    engine::Ref<engine::GameObject> bulletSpawnPoint;     // the muzzle: where the aim ray starts
     engine::Ref<engine::GameObject> cartridgeSpawnPoint;  // where the spent cartridge appears
     engine::Ref<engine::GameObject> rifle;                // shown only while aiming
     engine::Ref<engine::GameObject> enterVehicleBtn;
-    engine::Ref<engine::GameObject> cameraPoint;          // lowered while crouching
+    engine::Ref<engine::GameObject> cameraPoint;  // lowered while crouching
     engine::RaycastHit hit;  // the last muzzle ray (empty after a miss): the next shot's target
     engine::Ref<engine::GameObject> bulletLineClone, bulletLinePrefab;
     engine::Ref<engine::GameObject> muzzleFlashClone, muzzleFlashPrefab;
@@ -40,10 +40,10 @@ public:
     engine::Ref<engine::GameObject> cartridgeClone, cartridgePrefab;
     engine::Ref<engine::GameObject> bulletSoundClone, bulletSoundPrefab;
     bool aim = false;
-    bool shooting = false;      // a shot's reset is pending
+    bool shooting = false;  // a shot's reset is pending
     bool crouching = false;
-    bool shootEnabled = false;  // the last muzzle ray cast while aiming hit something
-    bool advertRunning = false; // the death sequence has made its one advert call
+    bool shootEnabled = false;   // the last muzzle ray cast while aiming hit something
+    bool advertRunning = false;  // the death sequence has made its one advert call
     engine::Ref<engine::Animator> anim;
     engine::Ref<MissionManager> missionManager;
     engine::Ref<Race2> race2;  // not read
@@ -55,10 +55,10 @@ public:
     engine::Ref<engine::GameObject> vehicleControlsPanel;
     engine::Ref<GameManager> gameManager;
 
-    static constexpr float kAimRange = 100.0f;          // [Units: m] of the muzzle ray
-    static constexpr float kResetShootDelay = 0.1f;     // [Units: s] of game time between shots
-    static constexpr float kCrouchDrop = 0.7f;          // [Units: m] the camera point moves
-    static constexpr float kGameOverFadeRate = 0.2f;    // [Units: alpha/s] 5 s from transparent
+    static constexpr float kAimRange = 100.0f;        // [Units: m] of the muzzle ray
+    static constexpr float kResetShootDelay = 0.1f;   // [Units: s] of game time between shots
+    static constexpr float kCrouchDrop = 0.7f;        // [Units: m] the camera point moves
+    static constexpr float kGameOverFadeRate = 0.2f;  // [Units: alpha/s] 5 s from transparent
 
     void Awake();
     void Update();
@@ -83,13 +83,16 @@ private:
     void Advert();
     void AimRay();
     void DeathSequence();
-    // The kill of a policeman or soldier: a death type, its animator told, and for police a
-    // free place in the spawner.
+    // The kill of a policeman or soldier: a death type, his animator told, and a free place
+    // in the police spawner.
     void Kill(engine::GameObject& victim, bool police);
-    engine::GameObject* SpawnEffect(const engine::Ref<engine::GameObject>& prefab, std::string_view prefabField,
-                                    const engine::Vector3& position, const engine::Quaternion& rotation);
-    engine::GameObject* SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab, std::string_view prefabField,
-                                      const engine::Ref<engine::GameObject>& at, std::string_view atField);
+    engine::GameObject* SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
+                                    std::string_view prefabField, const engine::Vector3& position,
+                                    const engine::Quaternion& rotation);
+    engine::GameObject* SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
+                                      std::string_view prefabField,
+                                      const engine::Ref<engine::GameObject>& at,
+                                      std::string_view atField);
     void WarnMissing(std::string_view field, std::string_view consequence);
 };
 

@@ -56,7 +56,8 @@ protected:
     GameObject& police = Victim(Object("Police"), "Police", {10, 0, 10});
     GameObject& policeArm = Solid(Child(police, "Arm", {0, 1, 0}), {10, 1, 10}, {1, 1, 1});
     GameObject& soldier = Tagged(Object("Soldier"), "Enemy");
-    GameObject& soldierBody = Solid(Victim(Child(soldier, "Body", {0, 0, 0}), "Enemy", {20, 1, 10}), {20, 1, 10}, {1, 2, 1});
+    GameObject& soldierBody = Solid(Victim(Child(soldier, "Body", {0, 0, 0}), "Enemy", {20, 1, 10}),
+                                    {20, 1, 10}, {1, 2, 1});
     GameObject& soldierArm = Solid(Child(soldier, "Arm", {0, 0, 0}), {23, 1, 10}, {1, 1, 1});
     GameObject& managerObject = Inactive("GameManager");
     GameManager& gameManager = managerObject.AddComponent<GameManager>();
@@ -131,7 +132,8 @@ protected:
     size_t Clones(std::string_view name) const {
         size_t count = 0;
         for (const auto& object : runtime.objects()) {
-            if (object->name == std::string(name) + "(Clone)" && !object->destroyRequested()) ++count;
+            if (object->name == std::string(name) + "(Clone)" && !object->destroyRequested())
+                ++count;
         }
         return count;
     }
@@ -165,7 +167,8 @@ TEST_F(ThirdPersonShooterTest, FiresOnlyWhileAimingAtSomethingAndOncePerReset) {
     EXPECT_EQ(LogCount("Hit: WallTag= Untagged"), 1u);
     EXPECT_TRUE(Logged("Missed"));
     EXPECT_TRUE(shooter.shooting);
-    for (const char* effect : {"BulletLine", "MuzzleFlash", "Cartridge", "BulletSound", "BulletHole"}) {
+    for (const char* effect :
+         {"BulletLine", "MuzzleFlash", "Cartridge", "BulletSound", "BulletHole"}) {
         EXPECT_EQ(Clones(effect), 1u) << effect;
     }
     // The hole sits on the wall where the ray met it, facing back along the ray.
@@ -238,7 +241,8 @@ TEST_F(ThirdPersonShooterTest, DeathTypeComesFromADrawOf0To29) {
     };
     shooter.AimUp();
     AimAt(10);
-    for (const Case c : {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{19, 2}, Case{20, 3}, Case{29, 3}}) {
+    for (const Case c :
+         {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{19, 2}, Case{20, 3}, Case{29, 3}}) {
         // A seed whose first draw of 0..29 is the case's.
         uint64_t seed = 1;
         while (engine::Random(seed).Range(0, 30) != c.draw) ++seed;
@@ -345,7 +349,8 @@ TEST_F(ShooterTriggerTest, EntryZonesSelectTheirVehicleAndLeavingAnyClearsIt) {
     EXPECT_EQ(shared().vehicle->name, "TruckB");
 
     shooter.OnTriggerExit(zoneA);
-    EXPECT_FALSE(shared().vehicle) << "leaving one zone clears the choice, though the player stands in the other";
+    EXPECT_FALSE(shared().vehicle)
+        << "leaving one zone clears the choice, though the player stands in the other";
     EXPECT_FALSE(enterButton.activeSelf());
 
     // A collider at the top of the hierarchy is no entry zone, whatever its tag.

@@ -9,13 +9,17 @@ void Bullet::Describe(engine::TypeInfo<Bullet>& t) {
     t.Operation("Destroy", &Bullet::Destroy);
 }
 
-void Bullet::Start() { Invoke("Destroy", kLifetime); }
+void Bullet::Start() {
+    Invoke("Destroy", kLifetime);
+}
 
 void Bullet::OnCollisionEnter(engine::Collision& collision) {
     log().Info("Hit: " + (collision.gameObject ? collision.gameObject->name : std::string()));
     Destroy();
 }
 
-void Bullet::Destroy() { runtime().Destroy(gameObject()); }
+void Bullet::Destroy() {
+    runtime().Destroy(gameObject());
+}
 
 }  // namespace game

@@ -9,8 +9,9 @@ void MiniMap::Describe(engine::TypeInfo<MiniMap>& t) {
 
 void MiniMap::Update() {
     if (!target) {
-        log().WarningOnce("MiniMap.target." + gameObject().name,
-                          "MiniMap on '" + gameObject().name + "': target is not set; the camera stays put");
+        log().WarningOnce(
+            "MiniMap.target." + gameObject().name,
+            "MiniMap on '" + gameObject().name + "': target is not set; the camera stays put");
         return;
     }
     const engine::Vector3 followed = target->transform().position();

@@ -104,7 +104,8 @@ TEST_F(ProjectileAndMarkersTest, ParkAreaMovesTheStageForAVehicleRoot) {
         park.parkArea = c.parkArea;
         park.OnTriggerEnter(ColliderUnder(c.rootTag, c.ownTag));
         EXPECT_EQ(stage, c.stage) << "area " << c.parkArea << ", root " << c.rootTag;
-        EXPECT_EQ(LogCount("Parked"), c.stage ? 1u : 0u) << "area " << c.parkArea << ", root " << c.rootTag;
+        EXPECT_EQ(LogCount("Parked"), c.stage ? 1u : 0u)
+            << "area " << c.parkArea << ", root " << c.rootTag;
     }
 }
 
