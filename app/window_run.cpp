@@ -18,9 +18,7 @@
 #include "engine/input/input.h"
 #include "engine/input/window_input.h"
 #endif
-#ifdef BACKSTREETS_HAS_UI
-#include "engine/ui/ui.h"
-#endif
+#include "engine/render/ui_painter.h"
 #ifdef BACKSTREETS_HAS_NAVIGATION
 #include "engine/navigation/navigation.h"
 #endif
@@ -101,18 +99,7 @@ private:
 engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
-#ifdef BACKSTREETS_HAS_UI
-    options.paintUi = [&runtime](engine::UiCanvas& canvas) {
-        for (const engine::UiDrawItem& item : runtime.Get<engine::Ui>().DrawList()) {
-            const engine::ScreenRect rect{item.rect.x, item.rect.y, item.rect.width, item.rect.height};
-            if (item.kind == engine::UiDrawItem::Kind::Rect) {
-                canvas.FillRect(rect, item.color);
-            } else {
-                canvas.Text(rect, item.text, item.color, item.fontSize, static_cast<engine::TextAlign>(item.alignment));
-            }
-        }
-    };
-#endif
+    options.paintUi = engine::UiPainter(runtime);
 #if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_INPUT)
     auto* navigation = runtime.TryGet<engine::Navigation>();
     if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {

@@ -98,27 +98,28 @@ std::vector<Ring> HemisphereRings(float radius, float centerY, bool top, int ste
 
 MeshData Sphere() {
     MeshData m;
-    std::vector<Ring> rings = HemisphereRings(0.5f, 0.0f, false, 8);
-    std::vector<Ring> top = HemisphereRings(0.5f, 0.0f, true, 8);
+    // Few vertices: on a software rasteriser vertex work is most of a crowded frame.
+    std::vector<Ring> rings = HemisphereRings(0.5f, 0.0f, false, 5);
+    std::vector<Ring> top = HemisphereRings(0.5f, 0.0f, true, 5);
     rings.insert(rings.end(), top.begin() + 1, top.end());
-    AddRevolution(m, rings, 24);
+    AddRevolution(m, rings, 16);
     return m;
 }
 
 MeshData Capsule() {
     MeshData m;
-    std::vector<Ring> rings = HemisphereRings(0.5f, -0.5f, false, 6);
-    std::vector<Ring> top = HemisphereRings(0.5f, 0.5f, true, 6);
+    std::vector<Ring> rings = HemisphereRings(0.5f, -0.5f, false, 4);
+    std::vector<Ring> top = HemisphereRings(0.5f, 0.5f, true, 4);
     rings.insert(rings.end(), top.begin(), top.end());
-    AddRevolution(m, rings, 20);
+    AddRevolution(m, rings, 16);
     return m;
 }
 
 MeshData Cylinder() {
     MeshData m;
-    AddRevolution(m, {{0.5f, -1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 1.0f, 0.0f}}, 24);
-    AddCap(m, 1.0f, 0.5f, 24, true);
-    AddCap(m, -1.0f, 0.5f, 24, false);
+    AddRevolution(m, {{0.5f, -1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 1.0f, 0.0f}}, 16);
+    AddCap(m, 1.0f, 0.5f, 16, true);
+    AddCap(m, -1.0f, 0.5f, 16, false);
     return m;
 }
 

@@ -65,7 +65,11 @@ out vec4 vLightSpace;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = transpose(inverse(mat3(iModel))) * aNormal;
+    // For a rotation times a scale, the inverse transpose is the model matrix over the
+    // squared scale: no matrix inverse per vertex.
+    vec3 scale2 = vec3(dot(iModel[0].xyz, iModel[0].xyz), dot(iModel[1].xyz, iModel[1].xyz),
+                       dot(iModel[2].xyz, iModel[2].xyz));
+    vNormal = mat3(iModel) * (aNormal / max(scale2, vec3(1e-12)));
     vColor = iColor;
     vEmissive = iEmissive;
     vLightSpace = uLightViewProjection * world;
@@ -280,11 +284,24 @@ struct Renderer::Impl {
         glReadBuffer(GL_NONE);
     }
 
-    // Gathers every live MeshRenderer within `drawDistance` of `eye` into per-shape lists.
-    int GatherInstances(Runtime& runtime, const Vector3& eye, float drawDistance) {
+    // Gathers every live MeshRenderer within `drawDistance` of `eye` and inside the view of
+    // `viewProjection` into per-shape lists.
+    int GatherInstances(Runtime& runtime, const Vector3& eye, float drawDistance, const glm::mat4& viewProjection) {
         for (auto& list : instances) list.clear();
         int count = 0;
         const float limit = drawDistance * drawDistance;
+        // The view's six planes (Gribb and Hartmann), normalised so distances are in metres.
+        std::array<glm::vec4, 6> planes;
+        const glm::mat4 m = glm::transpose(viewProjection);
+        planes[0] = m[3] + m[0];
+        planes[1] = m[3] - m[0];
+        planes[2] = m[3] + m[1];
+        planes[3] = m[3] - m[1];
+        planes[4] = m[3] + m[2];
+        planes[5] = m[3] - m[2];
+        for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
+        // Bounding radius of each unit shape about its centre.
+        static constexpr float kRadius[kShapeCount] = {0.87f, 0.5f, 1.12f, 1.12f, 7.08f, 0.87f};
         for (const auto& object : runtime.objects()) {
             if (!object->activeInHierarchy() || object->destroyRequested()) continue;
             for (const auto& component : object->components()) {
@@ -297,6 +314,17 @@ struct Renderer::Impl {
                     const Vector3 d = position - eye;
                     if (glm::dot(d, d) > limit) continue;
                 }
+                const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                                              glm::length(Vector3(model[2]))});
+                const float radius = kRadius[static_cast<size_t>(mesh->mesh)] * scale;
+                bool outside = false;
+                for (const glm::vec4& plane : planes) {
+                    if (glm::dot(Vector3(plane), position) + plane.w < -radius) {
+                        outside = true;
+                        break;
+                    }
+                }
+                if (outside) continue;
                 instances[static_cast<size_t>(mesh->mesh)].push_back(
                     {model, mesh->color, mesh->emissive ? 1.0f : 0.0f});
                 ++count;
@@ -415,7 +443,10 @@ Renderer::~Renderer() = default;
 void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     Impl& r = *impl_;
     stats_ = {};
-    const RenderQuality quality = RenderQualityFor(options.quality);
+    RenderQuality quality = RenderQualityFor(options.quality);
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    quality.msaaSamples = std::min(quality.msaaSamples, static_cast<int>(maxSamples));
     const int windowWidth = std::max(1, r.window->width());
     const int windowHeight = std::max(1, r.window->height());
     const int sceneWidth = std::max(1, static_cast<int>(static_cast<float>(windowWidth) * quality.resolutionScale));
@@ -456,7 +487,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const Vector3 up = std::abs(lightDirection.y) > 0.99f ? vec3::forward : vec3::up;
         const glm::mat4 view = glm::lookAtLH(focus - lightDirection * (extent * 2.0f), focus, up);
         lightViewProjection = glm::orthoLH_NO(-extent, extent, -extent, extent, 0.1f, extent * 4.0f) * view;
-        r.GatherInstances(runtime, focus, extent * 2.0f);
+        r.GatherInstances(runtime, focus, extent * 4.0f, lightViewProjection);
         // Emissive meshes cast no shadow.
         for (auto& list : r.instances)
             std::erase_if(list, [](const Instance& i) { return i.emissive > 0.5f; });
@@ -496,7 +527,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const glm::mat4 viewProjection = projection * ViewMatrix(t);
         const Vector3 eye = t.position();
 
-        stats_.meshesDrawn += r.GatherInstances(runtime, eye, farPlane);
+        stats_.meshesDrawn += r.GatherInstances(runtime, eye, farPlane, viewProjection);
         r.UploadInstances();
         glUseProgram(r.meshProgram);
         const GLuint p = r.meshProgram;
@@ -542,6 +573,8 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
 
     r.ui->Draw(options.paintUi);
 }
+
+void Renderer::WaitForGpu() { glFinish(); }
 
 bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string& error) {
     const int w = impl_->window->width(), h = impl_->window->height();

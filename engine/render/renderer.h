@@ -61,6 +61,8 @@ public:
 
     // Draws one frame into the window's back buffer (the window presents it).
     void DrawFrame(Runtime& runtime, const RenderFrameOptions& options);
+    // Blocks until the GPU has finished the frame (benchmarks time whole frames).
+    void WaitForGpu();
     // Writes the frame last drawn (before Present) as a PNG; false with the reason.
     bool SaveScreenshot(const std::filesystem::path& file, std::string& error);
 
