@@ -170,6 +170,7 @@ void World::RemoveCollider(Collider& collider, bool /*destroyed*/) {
     RemoveColliderObject(*record);
     collider.record_ = nullptr;
     std::erase_if(colliders, [record](const auto& r) { return r.get() == record; });
+    structureDirty = true;
 }
 
 void World::AddBody(Rigidbody& rigidbody) {
@@ -265,6 +266,8 @@ void World::ResolveAttachments() {
 }
 
 void World::SyncStructure() {
+    if (!attachmentsDirty && !structureDirty) return;
+    structureDirty = false;
     if (attachmentsDirty) ResolveAttachments();
     for (auto& owned : colliders) {
         ColliderRecord& record = *owned;
@@ -520,6 +523,7 @@ void World::ApplyBodySettings(BodyRecord& record) {
 // Poses.
 
 void World::SyncPoses() {
+    structureDirty = true;
     SyncStructure();
     for (auto& owned : colliders) {
         ColliderRecord& record = *owned;
@@ -560,6 +564,7 @@ void World::SyncPoses() {
             if (record.inTriggerWorld) triggers.updateSingleAabb(record.object.get());
         }
     }
+    structureDirty = true;
     SyncStructure();
 
     for (auto& owned : bodies) {

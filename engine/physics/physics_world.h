@@ -149,6 +149,7 @@ struct World {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint64_t nextId = 1;
     bool attachmentsDirty = false;
+    bool structureDirty = false;  // a collider or body was added, removed or needs a new shape
 
     std::vector<OverlapPair> overlaps;  // sorted by key
     std::vector<ContactPair> contacts;  // sorted by key
