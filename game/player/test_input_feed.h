@@ -1,6 +1,7 @@
 #pragma once
 // For tests: an input source whose next frame is whatever the test put in it.
 
+#include <memory>
 #include <string>
 #include <vector>
 
