@@ -70,6 +70,9 @@ void Animator::Describe(TypeInfo<Animator>& t) {
     t.Check([](const Animator& animator) -> std::string {
         if (animator.speed < 0.0f) return "speed: must not be negative";
         if (animator.controller.empty()) return {};
+        // A detached copy has no runtime to read controllers with: the file is then checked
+        // when the animator binds it, which logs the reason.
+        if (!animator.attached()) return {};
         return animator.gameObject().runtime().Get<Animation>().CheckController(animator.controller);
     });
 }

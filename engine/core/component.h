@@ -35,6 +35,8 @@ public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *gameObject_; }
+    // False for a detached instance (the scene loader checks field values on one).
+    bool attached() const { return gameObject_ != nullptr; }
     Transform& transform() const;
     Runtime& runtime() const;
     const ComponentType& type() const { return *type_; }
