@@ -1,0 +1,919 @@
+#!/usr/bin/env python3
+"""Writes the city's content: content/scenes/City.json, content/scenes/Title.json and the
+templates the city uses (cars, trucks, police, money, shot effects, traffic lights).
+
+The output is committed, so building the game needs no Python; run this after changing the
+layout:  python3 tools/citygen.py
+
+Layout, seen from above (+x east, +z north), about 400 m across:
+  - a 6 x 6 grid of streets (10 m of road, 3 m of pavement each side) at x, z = -175 ...
+    175, 70 m apart, leaving 5 x 5 blocks;
+  - water along the east side (x > 200), behind an open quay;
+  - the hotel with its forecourt (block 2,3), the fenced shipping yard by the water
+    (block 4,1), the multi-storey car park with ramps to its roof (block 1,1), open ground
+    for races (blocks 0,3 and 0,4), and buildings of varied heights everywhere else;
+  - a traffic light at every inner crossing.
+Everything is placed from a fixed seed, so the files only change when this script does.
+"""
+
+import json
+import os
+import random
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+SCENES = os.path.join(ROOT, "content", "scenes")
+TEMPLATES = os.path.join(ROOT, "content", "templates")
+
+LINES = [-175, -105, -35, 35, 105, 175]  # street centre lines, both axes
+ROAD_HALF = 5.0          # asphalt either side of a centre line
+PAVEMENT = 3.0           # beyond the asphalt
+CITY_EDGE = 200.0        # the quay on the east, the city's edge elsewhere
+WATER_TOP = -1.0
+
+HOTEL = (2, 3)
+YARD = (4, 1)
+CARPARK = (1, 1)
+OPEN_GROUND = {(0, 3), (0, 4)}
+
+# Where the slice starts: the player on the street south of the yard's block, walking east
+# past two pickups to a parked car, with the quay and the water ahead.
+PLAYER_START = (110.0, 0.0, -36.0)
+
+
+def r(v, digits=3):
+    return round(float(v), digits)
+
+
+def vec(*values):
+    return [r(v) for v in values]
+
+
+# ---- 3D helpers -------------------------------------------------------------------------
+
+def mesh(shape, color, emissive=False, shadows=True):
+    c = {"type": "MeshRenderer", "mesh": shape, "color": color}
+    if emissive:
+        c["emissive"] = True
+    if not shadows:
+        c["castShadows"] = False
+    return c
+
+
+def solid(name, center, size, color, shape="box", collider=True, rotation=None, tag=None, extra=None):
+    """A static block: one object whose scale is its size, drawn and (optionally) solid."""
+    o = {"name": name, "position": vec(*center), "scale": vec(*size), "components": [mesh(shape, color)]}
+    if rotation:
+        o["rotation"] = vec(*rotation)
+    if tag:
+        o["tag"] = tag
+    if collider:
+        if shape == "ramp":
+            o["components"].append({"type": "MeshCollider", "shape": "ramp"})
+        else:
+            o["components"].append({"type": "BoxCollider", "size": [1, 1, 1]})
+    if extra:
+        o["components"].extend(extra)
+    return o
+
+
+def box_span(name, x0, x1, y0, y1, z0, z1, color, **kw):
+    return solid(name, ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), (x1 - x0, y1 - y0, z1 - z0), color, **kw)
+
+
+# ---- UI helpers -------------------------------------------------------------------------
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    anchor_max = anchor_max or anchor_min
+    return {"type": "RectTransform", "anchorMin": vec(anchor_min[0], anchor_min[1], 0),
+            "anchorMax": vec(anchor_max[0], anchor_max[1], 0), "pivot": vec(pivot[0], pivot[1], 0),
+            "anchoredPosition": vec(pos[0], pos[1], 0), "sizeDelta": vec(size[0], size[1], 0)}
+
+
+def stretch():
+    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0))
+
+
+def text(name, value, size, align="MiddleCenter", color="#FFFFFF", rt=None, oid=None):
+    o = {"name": name, "components": [rt or stretch(),
+                                     {"type": "Text", "text": value, "fontSize": size, "alignment": align,
+                                      "color": color, "raycastTarget": False}]}
+    if oid:
+        o["id"] = oid
+    return o
+
+
+def image(name, color, rt, children=None, oid=None, raycast=True, active=True):
+    o = {"name": name, "components": [rt, {"type": "Image", "color": color, "raycastTarget": raycast}]}
+    if oid:
+        o["id"] = oid
+    if children:
+        o["children"] = children
+    if not active:
+        o["active"] = False
+    return o
+
+
+def button(name, label, rt, targets, operations, color="#2B6CB0", label_size=26, oid=None, active=True,
+           down=None, up=None, interactable=True):
+    """A button; `targets`/`operations` bind the click. `down`/`up` are (target, op) lists for
+    hold buttons (aim)."""
+    b = {"type": "Button", "onClickTargets": targets, "onClickOperations": operations}
+    if down:
+        b["onPointerDownTargets"] = [t for t, _ in down]
+        b["onPointerDownOperations"] = [op for _, op in down]
+    if up:
+        b["onPointerUpTargets"] = [t for t, _ in up]
+        b["onPointerUpOperations"] = [op for _, op in up]
+    if not interactable:
+        b["interactable"] = False
+    o = {"name": name, "components": [rt, {"type": "Image", "color": color}, b],
+         "children": [text(name + "Label", label, label_size)]}
+    if oid:
+        o["id"] = oid
+    if not active:
+        o["active"] = False
+    return o
+
+
+def panel(name, children, oid=None, active=True, color=None, group_alpha=None):
+    comps = [stretch()]
+    if color:
+        comps.append({"type": "Image", "color": color, "raycastTarget": True})
+    if group_alpha is not None:
+        comps.append({"type": "CanvasGroup", "alpha": group_alpha})
+    o = {"name": name, "components": comps, "children": children}
+    if oid:
+        o["id"] = oid
+    if not active:
+        o["active"] = False
+    return o
+
+
+# ---- templates --------------------------------------------------------------------------
+
+def car_template(name, body_color, truck=False):
+    """A drivable vehicle: body and cabin colliders, wheels, the entry zone, "DoorSpawn"."""
+    if truck:
+        length, width, body_h, wheel_r = 7.5, 2.5, 1.6, 0.5
+        controller = {"type": "VehicleController", "enabled": False, "mass": 4500, "motorForce": 16000,
+                      "brakeForce": 36000, "maxSpeed": 100, "maxSteerAngle": 28, "highSpeedSteerAngle": 6,
+                      "wheelRadius": wheel_r, "suspensionRestLength": 0.35, "driveWheels": "Rear"}
+        cabin = {"name": "Cabin", "position": vec(0, 2.3, 2.6), "scale": vec(2.4, 1.6, 2.0),
+                 "components": [mesh("box", body_color), {"type": "BoxCollider", "size": [1, 1, 1]}]}
+        cargo = {"name": "Cargo", "position": vec(0, 2.8, -1.0), "scale": vec(2.5, 2.6, 5.2),
+                 "components": [mesh("box", "#D9D4C7"), {"type": "BoxCollider", "size": [1, 1, 1]}]}
+        extra_parts = [cabin, cargo]
+        zone = [6.5, 3.0, 9.5]
+    else:
+        length, width, body_h, wheel_r = 4.3, 1.8, 0.7, 0.35
+        controller = {"type": "VehicleController", "enabled": False, "mass": 1200, "motorForce": 7000,
+                      "brakeForce": 14000, "maxSpeed": 150, "wheelRadius": wheel_r, "driveWheels": "Rear"}
+        cabin = {"name": "Cabin", "position": vec(0, 1.35, -0.2), "scale": vec(1.6, 0.6, 2.1),
+                 "components": [mesh("box", "#2A3440"), {"type": "BoxCollider", "size": [1, 1, 1]}]}
+        extra_parts = [cabin]
+        zone = [5.5, 2.5, 6.5]
+    body_y = wheel_r + 0.15 + body_h / 2
+    wz = length / 2 - wheel_r - 0.35
+    wx = width / 2 - 0.05
+    wheels = []
+    for wname, x, z in (("WheelFL", -wx, wz), ("WheelFR", wx, wz), ("WheelRL", -wx, -wz), ("WheelRR", wx, -wz)):
+        wheels.append({"name": wname, "position": vec(x, wheel_r, z), "children": [
+            {"name": wname + "Mesh", "rotation": [0, 0, 90], "scale": vec(wheel_r * 2, 0.14, wheel_r * 2),
+             "components": [mesh("cylinder", "#1B1B1B")]}]})
+    lights = [
+        {"name": "HeadLights", "position": vec(0, body_y, length / 2 + 0.01), "scale": vec(width - 0.3, 0.15, 0.05),
+         "components": [mesh("box", "#FFF6D0", emissive=True, shadows=False)]},
+        {"name": "TailLights", "position": vec(0, body_y, -length / 2 - 0.01), "scale": vec(width - 0.3, 0.15, 0.05),
+         "components": [mesh("box", "#C0201A", emissive=True, shadows=False)]},
+    ]
+    return {
+        "name": name,
+        "tag": "Vehicle",
+        "components": [
+            {"type": "Rigidbody", "mass": controller["mass"], "drag": 0.05, "angularDrag": 0.5,
+             "centerOfMass": vec(0, body_y - 0.35, 0)},
+            {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
+            controller,
+            {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
+        ],
+        "children": [
+            {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
+             "components": [mesh("box", body_color)]},
+            *extra_parts, *wheels, *lights,
+            # Where the player stands after getting out: beside the driver's door.
+            {"name": "DoorSpawn", "position": vec(-(width / 2 + 1.1), 0.05, 0.3)},
+            # Walking in here offers the car (the player's trigger selects the parent).
+            {"name": "EntryZone", "position": vec(0, zone[1] / 2, 0),
+             "components": [{"type": "BoxCollider", "isTrigger": True, "size": zone}]},
+        ],
+    }
+
+
+def pickup_zone():
+    """The VehicleCollider volume: under the chassis, so it meets pickups the car drives over
+    and never the player standing beside it."""
+    return {"name": "PickupZone", "position": [0, 0.35, 0],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.7, 3.4]},
+                           {"type": "VehicleCollider"}]}
+
+
+def police_template():
+    return {
+        "name": "Police",
+        "template": "Humanoid",
+        "tag": "Police",
+        "components": [
+            {"type": "Rigidbody", "mass": 80, "isKinematic": True, "freezeRotation": True},
+            {"type": "Animator", "controller": "police", "applyRootMotion": False},
+        ],
+        "children": [
+            {"name": "Cap", "position": [0, 1.83, 0], "scale": [0.27, 0.08, 0.3],
+             "components": [mesh("box", "#1C2A4A")]},
+            {"name": "Badge", "position": [0.08, 1.42, 0.115], "scale": [0.06, 0.06, 0.01],
+             "components": [mesh("box", "#E8C547", emissive=True, shadows=False)]},
+        ],
+    }
+
+
+def money_template():
+    return {
+        "name": "Money",
+        "components": [
+            {"type": "SphereCollider", "isTrigger": True, "radius": 0.7},
+            {"type": "MoneyScript"},
+        ],
+        "children": [
+            {"name": "Note", "rotation": [0, 30, 0], "scale": [0.5, 0.08, 0.26],
+             "components": [mesh("box", "#3CC46A", emissive=True, shadows=False)]},
+            {"name": "NoteTop", "position": [0, 0.09, 0], "rotation": [0, -20, 0], "scale": [0.5, 0.08, 0.26],
+             "components": [mesh("box", "#2FA257", emissive=True, shadows=False)]},
+        ],
+    }
+
+
+def effect_templates():
+    """Shot effects. Each removes itself through `Bullet`: at its first contact, else after
+    10 s. The tracer, flash and cartridge fall and go at the ground within about half a
+    second; the hole and the sound stay their 10 s."""
+    def falling(name, parts, radius):
+        return {"name": name, "components": [
+            {"type": "Rigidbody", "mass": 0.02, "drag": 0.1},
+            {"type": "SphereCollider", "radius": radius},
+            {"type": "Bullet"}] + parts}
+    tracer = falling("BulletLine", [{"type": "LineRenderer", "points": [[0, 0, 0], [0, 0, 60]], "width": 0.03,
+                                     "color": "#FFE9A0"}], 0.02)
+    flash = falling("MuzzleFlash", [], 0.02)
+    flash["children"] = [{"name": "Flash", "scale": [0.18, 0.18, 0.3],
+                          "components": [mesh("sphere", "#FFC845", emissive=True, shadows=False)]}]
+    cartridge = falling("Cartridge", [], 0.015)
+    cartridge["children"] = [{"name": "Case", "rotation": [0, 0, 90], "scale": [0.015, 0.02, 0.015],
+                              "components": [mesh("cylinder", "#C9A13B")]}]
+    hole = {"name": "BulletHole", "components": [{"type": "Bullet"}], "children": [
+        {"name": "Mark", "position": [0, 0, 0.01], "rotation": [90, 0, 0], "scale": [0.012, 1, 0.012],
+         "components": [mesh("plane", "#111111", shadows=False)]}]}
+    sound = {"name": "BulletSound", "components": [
+        {"type": "AudioSource", "clip": "gunshot", "volume": 0.8, "spatialBlend": 1, "minDistance": 3},
+        {"type": "Bullet"}]}
+    waypoint = {"name": "WaypointSound", "components": [
+        {"type": "AudioSource", "clip": "waypoint", "volume": 1}, {"type": "Bullet"}]}
+    return [tracer, flash, cartridge, hole, sound, waypoint]
+
+
+def traffic_light_template():
+    return {
+        "name": "TrafficLight",
+        "components": [
+            # Stands until something hits it, then falls (its gravity is switched on).
+            {"type": "Rigidbody", "mass": 60, "useGravity": False, "centerOfMass": [0, 2, 0]},
+            {"type": "BoxCollider", "center": [0, 2.1, 0], "size": [0.25, 4.2, 0.25]},
+            {"type": "TrafficLight"},
+        ],
+        "children": [
+            {"name": "Pole", "position": [0, 2.1, 0], "scale": [0.18, 4.2, 0.18], "components": [mesh("box", "#3A3D42")]},
+            {"name": "Head", "position": [0, 4.0, 0.15], "scale": [0.35, 1.0, 0.3], "components": [mesh("box", "#202226")]},
+            {"name": "Red", "position": [0, 4.3, 0.31], "scale": [0.2, 0.2, 0.02],
+             "components": [mesh("box", "#E53935", emissive=True, shadows=False)]},
+            {"name": "Amber", "position": [0, 4.0, 0.31], "scale": [0.2, 0.2, 0.02],
+             "components": [mesh("box", "#6B5216", shadows=False)]},
+            {"name": "Green", "position": [0, 3.7, 0.31], "scale": [0.2, 0.2, 0.02],
+             "components": [mesh("box", "#1E4D2B", shadows=False)]},
+        ],
+    }
+
+
+# ---- the city -----------------------------------------------------------------------------
+
+def block_bounds(i, j):
+    """Interior of block (i, j), inside its pavement."""
+    inset = ROAD_HALF + PAVEMENT
+    return LINES[i] + inset, LINES[i + 1] - inset, LINES[j] + inset, LINES[j + 1] - inset
+
+
+BUILDING_COLORS = ["#8C7B6B", "#A39382", "#6F7680", "#9AA3A8", "#B5A58C", "#7D6B5D", "#5F6A72", "#C2B6A0",
+                   "#8A8F7E", "#A8896C"]
+
+
+def buildings(rng, i, j):
+    x0, x1, z0, z1 = block_bounds(i, j)
+    objects = []
+    gap = 4.0
+    # Two or three lots along x, two along z: one merged box each.
+    nx = rng.choice([2, 2, 3])
+    nz = 2
+    wx = (x1 - x0 - gap * (nx - 1)) / nx
+    wz = (z1 - z0 - gap * (nz - 1)) / nz
+    for a in range(nx):
+        for b in range(nz):
+            bx0 = x0 + a * (wx + gap)
+            bz0 = z0 + b * (wz + gap)
+            # Distance from the centre: taller in the middle of town.
+            centre = max(abs((bx0 + wx / 2) / 200), abs((bz0 + wz / 2) / 200))
+            h = rng.uniform(8, 20) + (1 - centre) * rng.uniform(6, 30)
+            shrink = rng.uniform(0, 2.5)
+            color = rng.choice(BUILDING_COLORS)
+            name = f"Building_{i}{j}_{a}{b}"
+            objects.append(box_span(name, bx0 + shrink, bx0 + wx - shrink, 0, h, bz0 + shrink, bz0 + wz - shrink,
+                                    color))
+            # A roof edge band in a darker shade: the only detail, drawn only.
+            objects.append(solid(name + "_Roof", ((bx0 + bx0 + wx) / 2, h + 0.3, (bz0 + bz0 + wz) / 2),
+                                 (wx - 2 * shrink + 0.3, 0.6, wz - 2 * shrink + 0.3), "#4A4A4A", collider=False))
+    return objects
+
+
+def hotel(i, j):
+    x0, x1, z0, z1 = block_bounds(i, j)
+    cx = (x0 + x1) / 2
+    objs = [
+        box_span("Hotel", cx - 22, cx + 22, 0, 38, z1 - 24, z1, "#D8CFC0"),
+        box_span("HotelLobby", cx - 14, cx + 14, 0, 6, z1 - 30, z1 - 24, "#BFB4A2"),
+        solid("HotelSign", (cx, 34, z1 - 24.2), (18, 3, 0.4), "#C9302C", collider=False,
+              extra=None),
+        # The forecourt: paved, with a canopy over the drive and a fountain in the middle.
+        solid("HotelForecourt", (cx, 0.03, (z0 + z1 - 30) / 2), (x1 - x0, 0.06, z1 - 30 - z0), "#CFC6B4",
+              collider=False),
+        solid("HotelCanopy", (cx, 5.6, z1 - 33), (16, 0.4, 6), "#7A1F1F", collider=False),
+        solid("CanopyPostW", (cx - 7.5, 2.7, z1 - 35.5), (0.4, 5.4, 0.4), "#333333"),
+        solid("CanopyPostE", (cx + 7.5, 2.7, z1 - 35.5), (0.4, 5.4, 0.4), "#333333"),
+        solid("Fountain", (cx, 0.45, z0 + 9), (6, 0.9, 6), "#9DB4C0", shape="cylinder"),
+        solid("FountainWater", (cx, 0.92, z0 + 9), (5.2, 0.04, 5.2), "#3E8ED0", shape="cylinder", collider=False),
+    ]
+    for k, px in enumerate((x0 + 4, x1 - 4)):
+        objs.append(solid(f"Planter{k}", (px, 0.5, z0 + 4), (3, 1, 3), "#5B7F3A"))
+    return objs
+
+
+def shipping_yard(rng, i, j):
+    x0, x1, z0, z1 = block_bounds(i, j)
+    objs = [solid("YardGround", ((x0 + x1) / 2, 0.02, (z0 + z1) / 2), (x1 - x0, 0.04, z1 - z0), "#6E6A63",
+                  collider=False)]
+    h, t = 2.6, 0.12
+    gate_z0, gate_z1 = (z0 + z1) / 2 - 5, (z0 + z1) / 2 + 5  # gate on the west side
+    fence_color = "#9EA4A9"
+    objs += [
+        box_span("YardFenceN", x0, x1, 0, h, z1 - t, z1, fence_color),
+        box_span("YardFenceS", x0, x1, 0, h, z0, z0 + t, fence_color),
+        box_span("YardFenceE", x1 - t, x1, 0, h, z0, z1, fence_color),
+        box_span("YardFenceW1", x0, x0 + t, 0, h, z0, gate_z0, fence_color),
+        box_span("YardFenceW2", x0, x0 + t, 0, h, gate_z1, z1, fence_color),
+        solid("YardGatePostN", (x0, 1.6, gate_z1), (0.4, 3.2, 0.4), "#E0A526"),
+        solid("YardGatePostS", (x0, 1.6, gate_z0), (0.4, 3.2, 0.4), "#E0A526"),
+    ]
+    colors = ["#B3362C", "#2C6FB3", "#2F8F4E", "#C8872B", "#6B4FA0", "#3B8C8C"]
+    n = 0
+    for row in range(3):
+        for col in range(3):
+            if (row, col) == (1, 0):
+                continue  # the lane in from the gate
+            stack = rng.choice([1, 1, 2, 2, 3])
+            cx = x0 + 12 + col * 17
+            cz = z0 + 10 + row * 17
+            for s in range(stack):
+                objs.append(solid(f"Container{n}", (cx, 1.3 + s * 2.6, cz), (12, 2.6, 2.4), rng.choice(colors)))
+                n += 1
+    objs.append(solid("YardOffice", (x1 - 8, 1.6, z1 - 6), (8, 3.2, 5), "#D9D4C7"))
+    return objs
+
+
+def car_park(i, j):
+    """Two decks and a roof (tops at 0, 4 and 8 m), joined by ramps outside the deck."""
+    x0, x1, z0, z1 = block_bounds(i, j)
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    grey, ramp_grey = "#8E8E8A", "#7A7A76"
+    d = 0.4
+    objs = [
+        box_span("CarParkDeck1", cx - 18, cx + 18, 4 - d, 4, cz - 18, cz + 18, grey),
+        box_span("CarParkLandingW", cx - 26, cx - 18, 4 - d, 4, cz + 6, cz + 26, grey),
+        box_span("CarParkLandingE", cx + 18, cx + 26, 4 - d, 4, cz - 26, cz - 6, grey),
+        box_span("CarParkRoof", cx - 18, cx + 18, 8 - d, 8, cz - 18, cz + 26, grey),
+        box_span("CarParkLandingRoof", cx + 18, cx + 26, 8 - d, 8, cz + 18, cz + 26, grey),
+        # Ground to deck 1 along the west side, rising north; deck 1 to the roof along the east.
+        solid("CarParkRamp1", (cx - 23, 0, cz - 6), (6, 4, 24), ramp_grey, shape="ramp"),
+        solid("CarParkRamp2", (cx + 23, 4, cz + 6), (6, 4, 24), ramp_grey, shape="ramp"),
+        box_span("CarParkRoofWallS", cx - 18, cx + 18, 8, 9, cz - 18.3, cz - 18, "#B0ADA5"),
+        box_span("CarParkRoofWallW", cx - 18.3, cx - 18, 8, 9, cz - 18, cz + 26, "#B0ADA5"),
+        box_span("CarParkRoofWallN", cx - 18, cx + 26, 8, 9, cz + 26, cz + 26.3, "#B0ADA5"),
+    ]
+    # The ramp mesh is a wedge whose base is at the object's origin height: lift the centre.
+    for o in objs:
+        if o["name"].startswith("CarParkRamp"):
+            o["position"][1] = r(o["position"][1] + 2)
+    for k, (px, pz) in enumerate(((-17, -17), (17, -17), (-17, 17), (17, 17), (0, -17), (0, 17))):
+        objs.append(solid(f"CarParkPillar{k}", (cx + px, 4, cz + pz), (0.8, 8, 0.8), "#A09D96"))
+    objs.append(solid("CarParkSign", (cx - 23, 5.5, cz - 19), (6, 1.2, 0.2), "#1565C0", collider=False))
+    return objs
+
+
+def open_ground(rng, i, j):
+    x0, x1, z0, z1 = block_bounds(i, j)
+    objs = [solid(f"OpenGround_{i}{j}", ((x0 + x1) / 2, 0.02, (z0 + z1) / 2), (x1 - x0, 0.04, z1 - z0),
+                  "#7C8C52", collider=False)]
+    for k in range(6):
+        objs.append(solid(f"Cone_{i}{j}_{k}", (rng.uniform(x0 + 5, x1 - 5), 0.35, rng.uniform(z0 + 5, z1 - 5)),
+                          (0.4, 0.7, 0.4), "#F26B1D", shape="cylinder", collider=False))
+    return objs
+
+
+def streets():
+    """Ground, pavements, road markings, water and quay."""
+    objs = [
+        box_span("Ground", -240, CITY_EDGE, -2, 0, -240, 240, "#3B3E42"),
+        box_span("GroundFar", -600, -240, -2, 0, -600, 600, "#55613F"),
+        box_span("GroundFarN", -240, CITY_EDGE, -2, 0, 240, 600, "#55613F"),
+        box_span("GroundFarS", -240, CITY_EDGE, -2, 0, -600, -240, "#55613F"),
+    ]
+    # Pavements: one slab per block, drawn only (flush enough to walk and drive over).
+    for i in range(5):
+        for j in range(5):
+            x0 = LINES[i] + ROAD_HALF
+            x1 = LINES[i + 1] - ROAD_HALF
+            z0 = LINES[j] + ROAD_HALF
+            z1 = LINES[j + 1] - ROAD_HALF
+            objs.append(solid(f"Pavement_{i}{j}", ((x0 + x1) / 2, 0.025, (z0 + z1) / 2), (x1 - x0, 0.05, z1 - z0),
+                              "#9C9A94", collider=False))
+    # Centre-line dashes merged into one long strip per street.
+    for k, line in enumerate(LINES):
+        objs.append(solid(f"MarkingNS{k}", (line, 0.01, 0), (0.25, 0.02, 2 * 183), "#E6D36A", collider=False))
+        objs.append(solid(f"MarkingEW{k}", (0, 0.01, line), (2 * 183, 0.02, 0.25), "#E6D36A", collider=False))
+    # The quay edge and the water: the water is solid, so whatever touches it is in it.
+    objs.append(solid("QuayEdge", (CITY_EDGE - 0.4, 0.05, 0), (0.8, 0.1, 480), "#C9C4B5", collider=False))
+    for k, z in enumerate((-160, -110, -60, 10, 60, 110, 160)):
+        objs.append(solid(f"Bollard{k}", (CITY_EDGE - 1.0, 0.4, z), (0.4, 0.8, 0.4), "#222222", shape="cylinder"))
+    water = box_span("Water", CITY_EDGE, 420, WATER_TOP - 4, WATER_TOP, -600, 600, "#2E6E9E",
+                     extra=[{"type": "WaterCollide"}])
+    objs.append(water)
+    objs.append(solid("FarShore", (520, 3, 0), (180, 8, 1200), "#4F5D3A"))
+    return objs
+
+
+def traffic_lights():
+    objs = []
+    n = 0
+    for a in LINES[1:-1]:
+        for b in LINES[1:-1]:
+            corner = ROAD_HALF + 1.2
+            objs.append({"name": "TrafficLight", "template": "TrafficLight",
+                         "position": vec(a + corner, 0, b - corner), "rotation": [0, 180, 0]})
+            n += 1
+    return objs
+
+
+def vehicles():
+    """Parked along the kerbs; Car1 waits for the slice's walk."""
+    spots = [
+        ("Car1", "Car", (132.0, 0, -38.6), 90, True),    # the slice's car, heading east to the quay
+        ("Car2", "Car", (-28.0, 0, 31.5), 0, False),
+        ("Car3", "CarBlue", (38.6, 0, 62.0), 180, True),
+        ("Car4", "CarYellow", (-101.4, 0, -40.0), 0, False),   # by the car park
+        ("Car5", "CarBlue", (-150.0, 0, 101.4), 90, False),     # by the open ground
+        ("Truck1", "Truck", (101.0, 0, -80.0), 0, False),       # at the shipping yard
+        ("Truck2", "Truck", (10.0, 0, 108.8), 90, False),       # behind the hotel
+    ]
+    objs = []
+    for name, template, pos, yaw, with_collector in spots:
+        o = {"name": name, "template": template, "position": vec(*pos), "rotation": [0, yaw, 0]}
+        if with_collector:
+            o["children"] = [pickup_zone()]
+        objs.append(o)
+    return objs
+
+
+def money_pickups(rng):
+    # Two on the slice's walk, the rest on pavements about town.
+    spots = [(116.0, -36.0), (122.0, -36.0)]
+    while len(spots) < 16:
+        line = rng.choice(LINES[1:-1])
+        along = rng.uniform(-170, 170)
+        side = rng.choice([-1, 1]) * (ROAD_HALF + 1.5)
+        spots.append((line + side, along) if rng.random() < 0.5 else (along, line + side))
+    return [{"name": "Money(Clone)", "template": "Money", "position": vec(x, 0.6, z)} for x, z in spots]
+
+
+MISSION_MARKERS = [
+    # id, position: each where its mission starts.
+    ("Race1", (-140.0, 0, 40.0)),    # open ground
+    ("Race2", (-92.0, 0, -76.0)),    # the car park's first ramp
+    ("Race3", (-140.0, 0, 125.0)),   # open ground, north
+    ("Race4", (70.0, 0, 140.0)),     # the northern avenue
+    ("Mission1", (0.0, 0, 52.0)),    # the hotel forecourt
+    ("Mission2", (60.0, 0, -10.0)),  # a back street in the middle of town
+]
+
+POLICE_SPAWNS = [(35.0, -105.0), (-35.0, 35.0), (105.0, 105.0), (-105.0, -105.0), (-175.0, 35.0)]
+
+PATROL = [(-35, -35), (35, -35), (35, 35), (105, 35), (105, 105), (-35, 105), (-105, 105), (-105, -35)]
+
+
+def markers():
+    children = []
+    for mission, (x, y, z) in MISSION_MARKERS:
+        children.append({
+            "name": mission, "tag": "Mission", "position": vec(x, y, z),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [4, 3, 4]}],
+            "children": [
+                {"name": "Ring", "position": [0, 0.04, 0], "scale": [4, 0.05, 4],
+                 "components": [mesh("cylinder", "#F5C400", emissive=True, shadows=False)]},
+                {"name": "Beacon", "position": [0, 3.0, 0], "scale": [0.6, 3.0, 0.6],
+                 "components": [mesh("cylinder", "#FFD84D", emissive=True, shadows=False)]},
+            ]})
+    return {"id": "missionPoints", "name": "MissionPoints", "children": children}
+
+
+# ---- HUD ------------------------------------------------------------------------------------
+
+def hud():
+    gm, shooter, mm = "@gameManager", "@player", "@missionManager"
+    dark = "#000000A0"
+    game_panel = panel("GamePanel", oid="gamePanel", children=[
+        image("MoneyBox", dark, rect((0, 1), pivot=(0, 1), pos=(20, -20), size=(240, 60)), raycast=False, children=[
+            text("MoneyIcon", "$", 34, "MiddleLeft", "#7CE08A", rect((0, 0), (0, 1), (0, 0.5), (14, 0), (30, 0))),
+            text("MoneyText", "0", 34, "MiddleLeft", "#FFFFFF", rect((0, 0), (1, 1), (0, 0.5), (44, 0), (-50, 0)),
+                 oid="moneyText"),
+        ]),
+        {"id": "healthBar", "name": "HealthBar",
+         "components": [rect((0, 1), pivot=(0, 1), pos=(20, -92), size=(300, 34)),
+                        {"type": "Image", "color": "#00000090", "raycastTarget": False},
+                        {"type": "HealthBar", "maxHealth": 100, "healthTransform": "@healthFill:RectTransform",
+                         "healthText": "@healthText:Text", "visualHealth": "@healthFill:Image",
+                         "player": "@player"}],
+         "children": [
+             image("HealthFill", "#00C800", rect((0, 0), (0, 0), (0, 0), (0, 0), (300, 34)), oid="healthFill",
+                   raycast=False),
+             text("HealthText", "Health: 100", 22, "MiddleCenter", "#FFFFFF", oid="healthText"),
+         ]},
+        button("PauseButton", "II", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -16), size=(90, 70)), [gm], ["Pause"],
+               color="#00000090", label_size=34),
+    ])
+    player_controls = panel("PlayerControls", oid="playerControls", children=[
+        image("StickBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
+              raycast=False, children=[
+                  {"name": "MoveStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
+                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Joystick", "movementRange": 90}]},
+              ]),
+        text("LookHint", "drag here to look", 20, "MiddleCenter", "#FFFFFF60",
+             rect((0.75, 0.55), pivot=(0.5, 0.5), size=(400, 40))),
+        button("AimButton", "AIM", rect((1, 0), pivot=(0.5, 0.5), pos=(-330, 170), size=(140, 140)), [], [],
+               color="#C05621C0", down=[(shooter, "ThirdPersonShooter.AimUp")], up=[(shooter, "ThirdPersonShooter.AimDown")]),
+        button("FireButton", "FIRE", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 250), size=(170, 170)), [shooter],
+               ["ThirdPersonShooter.FireWeapon"], color="#C53030D0", label_size=32),
+        button("CrouchButton", "CROUCH", rect((1, 0), pivot=(0.5, 0.5), pos=(-100, 80), size=(150, 70)), [shooter],
+               ["ThirdPersonShooter.CrouchDown"], color="#2D3748C0", label_size=22),
+        button("StandButton", "STAND", rect((1, 0), pivot=(0.5, 0.5), pos=(-265, 50), size=(130, 70)), [shooter],
+               ["ThirdPersonShooter.StandUp"], color="#2D3748C0", label_size=22),
+        button("EnterVehicleButton", "GET IN", rect((1, 0.5), pivot=(0.5, 0.5), pos=(-150, 90), size=(200, 80)),
+               [gm], ["EnterVehicle"], color="#2F855AE0", oid="enterVehicleButton", active=False, label_size=30),
+        minimap_camera("MiniMapOnFoot", "@player"),
+    ])
+    vehicle_controls = panel("VehicleControls", oid="vehicleControls", active=False, children=[
+        image("SteerBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
+              raycast=False, children=[
+                  text("SteerHint", "<  STEER  >", 20, "MiddleCenter", "#FFFFFF80"),
+                  {"name": "SteerStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
+                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Joystick", "movementRange": 130, "axesToUse": "OnlyHorizontal"}]},
+              ]),
+        image("PedalBase", "#FFFFFF30", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
+              raycast=False, children=[
+                  text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
+                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
+                  text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
+                       rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
+                  {"name": "PedalStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
+                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
+              ]),
+        button("ExitVehicleButton", "GET OUT", rect((1, 0.5), pivot=(0.5, 0.5), pos=(-150, 150), size=(200, 80)),
+               [gm], ["ExitVehicle"], color="#2F855AE0", label_size=30),
+        # The driving view: shown while this panel is, that is while driving.
+        {"id": "drivingCamera", "name": "DrivingCamera", "position": vec(PLAYER_START[0], 4, PLAYER_START[2] - 8),
+         "components": [{"type": "Camera", "fieldOfView": 62, "depth": 1, "farClipPlane": 900},
+                        {"type": "VehicleFollowCamera", "target": "@player", "distance": 6.8, "height": 2.5,
+                         "heightOffset": 1.2}]},
+        minimap_camera("MiniMapDriving", "@drivingCamera"),
+    ])
+    pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#000000B0", children=[
+        text("PauseTitle", "PAUSED", 64, rt=rect((0.5, 0.5), pivot=(0.5, 0.5), pos=(0, 170), size=(600, 90))),
+        button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
+               label_size=32),
+        button("PauseRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, -50), size=(320, 84)), [gm], ["Retry"],
+               label_size=32),
+        button("PauseQuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -150), size=(320, 84)), [gm], ["Quit"],
+               color="#9B2C2C", label_size=32),
+    ])
+    # Shown at once by the game manager (water); the death sequence fades it further in.
+    game_over = panel("GameOverPanel", oid="gameOverPanel", active=False, color="#400000C0", group_alpha=1,
+                      children=[
+                          text("GameOverTitle", "GAME OVER", 72,
+                               rt=rect((0.5, 0.5), pivot=(0.5, 0.5), pos=(0, 140), size=(800, 100))),
+                          button("GameOverRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, 0), size=(320, 84)),
+                                 [gm], ["Retry"], label_size=32),
+                          button("GameOverQuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -100), size=(320, 84)),
+                                 [gm], ["Quit"], color="#9B2C2C", label_size=32),
+                      ])
+    offer = panel("MissionStartPanel", oid="missionStartPanel", active=False, color="#00000080", children=[
+        image("OfferBox", "#1A202CE8", rect((0.5, 0.5), pos=(0, 0), size=(760, 420)), children=[
+            text("MissionHeader", "Start Mission?", 44, "MiddleCenter", "#F6E05E",
+                 rect((0, 1), (1, 1), (0.5, 1), (0, -24), (-40, 64)), oid="missionHeader"),
+            text("MissionText", "", 26, "UpperCenter", "#FFFFFF",
+                 rect((0, 0), (1, 1), (0.5, 0.5), (0, 10), (-80, -200)), oid="missionText"),
+            button("AcceptMissionButton", "GO", rect((0.5, 0), pivot=(0.5, 0), pos=(-150, 30), size=(240, 80)), [mm],
+                   ["MissionStart"], color="#2F855A", label_size=32),
+            button("DeclineMissionButton", "NO THANKS", rect((0.5, 0), pivot=(0.5, 0), pos=(150, 30),
+                                                               size=(240, 80)),
+                   [mm], ["MissionDialogDeActive"], color="#9B2C2C", label_size=28),
+        ]),
+    ])
+    mission_panel = panel("MissionPanel", oid="missionPanel", active=False, children=[
+        image("MissionInfo", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -100), size=(520, 150)),
+              raycast=False, children=[
+                  text("MissionPanelHeader", "", 30, "UpperCenter", "#F6E05E",
+                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
+                  text("MissionPanelText", "", 22, "MiddleCenter", "#FFFFFF",
+                       rect((0, 0.5), (1, 0.5), (0.5, 0.5), (0, 8), (0, 32))),
+                  text("MissionClock", "00:00", 34, "LowerLeft", "#FFFFFF",
+                       rect((0, 0), (0.5, 0), (0, 0), (16, 8), (0, 44))),
+                  text("MissionBest", "Best: --:--", 22, "LowerRight", "#CBD5E0",
+                       rect((0.5, 0), (1, 0), (1, 0), (-16, 12), (0, 36))),
+              ]),
+    ])
+    finish = panel("MissionFinishPanel", oid="missionFinishPanel", active=False, color="#00000090", group_alpha=0,
+                   children=[
+                       text("MissionResultHeader", "", 56, rt=rect((0.5, 0.5), pos=(0, 150), size=(900, 80))),
+                       text("MissionResultText", "", 30, rt=rect((0.5, 0.5), pos=(0, 60), size=(900, 90))),
+                       text("MissionResultBest", "", 26, rt=rect((0.5, 0.5), pos=(0, -10), size=(900, 40))),
+                       button("MissionFinishButton", "CONTINUE", rect((0.5, 0.5), pos=(0, -120), size=(320, 84)),
+                              [mm], ["MissionFinished"], label_size=32),
+                   ])
+    failed = panel("MissionFailedPanel", oid="missionFailedPanel", active=False, color="#40000090", group_alpha=0,
+                   children=[
+                       text("MissionFailedHeader", "Mission failed", 56, rt=rect((0.5, 0.5), pos=(0, 120),
+                                                                                   size=(900, 80))),
+                       text("MissionFailedText", "You died!", 30, rt=rect((0.5, 0.5), pos=(0, 40), size=(900, 60))),
+                       button("MissionFailedButton", "CONTINUE", rect((0.5, 0.5), pos=(0, -100), size=(320, 84)),
+                              [mm], ["MissionFinished"], label_size=32),
+                   ])
+    return {"name": "HUD", "components": [{"type": "Canvas", "referenceResolution": [1280, 720, 0],
+                                           "matchWidthOrHeight": 0.5}],
+            "children": [game_panel, player_controls, vehicle_controls, mission_panel, offer, finish, failed,
+                         pause_panel, game_over]}
+
+
+def minimap_camera(name, target):
+    # Top right, below nothing: a square-ish view from 50 m up, north at the top.
+    return {"name": name, "position": vec(PLAYER_START[0], 50, PLAYER_START[2]), "rotation": [90, 0, 0],
+            "components": [{"type": "Camera", "fieldOfView": 60, "depth": 5, "rect": [0.8, 0.64, 0.18, 0.33],
+                            "nearClipPlane": 1, "farClipPlane": 120, "backgroundColor": "#202830"},
+                           {"type": "MiniMap", "target": target}]}
+
+
+# ---- the player and the game's objects --------------------------------------------------------
+
+def player():
+    px, py, pz = PLAYER_START
+    return {
+        "id": "player", "name": "Player", "tag": "Player", "template": "Humanoid",
+        "position": vec(px, py, pz), "rotation": [0, 90, 0],
+        "components": [
+            {"type": "Rigidbody", "mass": 70, "freezeRotation": True, "angularDrag": 0.05},
+            {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.3, "height": 1.8},
+            {"type": "Animator", "controller": "player", "applyRootMotion": True},
+            {"type": "CharMove", "stationaryTurnSpeed": 1440, "movingTurnSpeed": 1080},
+            {"type": "UserInput", "normalViewX": 0.45, "normalViewY": 1.55, "normalViewZ": -3.2,
+             "aimViewX": 0.55, "aimViewY": 1.5, "aimViewZ": -1.6, "rotationOn": False,
+             "spine": "@playerSpine", "bulletSpawnPoint": "@muzzle", "cartridgeSpawnPoint": "@cartridgePoint",
+             "bulletHolePrefab": "template:BulletHole", "bulletSoundPrefab": "template:BulletSound",
+             "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
+             "cartridgePrefab": "template:Cartridge"},
+            {"type": "DonePlayerHealth", "health": 100, "deathClip": "death"},
+            {"type": "ThirdPersonShooter", "bulletSpawnPoint": "@muzzle", "cartridgeSpawnPoint": "@cartridgePoint",
+             "rifle": "@rifle", "enterVehicleBtn": "@enterVehicleButton", "cameraPoint": "@cameraPivot",
+             "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
+             "bulletHolePrefab": "template:BulletHole", "cartridgePrefab": "template:Cartridge",
+             "bulletSoundPrefab": "template:BulletSound", "missionManager": "@missionManager",
+             "gameOverPanel": "@gameOverPanel", "gamePanel": "@gamePanel", "playerControlsPanel": "@playerControls",
+             "vehicleControlsPanel": "@vehicleControls", "gameManager": "@gameManager"},
+        ],
+        "children": [
+            # The rifle, held at the right shoulder; shown only while aiming.
+            {"id": "rifle", "name": "Rifle", "active": False, "position": [0.2, 1.38, 0.25], "children": [
+                {"name": "RifleBody", "scale": [0.06, 0.09, 0.75], "components": [mesh("box", "#222222")]},
+                {"name": "RifleStock", "position": [0, -0.06, -0.3], "scale": [0.05, 0.12, 0.2],
+                 "components": [mesh("box", "#5A3A22")]},
+            ]},
+            # Shots leave from the muzzle, straight ahead of the player at shoulder height.
+            {"id": "muzzle", "name": "Muzzle", "position": [0.2, 1.4, 0.7]},
+            {"id": "cartridgePoint", "name": "CartridgePoint", "position": [0.28, 1.4, 0.2]},
+            # Stands in for the spine in the aim bend (the skeleton's own spine is animated).
+            {"id": "playerSpine", "name": "AimSpine", "position": [0, 1.2, 0]},
+        ],
+    }
+
+
+def camera_rig():
+    px, py, pz = PLAYER_START
+    return {
+        "name": "CameraRig", "position": vec(px, py, pz), "rotation": [0, 90, 0],
+        "components": [{"type": "FreeCameraLook", "target": "@player", "lookAngle": 90, "moveSpeed": 8,
+                        "turnSpeed": 1.5, "turnSmoothing": 0.1, "xSpeed": 2, "ySpeed": 1,
+                        "mouseDiffDividerX": 100, "mouseDiffDividerY": 100}],
+        "children": [
+            {"id": "cameraPivot", "name": "Pivot", "children": [
+                {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": [0.45, 1.55, -3.2],
+                 "components": [{"type": "Camera", "fieldOfView": 60, "depth": 0, "farClipPlane": 900},
+                                {"type": "AudioListener"}]},
+            ]},
+        ],
+    }
+
+
+def game_objects():
+    spawns = [{"id": f"policeSpawn{k}", "name": f"PoliceSpawn{k}", "position": vec(x, 0, z)}
+              for k, (x, z) in enumerate(POLICE_SPAWNS)]
+    patrol = [{"name": f"WayPoint{k}", "position": vec(x, 0, z)} for k, (x, z) in enumerate(PATROL)]
+    return [
+        {"name": "TouchScript", "components": [{"type": "TouchScript"}]},
+        {"id": "lastPlayerSighting", "name": "LastPlayerSighting", "tag": "LastPlayerSighting",
+         "components": [{"type": "DoneLastPlayerSighting", "musicFadeSpeed": 1},
+                        {"type": "AudioSource", "clip": "city_music", "loop": True, "volume": 0.35}],
+         "children": [{"name": "secondaryMusic", "components": [
+             {"type": "AudioSource", "clip": "panic_music", "loop": True, "volume": 0}]}]},
+        {"id": "gameManager", "name": "GameManager", "components": [
+            {"type": "GameManager", "player": "@player", "Thecamera": "@drivingCamera",
+             "enterVehicleButton": "@enterVehicleButton", "vehicleControls": "@vehicleControls",
+             "playerControls": "@playerControls", "gameOverPanel": "@gameOverPanel", "pausePanel": "@pausePanel",
+             "moneyText": "@moneyText:Text", "policePrefab": "template:Police",
+             "policeSpawn": [f"@policeSpawn{k}" for k in range(len(POLICE_SPAWNS))], "maxSpawn": 8}],
+         "children": spawns},
+        {"name": "PoliceWayPoints1", "children": patrol},
+        {"id": "missionManager", "name": "MissionManager", "components": [
+            {"type": "MissionManager", "player": "@player", "mainCamera": "@mainCamera",
+             "missionStartPanel": "@missionStartPanel", "playerControlsPanel": "@playerControls",
+             "VehicleControlsPanel": "@vehicleControls", "missionFinishPanel": "@missionFinishPanel",
+             "gameOverPanel": "@missionFailedPanel", "gamePanel": "@gamePanel", "missionPanel": "@missionPanel",
+             "missionPoints": "@missionPoints", "lastPlayerSighting": "@lastPlayerSighting",
+             "missionHeader": "@missionHeader:Text", "missionText": "@missionText:Text",
+             "waypointSoundPrefab": "template:WaypointSound", "gameManager": "@gameManager"}]},
+    ]
+
+
+def city(rng):
+    objects = []
+    objects += game_objects()
+    objects.append(player())
+    objects.append(camera_rig())
+    env = streets()
+    for i in range(5):
+        for j in range(5):
+            if (i, j) == HOTEL:
+                env += hotel(i, j)
+            elif (i, j) == YARD:
+                env += shipping_yard(rng, i, j)
+            elif (i, j) == CARPARK:
+                env += car_park(i, j)
+            elif (i, j) in OPEN_GROUND:
+                env += open_ground(rng, i, j)
+            else:
+                env += buildings(rng, i, j)
+    objects.append({"name": "City", "children": env})
+    objects.append({"name": "TrafficLights", "children": traffic_lights()})
+    objects.append({"name": "Vehicles", "children": vehicles()})
+    objects.append({"name": "MoneyPickups", "children": money_pickups(rng)})
+    objects.append(markers())
+    objects.append(hud())
+    return objects
+
+
+def drawn_only(o):
+    """A copy of a city object without its physics and scripts: scenery for the title."""
+    keep = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
+    copy = {k: v for k, v in o.items() if k not in ("components", "children", "id")}
+    if keep:
+        copy["components"] = keep
+    if "children" in o:
+        copy["children"] = [drawn_only(c) for c in o["children"]]
+    return copy
+
+
+def title(rng):
+    scenery = streets()
+    for i in range(5):
+        for j in range(5):
+            if (i, j) == HOTEL:
+                scenery += hotel(i, j)
+            elif (i, j) == YARD:
+                scenery += shipping_yard(rng, i, j)
+            elif (i, j) == CARPARK:
+                scenery += car_park(i, j)
+            elif (i, j) in OPEN_GROUND:
+                scenery += open_ground(rng, i, j)
+            else:
+                scenery += buildings(rng, i, j)
+    t = "@title"
+    menu = {"name": "HUD", "components": [{"type": "Canvas", "referenceResolution": [1280, 720, 0],
+                                          "matchWidthOrHeight": 0.5}],
+            "children": [
+                panel("TitleMenu", children=[
+                    text("GameTitle", "BACKSTREETS", 96, "MiddleCenter", "#F6E05E",
+                         rect((0.5, 1), pivot=(0.5, 1), pos=(0, -60), size=(1000, 130))),
+                    image("MoneyBox", "#000000A0", rect((0, 1), pivot=(0, 1), pos=(20, -20), size=(240, 60)),
+                          raycast=False, children=[
+                              text("MoneyIcon", "$", 34, "MiddleLeft", "#7CE08A",
+                                   rect((0, 0), (0, 1), (0, 0.5), (14, 0), (30, 0))),
+                              text("MoneyText", "0", 34, "MiddleLeft", "#FFFFFF",
+                                   rect((0, 0), (1, 1), (0, 0.5), (44, 0), (-50, 0)), oid="titleMoney"),
+                          ]),
+                    button("PlayButton", "PLAY", rect((0.5, 0.5), pos=(0, 60), size=(380, 96)), [t], ["Play"],
+                           color="#2F855A", label_size=44),
+                    button("Level1Button", "LEVEL 1", rect((0.5, 0.5), pos=(-100, -60), size=(180, 80)), [t],
+                           ["Level1"], label_size=28),
+                    button("Level2Button", "LEVEL 2", rect((0.5, 0.5), pos=(100, -60), size=(180, 80)), [t],
+                           ["Level2"], label_size=28),
+                    button("GraphicsButton", "GRAPHICS", rect((0.5, 0.5), pos=(0, -160), size=(380, 72)), [t],
+                           ["GraphicsIn"], color="#4A5568", label_size=28),
+                ]),
+                # Starts off screen to the right; its animator slides it in and out.
+                {"id": "graphicsPanel", "name": "GraphicsPanel",
+                 "components": [rect((0, 0), (1, 1), (0.5, 0.5), (1280, 0), (0, 0)),
+                                {"type": "Image", "color": "#000000C0"},
+                                {"type": "Animator", "controller": "graphics_panel"}],
+                 "children": [
+                     text("GraphicsTitle", "GRAPHICS", 56, rt=rect((0.5, 0.5), pos=(0, 200), size=(700, 80))),
+                     button("GraphicLowButton", "LOW", rect((0.5, 0.5), pos=(-230, 60), size=(200, 90)), [t],
+                            ["GraphicsLow"], label_size=32, oid="graphicLow"),
+                     button("GraphicMedButton", "MEDIUM", rect((0.5, 0.5), pos=(0, 60), size=(200, 90)), [t],
+                            ["GraphicsMed"], label_size=32, oid="graphicMed"),
+                     button("GraphicHighButton", "HIGH", rect((0.5, 0.5), pos=(230, 60), size=(200, 90)), [t],
+                            ["GraphicsHigh"], label_size=32, oid="graphicHigh"),
+                     button("GraphicsBackButton", "BACK", rect((0.5, 0.5), pos=(0, -110), size=(300, 80)), [t],
+                            ["GraphicsOut"], color="#4A5568", label_size=30),
+                 ]},
+            ]}
+    return [
+        {"id": "title", "name": "Title", "components": [
+            {"type": "Title", "graphicsPanelAnim": "@graphicsPanel:Animator", "graphicLow": "@graphicLow:Button",
+             "graphicMed": "@graphicMed:Button", "graphicHigh": "@graphicHigh:Button",
+             "moneyText": "@titleMoney:Text"}]},
+        # The city behind the menu, from high over the south-west corner.
+        {"name": "MainCamera", "tag": "MainCamera", "position": [-230, 70, -250], "rotation": [16, 42, 0],
+         "components": [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 1200}, {"type": "AudioListener"}]},
+        {"name": "TitleMusic", "components": [{"type": "AudioSource", "clip": "city_music", "loop": True,
+                                               "volume": 0.4}]},
+        {"name": "City", "children": [drawn_only(o) for o in scenery]},
+        menu,
+    ]
+
+
+def write(path, header, data):
+    with open(path, "w") as f:
+        f.write("// " + header + "\n// Written by tools/citygen.py: change the script and run it again.\n")
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    os.makedirs(SCENES, exist_ok=True)
+    os.makedirs(TEMPLATES, exist_ok=True)
+    write(os.path.join(SCENES, "City.json"), "The open city: streets, buildings, vehicles, the player and the HUD.",
+          {"objects": city(random.Random(7))})
+    write(os.path.join(SCENES, "Title.json"), "The title menu over a view of the city.",
+          {"objects": title(random.Random(7))})
+    templates = {
+        "Car": car_template("Car", "#B83227"),
+        "CarBlue": car_template("CarBlue", "#2B5DA8"),
+        "CarYellow": car_template("CarYellow", "#E2B33C"),
+        "Truck": car_template("Truck", "#3C6E47", truck=True),
+        "Police": police_template(),
+        "Money": money_template(),
+        "TrafficLight": traffic_light_template(),
+    }
+    for t in effect_templates():
+        templates[t["name"]] = t
+    for name, t in templates.items():
+        write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}.", t)
+
+
+if __name__ == "__main__":
+    main()
