@@ -53,9 +53,12 @@ public:
         for (const engine::WindowEvent& e : events) {
             switch (e.kind) {
                 case Kind::KeyDown:
-                    if (!e.repeat) input->KeyDown(InputKeyName(e.key));
+                    // Keys the game has no name for (media keys, keypad) are not input.
+                    if (!e.repeat && engine::Input::IsKeyName(InputKeyName(e.key))) input->KeyDown(InputKeyName(e.key));
                     break;
-                case Kind::KeyUp: input->KeyUp(InputKeyName(e.key)); break;
+                case Kind::KeyUp:
+                    if (engine::Input::IsKeyName(InputKeyName(e.key))) input->KeyUp(InputKeyName(e.key));
+                    break;
                 case Kind::MouseMove:
                     input->MouseMove(e.position);
                     input->MouseMotion(e.delta);
@@ -146,6 +149,12 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
         dt = std::min(dt, kLongestRealFrame);
         session.Step(static_cast<float>(dt));
 
+#ifdef BACKSTREETS_HAS_INPUT
+        if (auto* input = runtime.TryGet<engine::Input>()) {
+            window->SetCursorLocked(input->cursorLocked());
+            window->SetCursorVisible(input->cursorVisible() && !input->cursorLocked());
+        }
+#endif
         renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
         if (screenshotKey) {
             const std::string file = ScreenshotName(runtime);

@@ -144,6 +144,14 @@ void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(impl_->window, impl_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void Window::SetCursorLocked(bool locked) {
+    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::SetCursorVisible(bool visible) {
+    if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != visible) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 bool Window::fullscreen() const { return impl_->fullscreen; }
 
 int Window::width() const {

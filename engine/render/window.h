@@ -60,6 +60,9 @@ public:
     void PollEvents(std::vector<WindowEvent>& events);
     void Present();
     void ToggleFullscreen();
+    // A locked cursor is hidden and held in the window; the mouse then reports motion only.
+    void SetCursorLocked(bool locked);
+    void SetCursorVisible(bool visible);
     bool fullscreen() const;
 
     // Size of the drawable area in pixels (may differ from the window size on high-DPI).
