@@ -131,6 +131,7 @@ struct EngineBodies {
             box.AddComponent<engine::Rigidbody>().angularDrag = 0.0f;
             bodies.push_back(&box);
         }
+        Step();  // the bodies enter the world: building them is not part of a step's cost
     }
     void Step() { runtime.Step(0.02f); }
 };
@@ -139,6 +140,7 @@ struct RawBodies : RawWorld {
     RawBodies() {
         AddStatic({7, -0.5f, 7}, {60, 1, 60});
         for (int i = 0; i < kDynamicBodies; ++i) AddBody(BodyPosition(i));
+        Step();
     }
     void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
 };

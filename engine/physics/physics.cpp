@@ -122,11 +122,9 @@ void Physics::OnFixedStep() {
     w.Step(w.runtime.time.fixedDeltaTime);
     w.WriteBack();
     w.PlaceAttachedTriggers();
-    std::vector<physics_internal::OverlapPair> overlaps;
-    std::vector<physics_internal::ContactPair> contacts;
-    w.FindOverlaps(overlaps);
-    w.FindContacts(contacts);
-    w.Dispatch(overlaps, contacts);
+    w.FindOverlaps(w.foundOverlaps);
+    w.FindContacts(w.foundContacts);
+    w.Dispatch(w.foundOverlaps, w.foundContacts);
 }
 
 Vector3 Physics::gravity() const { return world_->gravity; }

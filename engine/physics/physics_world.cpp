@@ -123,6 +123,26 @@ World::World(Runtime& owner) : runtime(owner) {
     dynamics.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
 }
 
+btRigidBody* World::NewBody(const btRigidBody::btRigidBodyConstructionInfo& info) {
+    constexpr size_t kChunk = 256;
+    if (freeBodySlots.empty()) {
+        bodyChunks.push_back(std::make_unique<BodySlot[]>(kChunk));
+        for (size_t i = kChunk; i-- > 0;) freeBodySlots.push_back(&bodyChunks.back()[i]);
+    }
+    BodySlot* slot = freeBodySlots.back();
+    freeBodySlots.pop_back();
+    return new (slot->bytes) btRigidBody(info);
+}
+
+void World::FreeBody(btRigidBody* body) {
+    body->~btRigidBody();
+    freeBodySlots.push_back(reinterpret_cast<BodySlot*>(body));
+}
+
+void BodyDeleter::operator()(btRigidBody* body) const {
+    if (body) world->FreeBody(body);
+}
+
 World::~World() {
     for (auto& record : colliders) {
         RemoveColliderObject(*record);
@@ -179,9 +199,8 @@ void World::AddBody(Rigidbody& rigidbody) {
     record->rigidbody = &rigidbody;
     record->ref = Ref<Rigidbody>(rigidbody);
     record->id = nextId++;
-    record->compound = std::make_unique<btCompoundShape>(true, 0);
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, record->compound.get());
-    record->body = std::make_unique<btRigidBody>(info);
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &emptyShape);
+    record->body = std::unique_ptr<btRigidBody, BodyDeleter>(NewBody(info), BodyDeleter{this});
     record->body->setUserIndex(kBodyObject);
     record->body->setUserPointer(record.get());
     record->body->setFlags(record->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -425,15 +444,16 @@ void World::RebuildBody(BodyRecord& record) {
         direct = only.toBody.getOrigin().length2() < 1e-12f &&
                  std::fabs(std::fabs(only.toBody.getRotation().w()) - 1.0f) < 1e-6f;
     }
-    record.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(record.solids.size()));
-    btCollisionShape* shape = record.compound.get();
+    btCollisionShape* shape = &emptyShape;
+    record.compound.reset();
     if (direct) {
         ColliderRecord& only = *record.solids.front();
         only.childIndex = -1;
         only.poseStamp = PoseStamp(only.collider->transform(), &rigidbody.transform());
         shape = only.shape.get();
-        record.compound.reset();
-    } else {
+    } else if (!record.solids.empty()) {
+        record.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(record.solids.size()));
+        shape = record.compound.get();
         for (size_t i = 0; i < record.solids.size(); ++i) {
             ColliderRecord& child = *record.solids[i];
             child.toBody = frameFromTransform.inverse() * ShapeFrame(*child.collider);
@@ -681,8 +701,24 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
                 found.end());
 }
 
+bool World::HasContactListeners(ColliderRecord& record) {
+    if (record.contactListenersStep == stepCount) return record.hasContactListeners;
+    auto listens = [](const GameObject& object) {
+        for (const auto& component : object.components()) {
+            if (component->type().onCollisionEnter) return true;
+        }
+        return false;
+    };
+    const Collider& collider = *record.collider;
+    record.contactListenersStep = stepCount;
+    record.hasContactListeners =
+        listens(collider.gameObject()) || (record.body && listens(record.body->rigidbody->gameObject()));
+    return record.hasContactListeners;
+}
+
 void World::FindContacts(std::vector<ContactPair>& found) {
     found.clear();
+    ++stepCount;
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
@@ -696,6 +732,9 @@ void World::FindContacts(std::vector<ContactPair>& found) {
             if (!first || !second || first == second) continue;
             if (first->body && first->body == second->body) continue;
             if (!first->body && !second->body) continue;
+            // Contacts nobody listens to are not tracked; a listener added while two colliders
+            // touch hears of the contact at the next step.
+            if (!HasContactListeners(*first) && !HasContactListeners(*second)) continue;
             // The normal on body 1 points from body 1 towards body 0.
             const Vector3 middle = FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
             ContactPoint onFirst{middle, FromBt(point.m_normalWorldOnB), point.getDistance()};
@@ -715,7 +754,7 @@ void World::FindContacts(std::vector<ContactPair>& found) {
         }
     }
     // Keep the deepest point of each pair.
-    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
         if (x.key != y.key) return x.key < y.key;
         return x.pointOnA.separation < y.pointOnA.separation;
     });
@@ -824,7 +863,7 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
             }
         }
     }
-    overlaps = found;
+    overlaps.swap(found);
 
     auto sendPair = [&](const OverlapPair& pair, TriggerHook hook) {
         Collider* a = pair.a.get();
@@ -859,7 +898,7 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
             newContacts.push_back(pair);
         }
     }
-    contacts = touching;
+    contacts.swap(touching);
     for (const ContactPair& pair : newContacts) {
         Collider* a = pair.a.get();
         Collider* b = pair.b.get();

@@ -48,6 +48,12 @@ struct ShapeKey {
 };
 
 struct BodyRecord;
+struct World;
+
+struct BodyDeleter {
+    World* world;
+    void operator()(btRigidBody* body) const;
+};
 
 struct ColliderRecord {
     Collider* collider = nullptr;
@@ -68,13 +74,19 @@ struct ColliderRecord {
     btTransform toBody;       // shape frame relative to the body frame
     uint64_t poseStamp = 0;   // of the transforms that place it (see PoseStamp)
     bool resolved = false;    // attachment to a body decided
+    // Whether its object or its body's object has a component with OnCollisionEnter, as
+    // found in the step numbered `contactListenersStep`.
+    uint64_t contactListenersStep = 0;
+    bool hasContactListeners = false;
 };
 
 struct BodyRecord {
     Rigidbody* rigidbody = nullptr;
     Ref<Rigidbody> ref;
     uint64_t id = 0;
-    std::unique_ptr<btRigidBody> body;
+    // Bullet's body, in the world's body storage (kept together, as Bullet's own arrays
+    // would be, so that stepping many bodies stays cache friendly).
+    std::unique_ptr<btRigidBody, BodyDeleter> body;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ColliderRecord*> solids;    // in compound child order
     std::vector<ColliderRecord*> triggers;
@@ -145,6 +157,16 @@ struct World {
     btCollisionWorld triggers{&triggerDispatcher, &triggerBroadphase, &configuration};
     Vector3 gravity{0.0f, -9.81f, 0.0f};
 
+    // Storage for Bullet bodies in chunks, reused through a free list.
+    struct alignas(16) BodySlot {
+        unsigned char bytes[sizeof(btRigidBody)];
+    };
+    std::vector<std::unique_ptr<BodySlot[]>> bodyChunks;
+    std::vector<BodySlot*> freeBodySlots;
+    btRigidBody* NewBody(const btRigidBody::btRigidBodyConstructionInfo& info);
+    void FreeBody(btRigidBody* body);
+    btEmptyShape emptyShape;
+
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint64_t nextId = 1;
@@ -155,6 +177,10 @@ struct World {
     std::vector<ContactPair> contacts;  // sorted by key
     std::vector<PendingExit> pendingExits;
     bool dispatching = false;
+    uint64_t stepCount = 0;
+    // Reused from step to step.
+    std::vector<OverlapPair> foundOverlaps;
+    std::vector<ContactPair> foundContacts;
 
     // Component registration.
     void AddCollider(Collider& collider);
@@ -176,6 +202,7 @@ struct World {
 
     // The collider a Bullet object (and a compound child index) stands for.
     ColliderRecord* ColliderOf(const btCollisionObject* object, int childIndex) const;
+    bool HasContactListeners(ColliderRecord& record);
     BodyRecord* BodyOf(const Rigidbody& rigidbody) const;
 
 private:
