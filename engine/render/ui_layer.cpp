@@ -18,7 +18,7 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 };
-constexpr float kFontBakeSize = 32.0f;
+constexpr float kFontBakeSizes[] = {18.0f, 36.0f, 72.0f, 128.0f};
 
 ImU32 ToImColor(const Color& c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a, 0.0f, 1.0f)));
@@ -26,8 +26,8 @@ ImU32 ToImColor(const Color& c) {
 
 class ImGuiCanvas : public UiCanvas {
 public:
-    ImGuiCanvas(ImDrawList& list, ImFont* font, float width, float height)
-        : list_(list), font_(font), width_(width), height_(height) {}
+    ImGuiCanvas(ImDrawList& list, const std::vector<ImFont*>& fonts, float width, float height)
+        : list_(list), fonts_(fonts), width_(width), height_(height) {}
 
     float screenWidth() const override { return width_; }
     float screenHeight() const override { return height_; }
@@ -47,7 +47,12 @@ public:
     void Text(const ScreenRect& r, std::string_view text, const Color& color, float fontSize,
               TextAlign align) override {
         if (color.a <= 0.0f || text.empty()) return;
-        ImFont* font = font_ ? font_ : ImGui::GetFont();
+        ImFont* font = ImGui::GetFont();
+        // The smallest baked size at or above the text's, so glyphs are only ever scaled down.
+        for (ImFont* baked : fonts_) {
+            font = baked;
+            if (baked->FontSize >= fontSize) break;
+        }
         const char* begin = text.data();
         const char* end = text.data() + text.size();
         const float wrap = std::max(r.width, 1.0f);
@@ -65,7 +70,7 @@ private:
     ImVec2 BottomRight(const ScreenRect& r) const { return ImVec2(r.x + r.width, height_ - r.y); }
 
     ImDrawList& list_;
-    ImFont* font_;
+    const std::vector<ImFont*>& fonts_;
     float width_, height_;
 };
 
@@ -82,10 +87,11 @@ std::unique_ptr<UiLayer> UiLayer::Create(Window& window, std::string& error) {
     io.LogFilename = nullptr;
     for (const char* file : kFontFiles) {
         std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            layer->font_ = io.Fonts->AddFontFromFileTTF(file, kFontBakeSize);
-            if (layer->font_) break;
+        if (!std::filesystem::exists(file, ec)) continue;
+        for (float size : kFontBakeSizes) {
+            if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size)) layer->fonts_.push_back(font);
         }
+        if (!layer->fonts_.empty()) break;
     }
     if (!ImGui_ImplSDL2_InitForOpenGL(window.impl().window, window.impl().context)) {
         error = "cannot start the UI layer on the window";
@@ -118,7 +124,7 @@ void UiLayer::Draw(const std::function<void(UiCanvas&)>& paint) {
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     ImGui::NewFrame();
     if (paint) {
-        ImGuiCanvas canvas(*ImGui::GetBackgroundDrawList(), font_, width, height);
+        ImGuiCanvas canvas(*ImGui::GetBackgroundDrawList(), fonts_, width, height);
         paint(canvas);
     }
     ImGui::Render();

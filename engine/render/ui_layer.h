@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/ui_canvas.h"
 
@@ -25,7 +26,7 @@ private:
     UiLayer() = default;
     Window* window_ = nullptr;
     ImGuiContext* context_ = nullptr;
-    ImFont* font_ = nullptr;
+    std::vector<ImFont*> fonts_;  // one face baked at rising sizes: texts stay sharp when large
 };
 
 }  // namespace engine
