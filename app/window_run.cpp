@@ -116,11 +116,15 @@ engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
 std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err) {
     std::string error;
     std::unique_ptr<engine::Window> window = engine::Window::Open(engine::WindowOptions{}, error);
-    std::unique_ptr<engine::Renderer> renderer;
-    if (window) renderer = engine::Renderer::Create(*window, error);
-    if (!window || !renderer) {
+    if (!window) {
         err << "backstreets: no window: " << error << "\n";
         return std::nullopt;
+    }
+    // With a GL context, a renderer that cannot start is a fault of ours, not of the machine.
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(*window, error);
+    if (!renderer) {
+        err << "backstreets: the renderer cannot start: " << error << "\n";
+        return kExitFailure;
     }
 
     Session session(options, err);
