@@ -19,7 +19,7 @@ int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
     int failures = 0;
     for (const std::string& scene : options.bakeScenes) {
         // A fresh run per scene, so one scene's objects never reach another's mesh.
-        engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = false});
+        engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = true});
         game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
         runtime.Get<engine::Navigation>().loadOnSceneLoaded = false;
         std::string error;
