@@ -490,7 +490,8 @@ def vehicles():
     ]
     objs = []
     for name, template, pos, yaw, with_collector in spots:
-        o = {"name": name, "template": template, "position": vec(*pos), "rotation": [0, yaw, 0]}
+        o = {"id": name.lower(), "name": name, "template": template, "position": vec(*pos),
+             "rotation": [0, yaw, 0]}
         if with_collector:
             o["children"] = [pickup_zone()]
         objs.append(o)
@@ -499,7 +500,7 @@ def vehicles():
 
 def money_pickups(rng):
     # Two on the slice's walk, the rest on pavements about town.
-    spots = [(116.0, -36.0), (122.0, -36.0)]
+    spots = [(116.0, -36.0), (124.0, -36.0)]
     while len(spots) < 16:
         line = rng.choice(LINES[1:-1])
         along = rng.uniform(-170, 170)
@@ -514,7 +515,7 @@ MISSION_MARKERS = [
     ("Race2", (-92.0, 0, -76.0)),    # the car park's first ramp
     ("Race3", (-140.0, 0, 125.0)),   # open ground, north
     ("Race4", (70.0, 0, 140.0)),     # the northern avenue
-    ("Mission1", (0.0, 0, 52.0)),    # the hotel forecourt
+    ("Mission1", (0.0, 0, 59.0)),    # the hotel forecourt, by the canopy
     ("Mission2", (60.0, 0, -10.0)),  # a back street in the middle of town
 ]
 
@@ -691,10 +692,36 @@ def minimap_camera(name, target):
 
 # ---- the player and the game's objects --------------------------------------------------------
 
+def load_json_with_comments(path):
+    lines = [line for line in open(path) if not line.lstrip().startswith("//")]
+    return json.loads("".join(lines))
+
+
+def without_colliders(o):
+    """A copy of an object tree with its colliders taken off."""
+    copy = dict(o)
+    if "components" in o:
+        copy["components"] = [c for c in o["components"] if not c["type"].endswith("Collider")]
+        if not copy["components"]:
+            del copy["components"]
+    if "children" in o:
+        copy["children"] = [without_colliders(c) for c in o["children"]]
+    return copy
+
+
+def player_skeleton():
+    """The humanoid skeleton's bones and meshes for the player, without the body-part
+    colliders: the player's contact trigger hears every collider of the player, and arms and
+    legs swinging in and out of an entry zone would show and hide the enter button every
+    step. The capsule is the player's one collider."""
+    humanoid = load_json_with_comments(os.path.join(TEMPLATES, "Humanoid.json"))
+    return [without_colliders(c) for c in humanoid.get("children", [])]
+
+
 def player():
     px, py, pz = PLAYER_START
     return {
-        "id": "player", "name": "Player", "tag": "Player", "template": "Humanoid",
+        "id": "player", "name": "Player", "tag": "Player",
         "position": vec(px, py, pz), "rotation": [0, 90, 0],
         "components": [
             {"type": "Rigidbody", "mass": 70, "freezeRotation": True, "angularDrag": 0.05},
@@ -716,7 +743,7 @@ def player():
              "gameOverPanel": "@gameOverPanel", "gamePanel": "@gamePanel", "playerControlsPanel": "@playerControls",
              "vehicleControlsPanel": "@vehicleControls", "gameManager": "@gameManager"},
         ],
-        "children": [
+        "children": player_skeleton() + [
             # The rifle, held at the right shoulder; shown only while aiming.
             {"id": "rifle", "name": "Rifle", "active": False, "position": [0.2, 1.38, 0.25], "children": [
                 {"name": "RifleBody", "scale": [0.06, 0.09, 0.75], "components": [mesh("box", "#222222")]},
@@ -755,6 +782,16 @@ def game_objects():
     patrol = [{"name": f"WayPoint{k}", "position": vec(x, 0, z)} for k, (x, z) in enumerate(PATROL)]
     return [
         {"name": "TouchScript", "components": [{"type": "TouchScript"}]},
+        # The game manager parks the player at (0, -10, 0) while driving, under the ground: a
+        # walled pit to stand in there. The on-foot controls read the same stick as the car,
+        # so the parked body walks about; in the pit it cannot fall the whole drive.
+        {"name": "CharacterHidePit", "children": [
+            box_span("PitFloor", -4, 4, -10.5, -10, -4, 4, "#000000"),
+            box_span("PitWallN", -4, 4, -10, -7.5, 4, 4.5, "#000000"),
+            box_span("PitWallS", -4, 4, -10, -7.5, -4.5, -4, "#000000"),
+            box_span("PitWallE", 4, 4.5, -10, -7.5, -4.5, 4.5, "#000000"),
+            box_span("PitWallW", -4.5, -4, -10, -7.5, -4.5, 4.5, "#000000"),
+        ]},
         {"id": "lastPlayerSighting", "name": "LastPlayerSighting", "tag": "LastPlayerSighting",
          "components": [{"type": "DoneLastPlayerSighting", "musicFadeSpeed": 1},
                         {"type": "AudioSource", "clip": "city_music", "loop": True, "volume": 0.35}],
