@@ -30,7 +30,7 @@ test: build-debug
 	ctest --preset asan
 
 bench: build-release
-	for b in build/release/bench/bench_*; do $$b; done
+	for b in build/release/bench/*/bench_*; do $$b || exit 1; done
 
 clean:
 	rm -rf build

@@ -2,34 +2,17 @@
 // blends, curves, root motion, IK and posing 17 bones each. Counts heap allocations per
 // frame in steady state, which should be zero.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/bench_support.h"
 
 #include "engine/animation/animation.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/skeleton_fixture.h"
 #include "engine/core/engine.h"
-
-namespace {
-
-std::atomic<long long> allocationCount{0};
-
-}  // namespace
-
-// Counting replacements of the global allocation functions; they pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -87,9 +70,9 @@ void ReportHeadlineFigures() {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) animation.OnAnimate();
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    const long long before = allocationCount.load();
+    const long long before = bench::AllocationCount();
     for (int i = 0; i < kFrames; ++i) runtime.Step(kFrame);
-    const long long allocations = allocationCount.load() - before;
+    const long long allocations = bench::AllocationCount() - before;
     const double nsPerCharacter = std::chrono::duration<double, std::nano>(elapsed).count() / kFrames / kCharacters;
     std::printf("figure animation_cost_per_character %.0f ns\n", nsPerCharacter);
     std::printf("figure animation_allocations_per_frame %.3f count\n", static_cast<double>(allocations) / kFrames);
@@ -97,10 +80,4 @@ void ReportHeadlineFigures() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ReportHeadlineFigures();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }

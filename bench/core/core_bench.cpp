@@ -1,31 +1,14 @@
 // Cost of the frame loop itself: 10 000 objects with one Update component each.
 // Counts heap allocations per frame in steady state, which should be zero.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/bench_support.h"
+
 #include "engine/core/engine.h"
-
-namespace {
-
-std::atomic<long long> allocationCount{0};
-
-}  // namespace
-
-// Counting replacements of the global allocation functions; they pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,11 +42,11 @@ void ReportHeadlineFigures() {
     engine::Runtime runtime;
     BuildWorld(runtime);
     constexpr int kFrames = 600;
-    const long long before = allocationCount.load();
+    const long long before = bench::AllocationCount();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) runtime.Step(1.0f / 60.0f);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    const long long allocations = allocationCount.load() - before;
+    const long long allocations = bench::AllocationCount() - before;
     const double nsPerObject =
         std::chrono::duration<double, std::nano>(elapsed).count() / kFrames / kObjects;
     std::printf("figure update_cost_per_object %.2f ns\n", nsPerObject);
@@ -72,10 +55,4 @@ void ReportHeadlineFigures() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ReportHeadlineFigures();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
