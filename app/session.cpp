@@ -29,6 +29,9 @@
 #ifdef BACKSTREETS_HAS_UI
 #include "engine/ui/ui.h"
 #endif
+#ifdef BACKSTREETS_HAS_AUDIO
+#include "engine/audio/audio.h"
+#endif
 
 namespace app {
 namespace {
@@ -132,6 +135,10 @@ bool Session::Start(std::ostream& err) {
 
 #ifdef BACKSTREETS_HAS_UI
     runtime.Get<engine::Ui>();  // pointers reach widgets from the first frame
+#endif
+#ifdef BACKSTREETS_HAS_AUDIO
+    // Headless runs (tests, bots, replays) make no sound, even where there is a sound card.
+    if (options_.headless || !options_.script.empty()) runtime.Get<engine::Audio>().OpenSilent();
 #endif
 #ifdef BACKSTREETS_HAS_ASSETS
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
