@@ -76,6 +76,22 @@ def solid(name, center, size, color, shape="box", collider=True, rotation=None, 
     return o
 
 
+def flat(name, center, size_x, size_z, color):
+    """A flat surface facing up, drawn as a plane: the renderer keeps planes at any distance,
+    where a box is left out once its centre is beyond the draw distance."""
+    return {"name": name, "position": vec(*center), "scale": vec(size_x / 10, 1, size_z / 10),
+            "components": [mesh("plane", color, shadows=False)]}
+
+
+def collider_span(name, x0, x1, y0, y1, z0, z1, extra=None):
+    """A solid box that is not drawn (its surface is drawn by a plane)."""
+    o = {"name": name, "position": vec((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2),
+         "scale": vec(x1 - x0, y1 - y0, z1 - z0), "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]}
+    if extra:
+        o["components"].extend(extra)
+    return o
+
+
 def box_span(name, x0, x1, y0, y1, z0, z1, color, **kw):
     return solid(name, ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), (x1 - x0, y1 - y0, z1 - z0), color, **kw)
 
@@ -436,10 +452,14 @@ def open_ground(rng, i, j):
 def streets():
     """Ground, pavements, road markings, water and quay."""
     objs = [
-        box_span("Ground", -240, CITY_EDGE, -2, 0, -240, 240, "#3B3E42"),
-        box_span("GroundFar", -600, -240, -2, 0, -600, 600, "#55613F"),
-        box_span("GroundFarN", -240, CITY_EDGE, -2, 0, 240, 600, "#55613F"),
-        box_span("GroundFarS", -240, CITY_EDGE, -2, 0, -600, -240, "#55613F"),
+        collider_span("Ground", -240, CITY_EDGE, -2, 0, -240, 240),
+        flat("GroundSurface", ((-240 + CITY_EDGE) / 2, 0, 0), CITY_EDGE + 240, 480, "#3B3E42"),
+        collider_span("GroundFarW", -600, -240, -2, 0, -600, 600),
+        collider_span("GroundFarN", -240, CITY_EDGE, -2, 0, 240, 600),
+        collider_span("GroundFarS", -240, CITY_EDGE, -2, 0, -600, -240),
+        flat("GroundFarWSurface", (-420, -0.01, 0), 360, 1200, "#55613F"),
+        flat("GroundFarNSurface", ((-240 + CITY_EDGE) / 2, -0.01, 420), CITY_EDGE + 240, 360, "#55613F"),
+        flat("GroundFarSSurface", ((-240 + CITY_EDGE) / 2, -0.01, -420), CITY_EDGE + 240, 360, "#55613F"),
     ]
     # Pavements: one slab per block, drawn only (flush enough to walk and drive over).
     for i in range(5):
@@ -452,15 +472,18 @@ def streets():
                               "#9C9A94", collider=False))
     # Centre-line dashes merged into one long strip per street.
     for k, line in enumerate(LINES):
-        objs.append(solid(f"MarkingNS{k}", (line, 0.01, 0), (0.25, 0.02, 2 * 183), "#E6D36A", collider=False))
-        objs.append(solid(f"MarkingEW{k}", (0, 0.01, line), (2 * 183, 0.02, 0.25), "#E6D36A", collider=False))
+        objs.append(flat(f"MarkingNS{k}", (line, 0.01, 0), 0.25, 2 * 183, "#E6D36A"))
+        objs.append(flat(f"MarkingEW{k}", (0, 0.012, line), 2 * 183, 0.25, "#E6D36A"))
     # The quay edge and the water: the water is solid, so whatever touches it is in it.
-    objs.append(solid("QuayEdge", (CITY_EDGE - 0.4, 0.05, 0), (0.8, 0.1, 480), "#C9C4B5", collider=False))
+    objs.append(flat("QuayEdge", (CITY_EDGE - 0.4, 0.02, 0), 0.8, 480, "#C9C4B5"))
     for k, z in enumerate((-160, -110, -60, 10, 60, 110, 160)):
         objs.append(solid(f"Bollard{k}", (CITY_EDGE - 1.0, 0.4, z), (0.4, 0.8, 0.4), "#222222", shape="cylinder"))
-    water = box_span("Water", CITY_EDGE, 420, WATER_TOP - 4, WATER_TOP, -600, 600, "#2E6E9E",
-                     extra=[{"type": "WaterCollide"}])
-    objs.append(water)
+    objs.append(collider_span("Water", CITY_EDGE, 420, WATER_TOP - 4, WATER_TOP, -600, 600,
+                              extra=[{"type": "WaterCollide"}]))
+    objs.append(flat("WaterSurface", ((CITY_EDGE + 420) / 2, WATER_TOP, 0), 420 - CITY_EDGE, 1200, "#2E6E9E"))
+    # The quay wall, seen from the water.
+    objs.append({"name": "QuayWall", "position": vec(CITY_EDGE, WATER_TOP / 2, 0), "rotation": [0, 0, -90],
+                 "scale": vec(-WATER_TOP / 10, 1, 48), "components": [mesh("plane", "#6D6A63", shadows=False)]})
     objs.append(solid("FarShore", (520, 3, 0), (180, 8, 1200), "#4F5D3A"))
     return objs
 
@@ -582,14 +605,15 @@ def hud():
                ["ThirdPersonShooter.CrouchDown"], color="#2D3748C0", label_size=22),
         button("StandButton", "STAND", rect((1, 0), pivot=(0.5, 0.5), pos=(-265, 50), size=(130, 70)), [shooter],
                ["ThirdPersonShooter.StandUp"], color="#2D3748C0", label_size=22),
-        button("EnterVehicleButton", "GET IN", rect((1, 0.5), pivot=(0.5, 0.5), pos=(-150, 90), size=(200, 80)),
+        button("EnterVehicleButton", "GET IN", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 140), size=(220, 84)),
                [gm], ["EnterVehicle"], color="#2F855AE0", oid="enterVehicleButton", active=False, label_size=30),
         minimap_camera("MiniMapOnFoot", "@player"),
     ])
     vehicle_controls = panel("VehicleControls", oid="vehicleControls", active=False, children=[
         image("SteerBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
               raycast=False, children=[
-                  text("SteerHint", "<  STEER  >", 20, "MiddleCenter", "#FFFFFF80"),
+                  text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
+                       rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
                   {"name": "SteerStick", "components": [
                       rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
                       {"type": "Image", "color": "#FFFFFFB0"},
@@ -606,7 +630,7 @@ def hud():
                       {"type": "Image", "color": "#FFFFFFB0"},
                       {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
               ]),
-        button("ExitVehicleButton", "GET OUT", rect((1, 0.5), pivot=(0.5, 0.5), pos=(-150, 150), size=(200, 80)),
+        button("ExitVehicleButton", "GET OUT", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 140), size=(220, 84)),
                [gm], ["ExitVehicle"], color="#2F855AE0", label_size=30),
         # The driving view: shown while this panel is, that is while driving.
         {"id": "drivingCamera", "name": "DrivingCamera", "position": vec(PLAYER_START[0], 4, PLAYER_START[2] - 8),
@@ -843,6 +867,11 @@ def city(rng):
     return objects
 
 
+def has_mesh(o):
+    return any(c["type"] == "MeshRenderer" for c in o.get("components", [])) or any(
+        has_mesh(c) for c in o.get("children", []))
+
+
 def drawn_only(o):
     """A copy of a city object without its physics and scripts: scenery for the title."""
     keep = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
@@ -913,12 +942,12 @@ def title(rng):
             {"type": "Title", "graphicsPanelAnim": "@graphicsPanel:Animator", "graphicLow": "@graphicLow:Button",
              "graphicMed": "@graphicMed:Button", "graphicHigh": "@graphicHigh:Button",
              "moneyText": "@titleMoney:Text"}]},
-        # The city behind the menu, from high over the south-west corner.
-        {"name": "MainCamera", "tag": "MainCamera", "position": [-230, 70, -250], "rotation": [16, 42, 0],
+        # The city behind the menu, from over the southern edge (within the low draw distance).
+        {"name": "MainCamera", "tag": "MainCamera", "position": [-95, 38, -190], "rotation": [14, 32, 0],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 1200}, {"type": "AudioListener"}]},
         {"name": "TitleMusic", "components": [{"type": "AudioSource", "clip": "city_music", "loop": True,
                                                "volume": 0.4}]},
-        {"name": "City", "children": [drawn_only(o) for o in scenery]},
+        {"name": "City", "children": [drawn_only(o) for o in scenery if has_mesh(o)]},
         menu,
     ]
 
