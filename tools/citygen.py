@@ -599,8 +599,11 @@ def hud():
              rect((0.75, 0.55), pivot=(0.5, 0.5), size=(400, 40))),
         button("AimButton", "AIM", rect((1, 0), pivot=(0.5, 0.5), pos=(-330, 170), size=(140, 140)), [], [],
                color="#C05621C0", down=[(shooter, "ThirdPersonShooter.AimUp")], up=[(shooter, "ThirdPersonShooter.AimDown")]),
+        # Pressing FIRE raises the rifle too, so one pointer (a mouse) can aim and shoot; AIM
+        # held and let go lowers it again.
         button("FireButton", "FIRE", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 250), size=(170, 170)), [shooter],
-               ["ThirdPersonShooter.FireWeapon"], color="#C53030D0", label_size=32),
+               ["ThirdPersonShooter.FireWeapon"], color="#C53030D0", label_size=32,
+               down=[(shooter, "ThirdPersonShooter.AimUp")]),
         button("CrouchButton", "CROUCH", rect((1, 0), pivot=(0.5, 0.5), pos=(-100, 80), size=(150, 70)), [shooter],
                ["ThirdPersonShooter.CrouchDown"], color="#2D3748C0", label_size=22),
         button("StandButton", "STAND", rect((1, 0), pivot=(0.5, 0.5), pos=(-265, 50), size=(130, 70)), [shooter],
