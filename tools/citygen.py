@@ -4,6 +4,8 @@ templates the city uses (cars, trucks, police, money, shot effects, traffic ligh
 
 The output is committed, so building the game needs no Python; run this after changing the
 layout:  python3 tools/citygen.py
+With --templates it also writes the first versions of the templates (cars, trucks, police,
+money, shot effects, traffic light); those files are then edited as content of their own.
 
 Layout, seen from above (+x east, +z north), about 400 m across:
   - a 6 x 6 grid of streets (10 m of road, 3 m of pavement each side) at x, z = -175 ...
@@ -19,6 +21,7 @@ Everything is placed from a fixed seed, so the files only change when this scrip
 import json
 import os
 import random
+import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -790,7 +793,7 @@ def camera_rig():
     px, py, pz = PLAYER_START
     return {
         "name": "CameraRig", "position": vec(px, py, pz), "rotation": [0, 90, 0],
-        "components": [{"type": "FreeCameraLook", "target": "@player", "lookAngle": 90, "moveSpeed": 8,
+        "components": [{"type": "FreeCameraLook", "target": "@player", "lookAngle": 90, "moveSpeed": 12,
                         "turnSpeed": 1.5, "turnSmoothing": 0.1, "xSpeed": 2, "ySpeed": 1,
                         "mouseDiffDividerX": 100, "mouseDiffDividerY": 100}],
         "children": [
@@ -955,14 +958,19 @@ def title(rng):
     ]
 
 
-def write(path, header, data):
+def write(path, header, data, generated=True):
     with open(path, "w") as f:
-        f.write("// " + header + "\n// Written by tools/citygen.py: change the script and run it again.\n")
+        f.write("// " + header + "\n")
+        if generated:
+            f.write("// Written by tools/citygen.py: change the script and run it again.\n")
         json.dump(data, f, indent=1)
         f.write("\n")
 
 
 def main():
+    # Templates are written only on request: once written they are content of their own,
+    # which the other parts of the game extend (the police template gains its pursuit).
+    with_templates = "--templates" in sys.argv[1:]
     os.makedirs(SCENES, exist_ok=True)
     os.makedirs(TEMPLATES, exist_ok=True)
     write(os.path.join(SCENES, "City.json"), "The open city: streets, buildings, vehicles, the player and the HUD.",
@@ -980,8 +988,10 @@ def main():
     }
     for t in effect_templates():
         templates[t["name"]] = t
+    if not with_templates:
+        return
     for name, t in templates.items():
-        write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}.", t)
+        write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}.", t, generated=False)
 
 
 if __name__ == "__main__":
