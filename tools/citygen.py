@@ -413,6 +413,14 @@ def shipping_yard(rng, i, j):
     return objs
 
 
+def ramp(name, base, size, color):
+    """A wedge rising north from `base` (the middle of its low edge's height): the collider's
+    ramp rises from its origin, the drawn ramp is centred on its object, hence the child."""
+    return {"name": name, "position": vec(*base), "scale": vec(*size),
+            "components": [{"type": "MeshCollider", "shape": "ramp"}],
+            "children": [{"name": name + "Mesh", "position": [0, 0.5, 0], "components": [mesh("ramp", color)]}]}
+
+
 def car_park(i, j):
     """Two decks and a roof (tops at 0, 4 and 8 m), joined by ramps outside the deck."""
     x0, x1, z0, z1 = block_bounds(i, j)
@@ -426,16 +434,20 @@ def car_park(i, j):
         box_span("CarParkRoof", cx - 18, cx + 18, 8 - d, 8, cz - 18, cz + 26, grey),
         box_span("CarParkLandingRoof", cx + 18, cx + 26, 8 - d, 8, cz + 18, cz + 26, grey),
         # Ground to deck 1 along the west side, rising north; deck 1 to the roof along the east.
-        solid("CarParkRamp1", (cx - 23, 0, cz - 6), (6, 4, 24), ramp_grey, shape="ramp"),
-        solid("CarParkRamp2", (cx + 23, 4, cz + 6), (6, 4, 24), ramp_grey, shape="ramp"),
+        ramp("CarParkRamp1", (cx - 23, 0, cz - 6), (6, 4, 24), ramp_grey),
+        ramp("CarParkRamp2", (cx + 23, 4, cz + 6), (6, 4, 24), ramp_grey),
         box_span("CarParkRoofWallS", cx - 18, cx + 18, 8, 9, cz - 18.3, cz - 18, "#B0ADA5"),
         box_span("CarParkRoofWallW", cx - 18.3, cx - 18, 8, 9, cz - 18, cz + 26, "#B0ADA5"),
         box_span("CarParkRoofWallN", cx - 18, cx + 26, 8, 9, cz + 26, cz + 26.3, "#B0ADA5"),
+        box_span("CarParkRoofWallE", cx + 17.7, cx + 18, 8, 9, cz - 18, cz + 18, "#B0ADA5"),
+        box_span("CarParkLandingRoofWallE", cx + 26, cx + 26.3, 8, 9, cz + 18, cz + 26.3, "#B0ADA5"),
+        # Kerb walls where a deck ends in a drop: the landings' outer edges, deck 1's south.
+        box_span("CarParkLandingWWallN", cx - 26.3, cx - 18, 4, 5, cz + 26, cz + 26.3, "#B0ADA5"),
+        box_span("CarParkLandingWWallW", cx - 26.3, cx - 26, 4, 5, cz + 6, cz + 26.3, "#B0ADA5"),
+        box_span("CarParkLandingEWallS", cx + 18, cx + 26.3, 4, 5, cz - 26.3, cz - 26, "#B0ADA5"),
+        box_span("CarParkLandingEWallE", cx + 26, cx + 26.3, 4, 5, cz - 26.3, cz - 6, "#B0ADA5"),
+        box_span("CarParkDeck1WallS", cx - 18, cx + 18, 4, 5, cz - 18.3, cz - 18, "#B0ADA5"),
     ]
-    # The ramp mesh is a wedge whose base is at the object's origin height: lift the centre.
-    for o in objs:
-        if o["name"].startswith("CarParkRamp"):
-            o["position"][1] = r(o["position"][1] + 2)
     for k, (px, pz) in enumerate(((-17, -17), (17, -17), (-17, 17), (17, 17), (0, -17), (0, 17))):
         objs.append(solid(f"CarParkPillar{k}", (cx + px, 4, cz + pz), (0.8, 8, 0.8), "#A09D96"))
     objs.append(solid("CarParkSign", (cx - 23, 5.5, cz - 19), (6, 1.2, 0.2), "#1565C0", collider=False))
@@ -538,7 +550,7 @@ def money_pickups(rng):
 MISSION_MARKERS = [
     # id, position: each where its mission starts.
     ("Race1", (-140.0, 0, 40.0)),    # open ground
-    ("Race2", (-92.0, 0, -76.0)),    # the car park's first ramp
+    ("Race2", (-93.0, 0, -95.0)),    # the foot of the car park's first ramp
     ("Race3", (-140.0, 0, 125.0)),   # open ground, north
     ("Race4", (70.0, 0, 140.0)),     # the northern avenue
     ("Mission1", (0.0, 0, 59.0)),    # the hotel forecourt, by the canopy
