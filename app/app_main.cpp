@@ -1,7 +1,13 @@
 #include "app/app_main.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
+#include <sstream>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
 #include "app/session.h"
@@ -15,6 +21,8 @@ namespace app {
 namespace {
 
 constexpr int64_t kDefaultHeadlessFrames = 600;
+// Played when there is no display and the command line asks for nothing in particular.
+constexpr const char* kDemoScript = "content/demo.json";
 constexpr double kDefaultHeadlessDt = 1.0 / 60.0;
 
 bool DisplayAvailable() {
@@ -34,6 +42,55 @@ int RunHeadless(const AppOptions& options, std::ostream& out, std::ostream& err)
     return session.Finish(out);
 }
 
+bool WantsDemo(const AppOptions& options) {
+    return options.scene.empty() && !options.frames && !options.dt && options.record.empty() &&
+           options.replay.empty() && options.screenshot.empty() && std::filesystem::exists(kDemoScript);
+}
+
+// Runs the demo scenario and tells what happened in it: each check with its game time, then
+// what the game logged (a line repeated in a row is counted, not printed again).
+int RunDemo(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    AppOptions demo = options;
+    demo.script = kDemoScript;
+    std::ostringstream reportText;
+    const int exit = RunScenarioFile(demo, reportText, err);
+    const nlohmann::json report = nlohmann::json::parse(reportText.str(), nullptr, false);
+    if (report.is_discarded() || !report.is_object()) {
+        out << reportText.str();
+        return exit;
+    }
+    out << "Demo (" << kDemoScript << "): the title, the city, a walk for money, a drive, out and into the water.\n";
+    for (const auto& check : report.value("expectations", nlohmann::json::array())) {
+        out << fmt::format("{:7.2f} s  {}  {}", check.value("time", 0.0), check.value("passed", false) ? "ok  " : "FAIL",
+                           check.value("expect", nlohmann::json::object()).dump());
+        if (check.contains("actual")) out << "  (" << check["actual"].dump() << ")";
+        out << "\n";
+    }
+    out << "The game's log:\n";
+    std::string last;
+    int repeats = 0;
+    auto flush = [&] {
+        if (repeats == 0) return;
+        out << "  " << last;
+        if (repeats > 1) out << "  (x" << repeats << ")";
+        out << "\n";
+    };
+    for (const auto& line : report.value("log", nlohmann::json::array())) {
+        std::string text = line.value("text", "");
+        if (repeats > 0 && text == last) {
+            ++repeats;
+            continue;
+        }
+        flush();
+        last = std::move(text);
+        repeats = 1;
+    }
+    flush();
+    out << fmt::format("Demo {}: scene {}, {:.1f} s of game time.\n", exit == 0 ? "finished" : "FAILED",
+                       report.value("scene", ""), report.value("time", 0.0));
+    return exit;
+}
+
 }  // namespace
 
 int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -49,9 +106,11 @@ int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             out << "No window could be opened: running headless.\n";
         } else {
             out << "No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.\n";
+            if (WantsDemo(options)) return RunDemo(options, out, err);
         }
 #else
         out << "This build has no window: running headless.\n";
+        if (WantsDemo(options)) return RunDemo(options, out, err);
 #endif
     }
     if (!options.screenshot.empty()) {
