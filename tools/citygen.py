@@ -806,8 +806,11 @@ def camera_rig():
     return {
         "name": "CameraRig", "position": vec(px, py, pz), "rotation": [0, 90, 0],
         "components": [{"type": "FreeCameraLook", "target": "@player", "lookAngle": 90, "moveSpeed": 12,
-                        "turnSpeed": 1.5, "turnSmoothing": 0.1, "xSpeed": 2, "ySpeed": 1,
-                        "mouseDiffDividerX": 100, "mouseDiffDividerY": 100}],
+                        "turnSpeed": 1.5, "turnSmoothing": 0.1,
+                        # No constant part: the view turns by how far the finger is from where
+                        # it went down (200 px: 100 degrees a second), so a tap on a button
+                        # on the right half does not jerk the view.
+                        "xSpeed": 0, "ySpeed": 0, "mouseDiffDividerX": 3, "mouseDiffDividerY": 4}],
         "children": [
             {"id": "cameraPivot", "name": "Pivot", "children": [
                 {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": [0.45, 1.55, -3.2],
