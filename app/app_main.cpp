@@ -25,6 +25,7 @@ constexpr int64_t kDefaultHeadlessFrames = 600;
 constexpr const char* kDemoScript = "content/demo.json";
 constexpr double kDefaultHeadlessDt = 1.0 / 60.0;
 
+#ifdef BACKSTREETS_HAS_WINDOW
 bool DisplayAvailable() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -32,6 +33,7 @@ bool DisplayAvailable() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return (display && *display) || (wayland && *wayland) || (driver && *driver);
 }
+#endif
 
 int RunHeadless(const AppOptions& options, std::ostream& out, std::ostream& err) {
     Session session(options, err);

@@ -4,18 +4,15 @@
 #include <ostream>
 
 #include "app/app_main.h"
-#include "engine/core/runtime.h"
-#if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_ASSETS)
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
+#include "engine/core/runtime.h"
 #include "engine/navigation/navigation.h"
 #include "game/register.h"
-#endif
 
 namespace app {
 
 int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
-#if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_ASSETS)
     int failures = 0;
     for (const std::string& scene : options.bakeScenes) {
         // A fresh run per scene, so one scene's objects never reach another's mesh.
@@ -36,12 +33,6 @@ int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     return failures == 0 ? 0 : kExitFailure;
-#else
-    (void)options;
-    (void)out;
-    err << "backstreets bake: this build has no navigation module\n";
-    return kExitFailure;
-#endif
 }
 
 }  // namespace app

@@ -22,7 +22,7 @@ struct Recording {
     std::string scene;
     nlohmann::json settings = nlohmann::json::object();
     std::vector<float> frameTimes;
-    nlohmann::json input;  // the input module's frames; null when the build has none
+    nlohmann::json input;  // the recorded input frames; null when the file has none
     std::string stateHash;
 };
 

@@ -9,25 +9,17 @@
 #include <fmt/format.h>
 
 #include "app/state_hash.h"
-#include "engine/core/runtime.h"
-#ifdef BACKSTREETS_HAS_ASSETS
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/field_values.h"
-#endif
-#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
-#endif
-#ifdef BACKSTREETS_HAS_UI
+#include "engine/storage/settings.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
-#endif
-#ifdef BACKSTREETS_HAS_STORAGE
-#include "engine/storage/settings.h"
-#endif
 
 namespace app {
 namespace {
@@ -119,11 +111,9 @@ public:
             s.scene = Text(root["scene"], "/scene", "the scene");
             const auto& list = runtime_.scenes.buildList();
             bool known = list.empty() || std::find(list.begin(), list.end(), s.scene) != list.end();
-#ifdef BACKSTREETS_HAS_ASSETS
             // Scenes outside the build list (test scenes) load by name from their file.
             auto* assets = runtime_.TryGet<engine::Assets>();
             if (!known && assets) known = std::filesystem::exists(assets->contentRoot() / "scenes" / (s.scene + ".json"));
-#endif
             if (!known) throw Refusal{"/scene", fmt::format("no scene '{}' in the build list or the scene files", s.scene)};
         }
         if (root.contains("seed")) {
@@ -184,23 +174,18 @@ private:
             OnlyKeys(j, path, {"key", "hold"});
             step.kind = Kind::Key;
             step.name = KeyName(Text(j["key"], at, "the key"));
-            RequireInput(at);
-#ifdef BACKSTREETS_HAS_INPUT
             if (!engine::Input::IsKeyName(step.name))
                 throw Refusal{at, fmt::format("unknown key '{}'", j["key"].get<std::string>())};
-#endif
             step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
         } else if (action == "axis") {
             OnlyKeys(j, path, {"axis", "value", "hold"});
             step.kind = Kind::Axis;
-            RequireInput(at);
             step.name = Text(j["axis"], at, "the axis");
             step.value = Number(Need(j, path, "value"), path + "/value", "the axis value");
             step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
         } else if (action == "touch") {
             OnlyKeys(j, path, {"touch"});
             step.kind = Kind::Touch;
-            RequireInput(at);
             const json& t = j["touch"];
             if (!t.is_object()) throw Refusal{at, "a touch is {\"from\": [x, y], \"to\": [x, y], \"seconds\": S}"};
             OnlyKeys(t, at, {"from", "to", "seconds"});
@@ -210,19 +195,14 @@ private:
         } else if (action == "tap") {
             OnlyKeys(j, path, {"tap"});
             step.kind = Kind::Tap;
-            RequireInput(at);
             step.from = Vector(j["tap"], at, 2);
         } else if (action == "accelerometer") {
             OnlyKeys(j, path, {"accelerometer"});
             step.kind = Kind::Accelerometer;
-            RequireInput(at);
             step.from = Vector(j["accelerometer"], at, 3);
         } else if (action == "press") {
             OnlyKeys(j, path, {"press"});
             step.kind = Kind::Press;
-#ifndef BACKSTREETS_HAS_UI
-            throw Refusal{at, "this build has no UI module"};
-#endif
             step.name = Text(j["press"], at, "the button's object name");
         } else if (action == "call") {
             OnlyKeys(j, path, {"call", "arg", "object"});
@@ -327,10 +307,8 @@ private:
             step.argument = Text(e["static"], where, "the static's name");
             Qualified(e["static"], where, "\"Type.field\"");
             comparison(false, false);
-#ifdef BACKSTREETS_HAS_ASSETS
             if (!runtime_.Get<engine::ComponentRegistry>().FindStatic(step.argument))
                 throw Refusal{where, fmt::format("no static '{}' in the registered types", step.argument)};
-#endif
         } else if (check == "timeScale") {
             OnlyKeys(e, at, {"timeScale"});
             step.value = Number(e["timeScale"], where, "the time scale");
@@ -356,14 +334,7 @@ private:
         }
     }
 
-    void RequireInput([[maybe_unused]] const std::string& at) {
-#ifndef BACKSTREETS_HAS_INPUT
-        throw Refusal{at, "this build has no input module"};
-#endif
-    }
-
     void CheckOperation(const std::string& at, const ScenarioStep& step) {
-#ifdef BACKSTREETS_HAS_ASSETS
         const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(step.name);
         if (!type) throw Refusal{at, fmt::format("no component type '{}'", step.name)};
         const engine::OperationInfo* op = type->FindOperation(step.member);
@@ -372,21 +343,12 @@ private:
             throw Refusal{at, fmt::format("{}.{} takes an argument: give \"arg\"", step.name, step.member)};
         if (!op->takesArgument && step.hasArgument)
             throw Refusal{at, fmt::format("{}.{} takes no argument", step.name, step.member)};
-#else
-        throw Refusal{at, "this build has no component registry"};
-#endif
     }
 
     void CheckField(const std::string& at, const std::string& typeName, const std::string& field) {
-#ifdef BACKSTREETS_HAS_ASSETS
         const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(typeName);
         if (!type) throw Refusal{at, fmt::format("no component type '{}'", typeName)};
         if (!type->FindField(field)) throw Refusal{at, fmt::format("{} has no field '{}'", typeName, field)};
-#else
-        (void)typeName;
-        (void)field;
-        throw Refusal{at, "this build has no component registry"};
-#endif
     }
 
     engine::Runtime& runtime_;
@@ -441,12 +403,8 @@ public:
         : runtime_(runtime), scenario_(scenario), hooks_(hooks) {}
 
     json Run() {
-#ifdef BACKSTREETS_HAS_INPUT
         script_ = &runtime_.Get<engine::Input>().UseScript();
-#endif
-#ifdef BACKSTREETS_HAS_UI
         runtime_.Get<engine::Ui>();  // taps and touches reach widgets from the first frame
-#endif
         json expectations = json::array();
         json stepErrors = json::array();
         bool passed = true;
@@ -504,18 +462,13 @@ private:
     // The script clock of the next frame to be sampled, a hair early so that the entry
     // starts in that frame whatever the rounding.
     double NextFrameTime() const {
-#ifdef BACKSTREETS_HAS_INPUT
         return (framesRun_ == 0 ? 0.0 : script_->clock() + static_cast<double>(scenario_.dt)) - 1e-6;
-#else
-        return 0.0;
-#endif
     }
 
     bool Do(const ScenarioStep& step, std::string& error) {
         switch (step.kind) {
             case Kind::Wait: RunFrames(FramesFor(step.seconds)); return true;
             case Kind::Frames: RunFrames(step.frames); return true;
-#ifdef BACKSTREETS_HAS_INPUT
             case Kind::Key:
                 script_->HoldKey(step.name, NextFrameTime(), step.seconds);
                 RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
@@ -537,7 +490,6 @@ private:
             case Kind::Accelerometer:
                 script_->SetAcceleration({step.from[0], step.from[1], step.from[2]}, NextFrameTime());
                 return true;
-#endif
             case Kind::Press: return Press(step, error);
             case Kind::Call: return Call(step, error);
             case Kind::Move: {
@@ -556,14 +508,13 @@ private:
                     return false;
                 }
                 return hooks_.screenshot(step.name, error);
-            default:
-                error = "this build cannot run this step";
-                return false;
+            case Kind::Expect: break;  // checked by Expect(), never done
         }
+        error = "an expectation is checked, not done";
+        return false;
     }
 
-    bool Press([[maybe_unused]] const ScenarioStep& step, std::string& error) {
-#ifdef BACKSTREETS_HAS_UI
+    bool Press(const ScenarioStep& step, std::string& error) {
         engine::GameObject* object = runtime_.Find(step.name);
         if (!object) {
             error = fmt::format("no active object named '{}' to press", step.name);
@@ -579,13 +530,8 @@ private:
             return false;
         }
         return true;
-#else
-        error = "this build has no UI module";
-        return false;
-#endif
     }
 
-#ifdef BACKSTREETS_HAS_ASSETS
     // The first live component of the type (on the named object when one is given).
     engine::Component* FindComponent(const std::string& typeName, const std::string& objectName, std::string& error) {
         const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(typeName);
@@ -612,23 +558,15 @@ private:
         error = fmt::format("no active object has a {}", typeName);
         return nullptr;
     }
-#endif
 
     bool Call(const ScenarioStep& step, std::string& error) {
-#ifdef BACKSTREETS_HAS_ASSETS
         engine::Component* component = FindComponent(step.name, step.object, error);
         if (!component) return false;
         component->type().FindOperation(step.member)->call(*component, step.argument);
         return true;
-#else
-        (void)step;
-        error = "this build has no component registry";
-        return false;
-#endif
     }
 
     bool Set(const ScenarioStep& step, std::string& error) {
-#ifdef BACKSTREETS_HAS_ASSETS
         engine::Component* component = FindComponent(step.name, step.object, error);
         if (!component) return false;
         std::string reason;
@@ -637,11 +575,6 @@ private:
             return false;
         }
         return true;
-#else
-        (void)step;
-        error = "this build has no component registry";
-        return false;
-#endif
     }
 
     json Expect(const ScenarioStep& step) {
@@ -654,7 +587,6 @@ private:
         if (check == "log") {
             ok = runtime_.log.Contains(step.argument);
         } else if (check == "setting") {
-#ifdef BACKSTREETS_HAS_STORAGE
             const json settings = ReportSettings(runtime_);
             if (settings.contains(step.argument)) {
                 actual = settings[step.argument];
@@ -662,11 +594,7 @@ private:
             } else {
                 why = "no such setting";
             }
-#else
-            why = "this build has no settings store";
-#endif
         } else if (check == "text") {
-#ifdef BACKSTREETS_HAS_UI
             engine::GameObject* object = FindAnyByName(runtime_, step.object);
             engine::Text* text = object ? object->GetComponent<engine::Text>() : nullptr;
             if (!object) {
@@ -678,9 +606,6 @@ private:
                 ok = Compare(actual, e, why);
                 if (!object->activeInHierarchy()) result["inactive"] = true;
             }
-#else
-            why = "this build has no UI module";
-#endif
         } else if (check == "active") {
             engine::GameObject* object = FindAnyByName(runtime_, step.object);
             if (!object) {
@@ -690,7 +615,6 @@ private:
                 ok = actual == e["is"];
             }
         } else if (check == "field") {
-#ifdef BACKSTREETS_HAS_ASSETS
             engine::Component* component = FindComponent(step.argument, step.object, why);
             if (component) {
                 std::string error;
@@ -701,9 +625,7 @@ private:
                     why = error;
                 }
             }
-#endif
         } else if (check == "static") {
-#ifdef BACKSTREETS_HAS_ASSETS
             std::string error;
             if (auto value = engine::GetStaticJson(runtime_, step.argument, error)) {
                 actual = *value;
@@ -711,7 +633,6 @@ private:
             } else {
                 why = error;
             }
-#endif
         } else if (check == "timeScale") {
             actual = runtime_.time.timeScale;
             ok = NumbersEqual(runtime_.time.timeScale, step.value);
@@ -744,9 +665,7 @@ private:
     const ScenarioHooks& hooks_;
     int64_t framesRun_ = 0;
     int nextFinger_ = 1;
-#ifdef BACKSTREETS_HAS_INPUT
     engine::ScriptedInput* script_ = nullptr;
-#endif
 };
 
 }  // namespace
@@ -767,21 +686,18 @@ json RunScenario(engine::Runtime& runtime, const Scenario& scenario, const Scena
     return Runner(runtime, scenario, hooks).Run();
 }
 
-json ReportStatics([[maybe_unused]] engine::Runtime& runtime) {
+json ReportStatics(engine::Runtime& runtime) {
     json statics = json::object();
-#ifdef BACKSTREETS_HAS_ASSETS
     for (const engine::ComponentType* type : runtime.Get<engine::ComponentRegistry>()) {
         for (const engine::StaticFieldInfo& field : type->statics) {
             statics[type->name + "." + field.name] = engine::ValueToJson(runtime, *field.type, field.address(runtime));
         }
     }
-#endif
     return statics;
 }
 
-json ReportSettings([[maybe_unused]] engine::Runtime& runtime) {
+json ReportSettings(engine::Runtime& runtime) {
     json settings = json::object();
-#ifdef BACKSTREETS_HAS_STORAGE
     for (const auto& entry : runtime.Get<engine::Settings>().Entries()) {
         if (entry.isFloat) {
             settings[entry.key] = entry.floatValue;
@@ -789,12 +705,10 @@ json ReportSettings([[maybe_unused]] engine::Runtime& runtime) {
             settings[entry.key] = entry.intValue;
         }
     }
-#endif
     return settings;
 }
 
-void PresetSettings([[maybe_unused]] engine::Runtime& runtime, [[maybe_unused]] const json& settings) {
-#ifdef BACKSTREETS_HAS_STORAGE
+void PresetSettings(engine::Runtime& runtime, const json& settings) {
     auto& store = runtime.Get<engine::Settings>();
     for (const auto& [key, value] : settings.items()) {
         if (value.is_number_integer()) {
@@ -803,12 +717,10 @@ void PresetSettings([[maybe_unused]] engine::Runtime& runtime, [[maybe_unused]] 
             store.SetFloat(key, value.get<float>());
         }
     }
-#endif
 }
 
-json ReportPanels([[maybe_unused]] engine::Runtime& runtime) {
+json ReportPanels(engine::Runtime& runtime) {
     json panels = json::array();
-#ifdef BACKSTREETS_HAS_UI
     // A panel is an active child of a canvas; its texts are the active Text components under it.
     for (const auto& object : runtime.objects()) {
         if (!object->activeInHierarchy() || object->destroyRequested()) continue;
@@ -824,7 +736,6 @@ json ReportPanels([[maybe_unused]] engine::Runtime& runtime) {
             panels.push_back({{"canvas", object->name}, {"name", panel.name}, {"texts", std::move(texts)}});
         }
     }
-#endif
     return panels;
 }
 

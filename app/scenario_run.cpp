@@ -14,23 +14,17 @@
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "app/session.h"
-#include "engine/core/runtime.h"
-#ifdef BACKSTREETS_HAS_ASSETS
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
-#include "game/register.h"
-#endif
-#ifdef BACKSTREETS_HAS_STORAGE
-#include "engine/storage/settings.h"
-#endif
-#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
-#endif
+#include "engine/storage/settings.h"
+#include "game/register.h"
 #ifdef BACKSTREETS_HAS_WINDOW
+#include "app/window_run.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
-#include "app/window_run.h"
 #endif
 
 namespace app {
@@ -102,23 +96,18 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     }
 
     engine::Runtime runtime(engine::RuntimeOptions{.seed = 1, .echoLog = false});
-    bool haveContent = false;
-#ifdef BACKSTREETS_HAS_ASSETS
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     auto& assets = runtime.Get<engine::Assets>();
-    haveContent = std::filesystem::exists(assets.contentRoot() / "build.json");
-    if (haveContent) {
+    if (std::filesystem::exists(assets.contentRoot() / "build.json")) {
         std::string error;
         if (!assets.Install(error)) return Refuse(file, error, out, err);
     }
-#endif
     std::string error;
     std::optional<Scenario> scenario = ParseScenario(root, file, runtime, error);
     if (!scenario) return Refuse(file, error, out, err);
     runtime.random.Seed(scenario->seed);
 
     TemporaryDirectory temporary;
-#ifdef BACKSTREETS_HAS_STORAGE
     std::filesystem::path dataDir = options.dataDir;
     if (dataDir.empty()) {
         temporary.path = MakeTemporaryDataDirectory(error);
@@ -127,9 +116,6 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     }
     runtime.Get<engine::Settings>().Open(dataDir);
     PresetSettings(runtime, scenario->settings);
-#else
-    if (!scenario->settings.empty()) return Refuse(file, file + ": /settings: this build has no settings store", out, err);
-#endif
 
     std::string scene = scenario->scene;
     if (scene.empty() && !runtime.scenes.buildList().empty()) scene = runtime.scenes.buildList().front();
@@ -138,7 +124,6 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     } else {
         BuildDemoScene(runtime);
     }
-    (void)haveContent;
 
     // Recording a scenario run gives a replay file that plays the same input without the script.
     std::unique_ptr<Recording> recording;
@@ -147,9 +132,7 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
         recording->seed = scenario->seed;
         recording->scene = scene;
         recording->settings = ReportSettings(runtime);
-#ifdef BACKSTREETS_HAS_INPUT
         runtime.Get<engine::Input>().StartRecording();
-#endif
     }
 
     ScenarioHooks hooks;
@@ -162,9 +145,7 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     out << report.dump(2) << "\n";
     if (recording) {
         recording->stateHash = report["stateHash"].get<std::string>();
-#ifdef BACKSTREETS_HAS_INPUT
         recording->input = engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
-#endif
         if (!WriteRecording(options.record, *recording, error)) {
             err << "backstreets: " << error << "\n";
             return kExitFailure;

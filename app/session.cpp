@@ -12,26 +12,16 @@
 #include "app/demo.h"
 #include "app/scenario.h"
 #include "app/state_hash.h"
-#include "engine/core/runtime.h"
-#ifdef BACKSTREETS_HAS_ASSETS
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
-#include "game/register.h"
-#endif
-#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/audio/audio.h"
+#include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
 #include "engine/input/window_input.h"
-#endif
-#ifdef BACKSTREETS_HAS_STORAGE
 #include "engine/storage/settings.h"
-#endif
-#ifdef BACKSTREETS_HAS_UI
 #include "engine/ui/ui.h"
-#endif
-#ifdef BACKSTREETS_HAS_AUDIO
-#include "engine/audio/audio.h"
-#endif
+#include "game/register.h"
 
 namespace app {
 namespace {
@@ -94,32 +84,27 @@ bool Session::Start(std::ostream& err) {
     engine::Runtime& runtime = *runtime_;
     const std::string wantedScene = replaying_ ? recording_->scene : options_.scene;
 
-#ifdef BACKSTREETS_HAS_STORAGE
-    {
-        std::filesystem::path dataDir = options_.dataDir;
-        if (dataDir.empty() && replaying_) {
-            // A replay must not change the player's saved progress.
-            std::string error;
-            temporaryDataDir_ = MakeTemporaryDataDirectory(error);
-            if (temporaryDataDir_.empty()) {
-                err << "backstreets: " << error << "\n";
-                return false;
-            }
-            dataDir = temporaryDataDir_;
+    std::filesystem::path dataDir = options_.dataDir;
+    if (dataDir.empty() && replaying_) {
+        // A replay must not change the player's saved progress.
+        std::string error;
+        temporaryDataDir_ = MakeTemporaryDataDirectory(error);
+        if (temporaryDataDir_.empty()) {
+            err << "backstreets: " << error << "\n";
+            return false;
         }
-        if (dataDir.empty()) dataDir = engine::DefaultDataDirectory();
-        if (dataDir.empty()) {
-            runtime.log.Warning("No data directory (HOME is unset): progress is kept in memory only");
-        } else {
-            runtime.Get<engine::Settings>().Open(dataDir);
-        }
+        dataDir = temporaryDataDir_;
     }
-#endif
+    if (dataDir.empty()) dataDir = engine::DefaultDataDirectory();
+    if (dataDir.empty()) {
+        runtime.log.Warning("No data directory (HOME is unset): progress is kept in memory only");
+    } else {
+        runtime.Get<engine::Settings>().Open(dataDir);
+    }
     // A replay starts from the settings its recording started from.
     if (replaying_) PresetSettings(runtime, recording_->settings);
     if (recording_ && !replaying_) recording_->settings = ReportSettings(runtime);
 
-#ifdef BACKSTREETS_HAS_INPUT
     auto& input = runtime.Get<engine::Input>();
     if (replaying_ && !recording_->input.is_null()) {
         std::vector<engine::InputFrame> frames;
@@ -131,16 +116,10 @@ bool Session::Start(std::ostream& err) {
         input.Replay(std::move(frames));
     }
     if (!options_.record.empty()) input.StartRecording();
-#endif
 
-#ifdef BACKSTREETS_HAS_UI
     runtime.Get<engine::Ui>();  // pointers reach widgets from the first frame
-#endif
-#ifdef BACKSTREETS_HAS_AUDIO
     // Headless runs (tests, bots, replays) make no sound, even where there is a sound card.
     if (options_.headless || !options_.script.empty()) runtime.Get<engine::Audio>().OpenSilent();
-#endif
-#ifdef BACKSTREETS_HAS_ASSETS
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     auto& assets = runtime.Get<engine::Assets>();
     const bool haveContent = std::filesystem::exists(assets.contentRoot() / "build.json");
@@ -167,12 +146,6 @@ bool Session::Start(std::ostream& err) {
             return true;
         }
     }
-#else
-    if (!wantedScene.empty()) {
-        err << "backstreets: cannot load scene '" << wantedScene << "': this build has no content loader\n";
-        return false;
-    }
-#endif
     demo_ = true;
     BuildDemoScene(runtime);
     return true;
@@ -196,12 +169,8 @@ void Session::Step(float frameSeconds) {
 }
 
 engine::WindowInput* Session::windowInput() {
-#ifdef BACKSTREETS_HAS_INPUT
     if (replaying_) return nullptr;
     return &runtime_->Get<engine::Input>().window();
-#else
-    return nullptr;
-#endif
 }
 
 int Session::Finish(std::ostream& out) {
@@ -218,9 +187,7 @@ int Session::Finish(std::ostream& out) {
 
     if (recording_ && !replaying_) {
         recording_->stateHash = hash;
-#ifdef BACKSTREETS_HAS_INPUT
         recording_->input = engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
-#endif
         std::string error;
         if (!WriteRecording(options_.record, *recording_, error)) {
             *err_ << "backstreets: " << error << "\n";

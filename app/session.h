@@ -40,7 +40,7 @@ public:
     // One frame. A replay uses the recorded frame time instead of `frameSeconds`.
     void Step(float frameSeconds);
 
-    // The window feeds input here; null when input comes from a replay or is not built.
+    // The window feeds input here; null when input comes from a replay.
     engine::WindowInput* windowInput();
 
     // Ends the run: prints the summary and the state hash, writes the recording, checks a

@@ -4,11 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/runtime.h"
-#ifdef BACKSTREETS_HAS_ASSETS
 #include "engine/assets/component_registry.h"
 #include "engine/assets/field_values.h"
-#endif
+#include "engine/core/runtime.h"
 
 namespace app {
 namespace {
@@ -47,7 +45,6 @@ uint64_t StateHash(engine::Runtime& runtime) {
         const engine::Quaternion q = object->transform().rotation();
         for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h.Float(f);
     }
-#ifdef BACKSTREETS_HAS_ASSETS
     auto& registry = runtime.Get<engine::ComponentRegistry>();
     for (const engine::ComponentType* type : registry) {
         for (const engine::StaticFieldInfo& field : type->statics) {
@@ -55,7 +52,6 @@ uint64_t StateHash(engine::Runtime& runtime) {
             h.Text(engine::ValueToJson(runtime, *field.type, field.address(runtime)).dump());
         }
     }
-#endif
     return h.value;
 }
 

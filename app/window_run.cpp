@@ -10,18 +10,14 @@
 #include <fmt/format.h>
 
 #include "app/session.h"
-#include "engine/core/runtime.h"
-#include "engine/render/renderer.h"
-#include "engine/render/window.h"
 #include "engine/core/quality.h"
-#ifdef BACKSTREETS_HAS_INPUT
+#include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/window_input.h"
-#endif
-#include "engine/render/ui_painter.h"
-#ifdef BACKSTREETS_HAS_NAVIGATION
 #include "engine/navigation/navigation.h"
-#endif
+#include "engine/render/renderer.h"
+#include "engine/render/ui_painter.h"
+#include "engine/render/window.h"
 
 namespace app {
 namespace {
@@ -44,9 +40,7 @@ std::string InputKeyName(std::string sdlName) {
 // mouse stays a mouse, which the UI takes as a pointer for buttons and the joystick.
 class EventFeed {
 public:
-    void Feed([[maybe_unused]] engine::WindowInput* input, [[maybe_unused]] const std::vector<engine::WindowEvent>& events,
-              [[maybe_unused]] int width, [[maybe_unused]] int height) {
-#ifdef BACKSTREETS_HAS_INPUT
+    void Feed(engine::WindowInput* input, const std::vector<engine::WindowEvent>& events, int width, int height) {
         if (!input) return;
         input->ScreenSize(width, height);
         using Kind = engine::WindowEvent::Kind;
@@ -90,7 +84,6 @@ public:
                 default: break;
             }
         }
-#endif
     }
 
 private:
@@ -103,13 +96,11 @@ engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
     options.paintUi = engine::UiPainter(runtime);
-#if defined(BACKSTREETS_HAS_NAVIGATION) && defined(BACKSTREETS_HAS_INPUT)
     auto* navigation = runtime.TryGet<engine::Navigation>();
     if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
         navigation->NavMeshLines(options.debugLines);
         navigation->AgentPathLines(options.debugLines);
     }
-#endif
     return options;
 }
 
@@ -153,12 +144,10 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
         dt = std::min(dt, kLongestRealFrame);
         session.Step(static_cast<float>(dt));
 
-#ifdef BACKSTREETS_HAS_INPUT
         if (auto* input = runtime.TryGet<engine::Input>()) {
             window->SetCursorLocked(input->cursorLocked());
             window->SetCursorVisible(input->cursorVisible() && !input->cursorLocked());
         }
-#endif
         renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
         if (screenshotKey) {
             const std::string file = ScreenshotName(runtime);
