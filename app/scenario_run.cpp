@@ -16,6 +16,7 @@
 #include "app/session.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
+#include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
@@ -96,6 +97,8 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     }
 
     engine::Runtime runtime(engine::RuntimeOptions{.seed = 1, .echoLog = false});
+    // Scenarios are headless: no sound, even where there is a sound card.
+    runtime.Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     auto& assets = runtime.Get<engine::Assets>();
     if (std::filesystem::exists(assets.contentRoot() / "build.json")) {

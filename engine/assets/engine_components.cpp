@@ -1,7 +1,16 @@
+#include "engine/animation/animator.h"
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -10,59 +19,33 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#ifdef ENGINE_ASSETS_HAS_PHYSICS
-#include "engine/physics/box_collider.h"
-#include "engine/physics/capsule_collider.h"
-#include "engine/physics/mesh_collider.h"
-#include "engine/physics/rigidbody.h"
-#include "engine/physics/sphere_collider.h"
-#endif
-#ifdef ENGINE_ASSETS_HAS_VEHICLES
 #include "engine/vehicles/route_follower.h"
 #include "engine/vehicles/vehicle_controller.h"
 #include "engine/vehicles/vehicle_follow_camera.h"
 #include "engine/vehicles/waypoint_circuit.h"
-#endif
-#ifdef ENGINE_ASSETS_HAS_ANIMATION
-#include "engine/animation/animator.h"
-#endif
-#ifdef ENGINE_ASSETS_HAS_RENDER_COMPONENTS
-#include "engine/render/camera.h"
-#include "engine/render/line_renderer.h"
-#include "engine/render/mesh_renderer.h"
-#endif
 
-// Engine modules' component types by name, for scene files. One line per type, grouped by
-// module, e.g. `registry.Register<BoxCollider>();` with the module's header included above.
+// Engine modules' component types by name, for scene files: one line per type, by module.
 
 namespace engine {
 
 void RegisterEngineComponents(ComponentRegistry& registry) {
-#ifdef ENGINE_ASSETS_HAS_PHYSICS
     // physics
     registry.Register<Rigidbody>();
     registry.Register<BoxCollider>();
     registry.Register<SphereCollider>();
     registry.Register<CapsuleCollider>();
     registry.Register<MeshCollider>();
-#endif
-#ifdef ENGINE_ASSETS_HAS_VEHICLES
     // vehicles
     registry.Register<VehicleController>();
     registry.Register<VehicleFollowCamera>();
     registry.Register<WaypointCircuit>();
     registry.Register<RouteFollower>();
-#endif
-#ifdef ENGINE_ASSETS_HAS_ANIMATION
     // animation
     registry.Register<Animator>();
-#endif
-#ifdef ENGINE_ASSETS_HAS_RENDER_COMPONENTS
     // render (data components: drawn by the window, named by scenes headless too)
     registry.Register<Camera>();
     registry.Register<MeshRenderer>();
     registry.Register<LineRenderer>();
-#endif
     // navigation
     registry.Register<NavMeshAgent>();
     // ui
