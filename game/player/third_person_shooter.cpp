@@ -9,6 +9,7 @@
 #include "game/characters/done_player_health.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/mission_progress.h"
+#include "game/player/shot_effects.h"
 #include "game/state/game_manager.h"
 #include "game/state/money_script.h"
 
@@ -54,15 +55,9 @@ void ThirdPersonShooter::Awake() {
     playerHealth = GetComponent<DonePlayerHealth>();
 }
 
-void ThirdPersonShooter::WarnMissing(std::string_view field, std::string_view consequence) {
-    log().WarningOnce("ThirdPersonShooter." + std::string(field) + "." + gameObject().name,
-                      "ThirdPersonShooter on '" + gameObject().name + "': " + std::string(field) +
-                          " is not set; " + std::string(consequence));
-}
-
 void ThirdPersonShooter::Update() {
     // Without a health component the player cannot die, so it stays alive.
-    if (!playerHealth) WarnMissing("playerHealth", "the player cannot die");
+    if (!playerHealth) WarnFieldNotSet(*this, "playerHealth", "the player cannot die");
     if (!playerHealth || playerHealth->health >= 0.0f) {
         if (aim) AimRay();
         if (anim) anim->SetBool("Crouch", crouching);
@@ -73,7 +68,7 @@ void ThirdPersonShooter::Update() {
 
 void ThirdPersonShooter::AimRay() {
     if (!bulletSpawnPoint) {
-        WarnMissing("bulletSpawnPoint", "there is no muzzle to aim from");
+        WarnFieldNotSet(*this, "bulletSpawnPoint", "there is no muzzle to aim from");
         hit.Clear();
         shootEnabled = false;
         return;
@@ -92,11 +87,11 @@ void ThirdPersonShooter::DeathSequence() {
         if (auto* group = gameOverPanel->GetComponent<engine::CanvasGroup>()) {
             group->SetAlpha(group->alpha() + kGameOverFadeRate * time().deltaTime);
         } else {
-            WarnMissing("gameOverPanel's CanvasGroup",
+            WarnFieldNotSet(*this, "gameOverPanel's CanvasGroup",
                         "the game-over panel shows without its fade");
         }
     } else {
-        WarnMissing("gameOverPanel", "no game-over panel is shown");
+        WarnFieldNotSet(*this, "gameOverPanel", "no game-over panel is shown");
     }
     if (!advertRunning) {
         advertRunning = true;
@@ -126,39 +121,16 @@ void ThirdPersonShooter::AimDown() {
 
 void ThirdPersonShooter::CrouchDown() {
     crouching = true;
-    if (!cameraPoint) return WarnMissing("cameraPoint", "crouching does not lower the view");
+    if (!cameraPoint) return WarnFieldNotSet(*this, "cameraPoint", "crouching does not lower the view");
     engine::Transform& point = cameraPoint->transform();
     point.SetPosition(point.position() - engine::vec3::up * kCrouchDrop);
 }
 
 void ThirdPersonShooter::StandUp() {
     crouching = false;
-    if (!cameraPoint) return WarnMissing("cameraPoint", "standing up does not raise the view");
+    if (!cameraPoint) return WarnFieldNotSet(*this, "cameraPoint", "standing up does not raise the view");
     engine::Transform& point = cameraPoint->transform();
     point.SetPosition(point.position() + engine::vec3::up * kCrouchDrop);
-}
-
-engine::GameObject* ThirdPersonShooter::SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
-                                                    std::string_view prefabField,
-                                                    const engine::Vector3& position,
-                                                    const engine::Quaternion& rotation) {
-    if (!prefab) {
-        WarnMissing(prefabField, "the shot goes without it");
-        return nullptr;
-    }
-    return &runtime().Instantiate(*prefab, position, rotation);
-}
-
-engine::GameObject* ThirdPersonShooter::SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
-                                                      std::string_view prefabField,
-                                                      const engine::Ref<engine::GameObject>& at,
-                                                      std::string_view atField) {
-    if (!at) {
-        WarnMissing(atField, "the shot goes without its " + std::string(prefabField));
-        return nullptr;
-    }
-    const engine::Transform& point = at->transform();
-    return SpawnEffect(prefab, prefabField, point.position(), point.rotation());
 }
 
 void ThirdPersonShooter::Shoot() {
@@ -168,13 +140,13 @@ void ThirdPersonShooter::Shoot() {
     log().Info("Hit: " + target.name + "Tag= " + target.tag);
 
     bulletLineClone =
-        SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
+        SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
     muzzleFlashClone =
-        SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
+        SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
                                    "cartridgeSpawnPoint");
     bulletSoundClone =
-        SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+        SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
 
     // Any collider of a policeman counts; of a soldier only the one on an object tagged
     // "Enemy" (his body), so a shot at an untagged limb is a miss.
@@ -186,7 +158,7 @@ void ThirdPersonShooter::Shoot() {
     } else {
         log().Info("Missed");
         bulletHoleClone =
-            SpawnEffect(bulletHolePrefab, "bulletHolePrefab", hit.point, holeRotation);
+            SpawnShotEffect(*this, bulletHolePrefab, "bulletHolePrefab", hit.point, holeRotation);
         if (bulletHoleClone) bulletHoleClone->transform().SetParent(&target.transform());
     }
     Invoke("ResetShoot", kResetShootDelay);
@@ -199,7 +171,7 @@ void ThirdPersonShooter::Kill(engine::GameObject& victim, bool police) {
     // until it is removed free none, or the spawner would outgrow its limit.
     const bool alreadyDead = victimAnimator && victimAnimator->GetBool("Dead");
     if (!gameManager) {
-        WarnMissing("gameManager", "a kill frees no place for another policeman");
+        WarnFieldNotSet(*this, "gameManager", "a kill frees no place for another policeman");
     } else if (!alreadyDead) {
         gameManager->spawnCount -= 1.0f;
     }
@@ -231,7 +203,7 @@ void ThirdPersonShooter::OnTriggerEnter(engine::Collider& other) {
     if (visitor.name == "Money(Clone)") CollectMoney(*this, visitor);
     if (visitor.CompareTag("Mission")) {
         log().Info("Entered Mission");
-        if (!missionManager) return WarnMissing("missionManager", "no mission is offered");
+        if (!missionManager) return WarnFieldNotSet(*this, "missionManager", "no mission is offered");
         missionManager->MissionDialogActive(visitor.name);
         statics<MissionManager>().missionStart = true;
     }

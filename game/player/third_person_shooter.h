@@ -86,14 +86,6 @@ private:
     // The kill of a policeman or soldier: a death type, his animator told, and a free place
     // in the police spawner.
     void Kill(engine::GameObject& victim, bool police);
-    engine::GameObject* SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
-                                    std::string_view prefabField, const engine::Vector3& position,
-                                    const engine::Quaternion& rotation);
-    engine::GameObject* SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
-                                      std::string_view prefabField,
-                                      const engine::Ref<engine::GameObject>& at,
-                                      std::string_view atField);
-    void WarnMissing(std::string_view field, std::string_view consequence);
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "game/characters/public_character.h"
 #include "game/player/char_move.h"
+#include "game/player/shot_effects.h"
 
 namespace game {
 
@@ -150,33 +151,6 @@ void UserInputBase::LateUpdate() {
     }
 }
 
-engine::GameObject* UserInputBase::SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
-                                               std::string_view prefabField,
-                                               const engine::Vector3& position,
-                                               const engine::Quaternion& rotation) {
-    if (!prefab) {
-        log().WarningOnce("UserInput." + std::string(prefabField),
-                          "UserInput on '" + gameObject().name + "': " + std::string(prefabField) +
-                              " is not set; the shot goes without it");
-        return nullptr;
-    }
-    return &runtime().Instantiate(*prefab, position, rotation);
-}
-
-engine::GameObject* UserInputBase::SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
-                                                 std::string_view prefabField,
-                                                 const engine::Ref<engine::GameObject>& at,
-                                                 std::string_view atField) {
-    if (!at) {
-        log().WarningOnce("UserInput." + std::string(atField),
-                          "UserInput on '" + gameObject().name + "': " + std::string(atField) +
-                              " is not set; the shot goes without its " + std::string(prefabField));
-        return nullptr;
-    }
-    const engine::Transform& point = at->transform();
-    return SpawnEffect(prefab, prefabField, point.position(), point.rotation());
-}
-
 void UserInputBase::Shoot() {
     // A record that names no object (no aim ray has hit, or its object is gone) is a miss:
     // the effects still appear, but there is nothing to hold a hole and nobody is hit.
@@ -185,18 +159,18 @@ void UserInputBase::Shoot() {
         engine::FromToRotation(engine::vec3::forward, camCurrenthit.normal);
 
     bulletLineClone =
-        SpawnEffectAt(bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
+        SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
     muzzleFlashClone =
-        SpawnEffectAt(muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnEffectAt(cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
+        SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
                                    "cartridgeSpawnPoint");
     if (hitObject) {
         bulletHoleClone =
-            SpawnEffect(bulletHolePrefab, "bulletHolePrefab", camCurrenthit.point, holeRotation);
+            SpawnShotEffect(*this, bulletHolePrefab, "bulletHolePrefab", camCurrenthit.point, holeRotation);
         if (bulletHoleClone) bulletHoleClone->transform().SetParent(&hitObject->transform());
     }
     bulletSoundClone =
-        SpawnEffectAt(bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+        SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
 
     if (hitObject) {
         engine::GameObject& root = hitObject->transform().root().gameObject();

@@ -94,13 +94,6 @@ protected:
     void FinishStep();
 
 private:
-    engine::GameObject* SpawnEffect(const engine::Ref<engine::GameObject>& prefab,
-                                    std::string_view prefabField, const engine::Vector3& position,
-                                    const engine::Quaternion& rotation);
-    engine::GameObject* SpawnEffectAt(const engine::Ref<engine::GameObject>& prefab,
-                                      std::string_view prefabField,
-                                      const engine::Ref<engine::GameObject>& at,
-                                      std::string_view atField);
 };
 
 template <class T>
