@@ -6,6 +6,7 @@
 #include "app/app_main.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
+#include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
 #include "engine/navigation/navigation.h"
 #include "game/register.h"
@@ -17,6 +18,7 @@ int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
     for (const std::string& scene : options.bakeScenes) {
         // A fresh run per scene, so one scene's objects never reach another's mesh.
         engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = true});
+        runtime.Get<engine::Audio>().OpenSilent();
         game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
         runtime.Get<engine::Navigation>().loadOnSceneLoaded = false;
         std::string error;

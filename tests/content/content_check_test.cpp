@@ -15,6 +15,7 @@
 #include "engine/assets/field_values.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
+#include "engine/navigation/navigation.h"
 #include "engine/physics/collider.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/button.h"
@@ -252,6 +253,15 @@ TEST_F(ContentCheckTest, TitleHasItsMenu) {
     }
     EXPECT_EQ(Tagged("MainCamera").size(), 1u);
     EXPECT_FALSE(Named("City").empty()) << "the city behind the menu";
+}
+
+// A city whose static geometry changed since its navmesh was baked loads slowly (the mesh is
+// rebuilt at every first load); run `backstreets bake City` and commit the file.
+TEST_F(ContentCheckTest, CityNavmeshIsBakedForTheCityAsItIs) {
+    auto& navigation = runtime.Get<engine::Navigation>();
+    Load("City");
+    EXPECT_EQ(navigation.origin(), engine::NavMeshOrigin::Baked)
+        << "content/navmesh/City.navmesh is missing or stale: run `backstreets bake City`";
 }
 
 }  // namespace
