@@ -92,12 +92,16 @@ void ReportHeadlineFigures() {
 
     auto runtime = CityInPlay();
     std::vector<double> frames;
+    frames.reserve(1200);
+    const long long allocationsBefore = bench::AllocationCount();
     for (int i = 0; i < 1200; ++i) {
         const auto start = std::chrono::steady_clock::now();
         runtime->Step(kFrame);
         frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    const long long allocations = bench::AllocationCount() - allocationsBefore;
     std::printf("figure city_frame_median %.3f ms\n", Percentile(frames, 0.5));
+    std::printf("figure city_allocations_per_frame %.3f count\n", static_cast<double>(allocations) / 1200.0);
     std::printf("figure city_frame_p99 %.3f ms\n", Percentile(frames, 0.99));
     std::printf("figure city_objects %zu objects\n", runtime->objects().size());
 }

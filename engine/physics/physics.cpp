@@ -43,7 +43,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         btScalar fraction;
         btVector3 normal;
     };
-    std::vector<Found> found;
+    std::vector<Found> found;  // every hit, when collecting all
+    Found closest{};           // the nearest hit so far otherwise (no allocation per ray)
 
     RayCallback(const physics_internal::World& w, int mask, bool all) : world(w), layerMask(mask), collectAll(all) {
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -63,7 +64,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         }
         m_collisionObject = result.m_collisionObject;
         m_closestHitFraction = result.m_hitFraction;
-        found.assign(1, {record, result.m_hitFraction, normal});
+        closest = {record, result.m_hitFraction, normal};
         return result.m_hitFraction;
     }
 };
@@ -143,8 +144,8 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     world_->SyncStructure();
     RayCallback callback(*world_, layerMask, false);
     world_->dynamics.rayTest(from, to, callback);
-    if (callback.found.empty()) return false;
-    FillHit(hit, callback.found.front(), from, to, length);
+    if (!callback.closest.collider) return false;
+    FillHit(hit, callback.closest, from, to, length);
     return true;
 }
 

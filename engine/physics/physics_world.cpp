@@ -675,7 +675,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
 void World::FindOverlaps(std::vector<OverlapPair>& found) {
     found.clear();
-    std::vector<ColliderRecord*> touching;
+    std::vector<ColliderRecord*>& touching = touchingScratch;
     for (auto& owned : colliders) {
         ColliderRecord& record = *owned;
         if (!record.inTriggerWorld || !record.object) continue;
@@ -822,6 +822,8 @@ bool DeliverSide(Collider& receiver, Collider& other, bool otherMayBeGone, Send&
 }  // namespace
 
 void World::DeliverPendingExits(const Collider* only) {
+    if (pendingExits.empty()) return;
+    // Local: a handler may remove a collider, which delivers its own exits from here.
     std::vector<PendingExit> due;
     if (only) {
         std::erase_if(pendingExits, [&](const PendingExit& exit) {
@@ -845,7 +847,12 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
     dispatching = true;
     DeliverPendingExits();
 
-    std::vector<OverlapPair> exits, enters, stays;
+    std::vector<OverlapPair>& exits = exitsScratch;
+    std::vector<OverlapPair>& enters = entersScratch;
+    std::vector<OverlapPair>& stays = staysScratch;
+    exits.clear();
+    enters.clear();
+    stays.clear();
     {
         size_t i = 0, j = 0;
         while (i < overlaps.size() || j < found.size()) {
@@ -889,7 +896,8 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
     }
     for (const OverlapPair& pair : stays) sendPair(pair, TriggerHook::Stay);
 
-    std::vector<ContactPair> newContacts;
+    std::vector<ContactPair>& newContacts = newContactsScratch;
+    newContacts.clear();
     {
         size_t i = 0;
         for (const ContactPair& pair : touching) {

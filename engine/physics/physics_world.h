@@ -181,6 +181,10 @@ struct World {
     // Reused from step to step.
     std::vector<OverlapPair> foundOverlaps;
     std::vector<ContactPair> foundContacts;
+    // Scratch lists of one step, kept so that a step in steady state allocates nothing.
+    std::vector<ColliderRecord*> touchingScratch;
+    std::vector<OverlapPair> exitsScratch, entersScratch, staysScratch;
+    std::vector<ContactPair> newContactsScratch;
 
     // Component registration.
     void AddCollider(Collider& collider);
