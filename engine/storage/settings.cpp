@@ -25,6 +25,10 @@ namespace {
 // Long enough to ride out another game process's commit, short enough not to stall a frame
 // for long when the other process is stuck.
 constexpr int kBusyTimeoutMilliseconds = 1000;
+// Opening happens once, at start-up, where waiting is cheap and giving up would leave the
+// whole run unsaved; a loaded machine can keep another process's first set-up of the file
+// going for over a second.
+constexpr int kOpenWaitMilliseconds = 10000;
 
 bool IsDamage(int code) {
     const int primary = code & 0xff;
@@ -124,7 +128,7 @@ struct Settings::Database {
     // process opening the same store at the same moment is waited out here.
     Result OpenWaitingForOthers(const std::filesystem::path& path) {
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenWaitMilliseconds);
         for (;;) {
             Result result = Open(path, Mode::ReadWrite);
             const int primary = result.code & 0xff;
