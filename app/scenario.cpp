@@ -147,7 +147,7 @@ private:
         if (!j.is_object()) throw Refusal{path, "a step is an object, not " + Describe(j)};
         ScenarioStep step;
         step.path = path;
-        step.spec = j;
+        step.asWritten = j;
         static constexpr const char* kActions[] = {"wait", "frames", "key", "axis", "touch", "tap", "accelerometer",
                                                    "press", "call", "move", "set", "expect", "screenshot"};
         std::vector<std::string> actions;
@@ -418,7 +418,7 @@ public:
                 expectations.push_back(std::move(result));
             } else if (!Do(step, error)) {
                 passed = false;
-                stepErrors.push_back({{"step", i}, {"path", step.path}, {"do", step.spec}, {"error", error},
+                stepErrors.push_back({{"step", i}, {"path", step.path}, {"do", step.asWritten}, {"error", error},
                                       {"frame", runtime_.time.frameCount}});
                 runtime_.log.Error(fmt::format("scenario {}: {}", step.path, error));
             }
@@ -578,7 +578,7 @@ private:
     }
 
     json Expect(const ScenarioStep& step) {
-        const json& e = step.spec["expect"];
+        const json& e = step.asWritten["expect"];
         json result = {{"expect", e}, {"frame", runtime_.time.frameCount}, {"time", runtime_.time.time}};
         json actual;
         bool ok = false;

@@ -32,7 +32,7 @@ struct ScenarioStep {
     };
     Kind kind = Kind::Wait;
     std::string path;     // "/steps/3"
-    nlohmann::json spec;  // the step as written
+    nlohmann::json asWritten;  // the step as the file gives it
     // Parsed values, by kind.
     double seconds = 0.0;
     int64_t frames = 0;

@@ -125,41 +125,41 @@ public:
 
     ObjectSpec ReadObject(const json& object, const std::string& path) {
         if (!object.is_object()) Refuse(doc_, path, "expected an object, got " + DescribeJson(object));
-        ObjectSpec spec;
-        spec.doc = &doc_;
-        spec.path = path;
+        ObjectSpec described;
+        described.doc = &doc_;
+        described.path = path;
         for (const auto& [key, value] : object.items()) {
             const std::string at = Child(path, key);
             if (key == "id") {
-                spec.id = ReadString(value, at, "id");
-                if (spec.id.empty() || spec.id.find(':') != std::string::npos) {
-                    Refuse(doc_, at, fmt::format("id '{}' must be non-empty and without ':'", spec.id));
+                described.id = ReadString(value, at, "id");
+                if (described.id.empty() || described.id.find(':') != std::string::npos) {
+                    Refuse(doc_, at, fmt::format("id '{}' must be non-empty and without ':'", described.id));
                 }
-                auto [previous, inserted] = idPaths_.try_emplace(spec.id, at);
-                if (!inserted) Refuse(doc_, at, fmt::format("duplicate id '{}' (also at {})", spec.id, previous->second));
+                auto [previous, inserted] = idPaths_.try_emplace(described.id, at);
+                if (!inserted) Refuse(doc_, at, fmt::format("duplicate id '{}' (also at {})", described.id, previous->second));
             } else if (key == "name") {
-                spec.name = ReadString(value, at, "name");
+                described.name = ReadString(value, at, "name");
             } else if (key == "tag") {
-                spec.tag = ReadString(value, at, "tag");
+                described.tag = ReadString(value, at, "tag");
             } else if (key == "layer") {
-                spec.layer = ReadLayer(value, at);
+                described.layer = ReadLayer(value, at);
             } else if (key == "active") {
                 if (!value.is_boolean()) Refuse(doc_, at, "active is true or false, not " + DescribeJson(value));
-                spec.active = value.get<bool>();
+                described.active = value.get<bool>();
             } else if (key == "position" || key == "rotation" || key == "scale") {
                 const Vector3 vector = ReadVector3(value, at, key);
-                (key == "position" ? spec.position : key == "rotation" ? spec.rotation : spec.scale) = vector;
+                (key == "position" ? described.position : key == "rotation" ? described.rotation : described.scale) = vector;
             } else if (key == "template") {
-                spec.templateName = ReadString(value, at, "template");
-                if (!IsPlainName(spec.templateName)) {
-                    Refuse(doc_, at, fmt::format("'{}' is not a template name", spec.templateName));
+                described.templateName = ReadString(value, at, "template");
+                if (!IsPlainName(described.templateName)) {
+                    Refuse(doc_, at, fmt::format("'{}' is not a template name", described.templateName));
                 }
             } else if (key == "components") {
                 if (!value.is_array()) Refuse(doc_, at, "components is an array, not " + DescribeJson(value));
-                for (size_t i = 0; i < value.size(); ++i) spec.components.push_back(ReadComponent(value[i], Child(at, i)));
+                for (size_t i = 0; i < value.size(); ++i) described.components.push_back(ReadComponent(value[i], Child(at, i)));
             } else if (key == "children") {
                 if (!value.is_array()) Refuse(doc_, at, "children is an array, not " + DescribeJson(value));
-                for (size_t i = 0; i < value.size(); ++i) spec.children.push_back(ReadObject(value[i], Child(at, i)));
+                for (size_t i = 0; i < value.size(); ++i) described.children.push_back(ReadObject(value[i], Child(at, i)));
             } else {
                 Refuse(doc_, at,
                        fmt::format("unknown key '{}' (an object has id, name, tag, layer, active, position, "
@@ -167,7 +167,7 @@ public:
                                    key));
             }
         }
-        return spec;
+        return described;
     }
 
 private:
@@ -209,11 +209,11 @@ private:
             Refuse(doc_, Child(path, "type"), "a component needs \"type\": its type name");
         }
         const std::string& typeName = typeEntry->get_ref<const std::string&>();
-        ComponentSpec spec;
-        spec.path = path;
-        spec.type = registry_.Find(typeName);
-        if (!spec.type) Refuse(doc_, Child(path, "type"), fmt::format("unknown component type '{}'", typeName));
-        if (!spec.type->create) {
+        ComponentSpec described;
+        described.path = path;
+        described.type = registry_.Find(typeName);
+        if (!described.type) Refuse(doc_, Child(path, "type"), fmt::format("unknown component type '{}'", typeName));
+        if (!described.type->create) {
             Refuse(doc_, Child(path, "type"), fmt::format("component type '{}' is abstract and cannot be added", typeName));
         }
         for (const auto& [key, value] : entry.items()) {
@@ -221,14 +221,14 @@ private:
             if (key == "type") continue;
             if (key == "enabled") {
                 if (!value.is_boolean()) Refuse(doc_, at, "enabled is true or false, not " + DescribeJson(value));
-                spec.enabled = value.get<bool>();
+                described.enabled = value.get<bool>();
                 continue;
             }
-            const FieldInfo* field = spec.type->FindField(key);
+            const FieldInfo* field = described.type->FindField(key);
             if (!field) Refuse(doc_, at, fmt::format("unknown field '{}' on {}", key, typeName));
-            spec.fields.push_back({field, &value, at});
+            described.fields.push_back({field, &value, at});
         }
-        return spec;
+        return described;
     }
 
     const Doc& doc_;
@@ -309,10 +309,10 @@ struct Assets::Loader {
         return static_cast<int>(plan.nodes.size() - 1);
     }
 
-    int Expand(Plan& plan, const ObjectSpec& spec, int parent, int scope) {
+    int Expand(Plan& plan, const ObjectSpec& described, int parent, int scope) {
         int index;
-        if (!spec.templateName.empty()) {
-            const TemplateEntry& base = LoadTemplate(spec.templateName, spec.doc, Child(spec.path, "template"));
+        if (!described.templateName.empty()) {
+            const TemplateEntry& base = LoadTemplate(described.templateName, described.doc, Child(described.path, "template"));
             plan.scopes.emplace_back();
             index = Expand(plan, base.root, parent, static_cast<int>(plan.scopes.size() - 1));
         } else {
@@ -320,17 +320,17 @@ struct Assets::Loader {
         }
         {
             Node& node = plan.nodes[static_cast<size_t>(index)];
-            if (spec.name) node.name = *spec.name;
-            if (spec.tag) node.tag = *spec.tag;
-            if (spec.layer) node.layer = *spec.layer;
-            if (spec.active) node.active = *spec.active;
-            if (spec.position) node.position = *spec.position;
-            if (spec.rotation) node.rotation = *spec.rotation;
-            if (spec.scale) node.scale = *spec.scale;
+            if (described.name) node.name = *described.name;
+            if (described.tag) node.tag = *described.tag;
+            if (described.layer) node.layer = *described.layer;
+            if (described.active) node.active = *described.active;
+            if (described.position) node.position = *described.position;
+            if (described.rotation) node.rotation = *described.rotation;
+            if (described.scale) node.scale = *described.scale;
             // The n-th entry of a type sets the n-th component of that type the object already
             // has (from its template), else adds one.
             std::unordered_map<const ComponentType*, int> seen;
-            for (const ComponentSpec& entry : spec.components) {
+            for (const ComponentSpec& entry : described.components) {
                 int ordinal = seen[entry.type]++;
                 NodeComponent* target = nullptr;
                 for (NodeComponent& existing : node.components) {
@@ -343,11 +343,11 @@ struct Assets::Loader {
                     target = &node.components.emplace_back();
                     target->type = entry.type;
                 }
-                target->doc = spec.doc;
+                target->doc = described.doc;
                 target->path = entry.path;
                 if (entry.enabled) target->enabled = *entry.enabled;
                 for (const FieldSpec& field : entry.fields) {
-                    FieldEntry value{field.info, field.value, spec.doc, field.path, scope, {}};
+                    FieldEntry value{field.info, field.value, described.doc, field.path, scope, {}};
                     auto same = std::find_if(target->fields.begin(), target->fields.end(),
                                              [&](const FieldEntry& f) { return f.info == field.info; });
                     if (same != target->fields.end()) {
@@ -358,8 +358,8 @@ struct Assets::Loader {
                 }
             }
         }
-        if (!spec.id.empty()) plan.scopes[static_cast<size_t>(scope)][spec.id] = index;
-        for (const ObjectSpec& child : spec.children) Expand(plan, child, index, scope);
+        if (!described.id.empty()) plan.scopes[static_cast<size_t>(scope)][described.id] = index;
+        for (const ObjectSpec& child : described.children) Expand(plan, child, index, scope);
         return index;
     }
 
@@ -505,7 +505,7 @@ struct Assets::Loader {
         auto plan = std::make_shared<Plan>();
         plan->doc = doc;
         plan->scopes.emplace_back();
-        for (const ObjectSpec& spec : roots) Expand(*plan, spec, -1, 0);
+        for (const ObjectSpec& described : roots) Expand(*plan, described, -1, 0);
         Check(*plan);
         plan->doc.reset();
 
