@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/fnv1a.h"
+
 namespace engine {
 namespace {
 
@@ -198,17 +200,11 @@ std::vector<uint8_t> BuildTile(const NavGeometry& geometry, const std::vector<ui
 // --- file format ---------------------------------------------------------------------------
 
 constexpr char kMagic[8] = {'B', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
-constexpr uint32_t kFormatVersion = 1;
+// 2: the checksum and the geometry hash start from the standard FNV-1a offset basis.
+constexpr uint32_t kFormatVersion = 2;
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;  // magic, version, reserved, hash, checksum
 
-uint64_t Checksum(const uint8_t* data, size_t size) {
-    uint64_t value = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) {
-        value ^= data[i];
-        value *= 1099511628211ull;
-    }
-    return value;
-}
+uint64_t Checksum(const uint8_t* data, size_t size) { return Fnv1aOf(data, size); }
 
 class Writer {
 public:

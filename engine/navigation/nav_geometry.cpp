@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/fnv1a.h"
+
 namespace engine {
 
 void NavGeometry::AddTriangle(const Vector3& a, const Vector3& b, const Vector3& c) {
@@ -81,25 +83,6 @@ Vector3 NavGeometry::boundsMax() const {
     return result;
 }
 
-namespace {
-
-struct Fnv1a {
-    uint64_t value = 1469598103934665603ull;
-    void Bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            value ^= p[i];
-            value *= 1099511628211ull;
-        }
-    }
-    template <class T>
-    void Value(const T& v) {
-        Bytes(&v, sizeof v);
-    }
-};
-
-}  // namespace
-
 uint64_t NavGeometryHash(const NavGeometry& geometry, const NavBakeSettings& settings) {
     Fnv1a hash;
     // By corner positions rather than indices: sharing vertices or not gives the same hash.
@@ -133,7 +116,7 @@ uint64_t NavGeometryHash(const NavGeometry& geometry, const NavBakeSettings& set
     hash.Value(settings.edgeMaxError);
     hash.Value(settings.detailSampleDistance);
     hash.Value(settings.detailSampleMaxError);
-    return hash.value;
+    return hash.value();
 }
 
 }  // namespace engine
