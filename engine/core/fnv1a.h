@@ -19,10 +19,8 @@ public:
         }
     }
     template <class T>
-        requires std::is_trivially_copyable_v<T>
-    void Value(const T& v) {
-        Bytes(&v, sizeof v);
-    }
+    requires std::is_trivially_copyable_v<T>
+    void Value(const T& v) { Bytes(&v, sizeof v); }
     // Text with its end marked, so that "ab" then "c" differs from "a" then "bc".
     void Text(std::string_view text) {
         Bytes(text.data(), text.size());

@@ -9,11 +9,12 @@ void WarnFieldNotSet(const engine::Component& component, std::string_view field,
     const std::string& type = component.type().name;
     const std::string& object = component.gameObject().name;
     component.log().WarningOnce(type + "." + std::string(field) + "." + object,
-                                type + " on '" + object + "': " + std::string(field) + " is not set; " +
-                                    std::string(consequence));
+                                type + " on '" + object + "': " + std::string(field) +
+                                    " is not set; " + std::string(consequence));
 }
 
-engine::GameObject* SpawnShotEffect(engine::Component& shooter, const engine::Ref<engine::GameObject>& prefab,
+engine::GameObject* SpawnShotEffect(engine::Component& shooter,
+                                    const engine::Ref<engine::GameObject>& prefab,
                                     std::string_view prefabField, const engine::Vector3& position,
                                     const engine::Quaternion& rotation) {
     if (!prefab) {
@@ -23,8 +24,10 @@ engine::GameObject* SpawnShotEffect(engine::Component& shooter, const engine::Re
     return &shooter.runtime().Instantiate(*prefab, position, rotation);
 }
 
-engine::GameObject* SpawnShotEffectAt(engine::Component& shooter, const engine::Ref<engine::GameObject>& prefab,
-                                      std::string_view prefabField, const engine::Ref<engine::GameObject>& at,
+engine::GameObject* SpawnShotEffectAt(engine::Component& shooter,
+                                      const engine::Ref<engine::GameObject>& prefab,
+                                      std::string_view prefabField,
+                                      const engine::Ref<engine::GameObject>& at,
                                       std::string_view atField) {
     if (!at) {
         WarnFieldNotSet(shooter, atField, "the shot goes without its " + std::string(prefabField));

@@ -15,12 +15,15 @@ void WarnFieldNotSet(const engine::Component& component, std::string_view field,
                      std::string_view consequence);
 
 // An instance of `prefab` at a world pose; null (with the warning) when it is not set.
-engine::GameObject* SpawnShotEffect(engine::Component& shooter, const engine::Ref<engine::GameObject>& prefab,
+engine::GameObject* SpawnShotEffect(engine::Component& shooter,
+                                    const engine::Ref<engine::GameObject>& prefab,
                                     std::string_view prefabField, const engine::Vector3& position,
                                     const engine::Quaternion& rotation);
 // The same at the pose of the object `at` (a muzzle or an ejection port).
-engine::GameObject* SpawnShotEffectAt(engine::Component& shooter, const engine::Ref<engine::GameObject>& prefab,
-                                      std::string_view prefabField, const engine::Ref<engine::GameObject>& at,
+engine::GameObject* SpawnShotEffectAt(engine::Component& shooter,
+                                      const engine::Ref<engine::GameObject>& prefab,
+                                      std::string_view prefabField,
+                                      const engine::Ref<engine::GameObject>& at,
                                       std::string_view atField);
 
 }  // namespace game

@@ -88,7 +88,7 @@ void ThirdPersonShooter::DeathSequence() {
             group->SetAlpha(group->alpha() + kGameOverFadeRate * time().deltaTime);
         } else {
             WarnFieldNotSet(*this, "gameOverPanel's CanvasGroup",
-                        "the game-over panel shows without its fade");
+                            "the game-over panel shows without its fade");
         }
     } else {
         WarnFieldNotSet(*this, "gameOverPanel", "no game-over panel is shown");
@@ -121,14 +121,16 @@ void ThirdPersonShooter::AimDown() {
 
 void ThirdPersonShooter::CrouchDown() {
     crouching = true;
-    if (!cameraPoint) return WarnFieldNotSet(*this, "cameraPoint", "crouching does not lower the view");
+    if (!cameraPoint)
+        return WarnFieldNotSet(*this, "cameraPoint", "crouching does not lower the view");
     engine::Transform& point = cameraPoint->transform();
     point.SetPosition(point.position() - engine::vec3::up * kCrouchDrop);
 }
 
 void ThirdPersonShooter::StandUp() {
     crouching = false;
-    if (!cameraPoint) return WarnFieldNotSet(*this, "cameraPoint", "standing up does not raise the view");
+    if (!cameraPoint)
+        return WarnFieldNotSet(*this, "cameraPoint", "standing up does not raise the view");
     engine::Transform& point = cameraPoint->transform();
     point.SetPosition(point.position() + engine::vec3::up * kCrouchDrop);
 }
@@ -139,14 +141,14 @@ void ThirdPersonShooter::Shoot() {
         engine::FromToRotation(engine::vec3::forward, hit.normal);
     log().Info("Hit: " + target.name + "Tag= " + target.tag);
 
-    bulletLineClone =
-        SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone =
-        SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
-                                   "cartridgeSpawnPoint");
-    bulletSoundClone =
-        SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    bulletLineClone = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab",
+                                        bulletSpawnPoint, "bulletSpawnPoint");
+    muzzleFlashClone = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab",
+                                         bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab",
+                                       cartridgeSpawnPoint, "cartridgeSpawnPoint");
+    bulletSoundClone = SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab",
+                                         bulletSpawnPoint, "bulletSpawnPoint");
 
     // Any collider of a policeman counts; of a soldier only the one on an object tagged
     // "Enemy" (his body), so a shot at an untagged limb is a miss.
@@ -203,7 +205,8 @@ void ThirdPersonShooter::OnTriggerEnter(engine::Collider& other) {
     if (visitor.name == "Money(Clone)") CollectMoney(*this, visitor);
     if (visitor.CompareTag("Mission")) {
         log().Info("Entered Mission");
-        if (!missionManager) return WarnFieldNotSet(*this, "missionManager", "no mission is offered");
+        if (!missionManager)
+            return WarnFieldNotSet(*this, "missionManager", "no mission is offered");
         missionManager->MissionDialogActive(visitor.name);
         statics<MissionManager>().missionStart = true;
     }

@@ -158,19 +158,19 @@ void UserInputBase::Shoot() {
     const engine::Quaternion holeRotation =
         engine::FromToRotation(engine::vec3::forward, camCurrenthit.normal);
 
-    bulletLineClone =
-        SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone =
-        SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
-                                   "cartridgeSpawnPoint");
+    bulletLineClone = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab",
+                                        bulletSpawnPoint, "bulletSpawnPoint");
+    muzzleFlashClone = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab",
+                                         bulletSpawnPoint, "bulletSpawnPoint");
+    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab",
+                                       cartridgeSpawnPoint, "cartridgeSpawnPoint");
     if (hitObject) {
-        bulletHoleClone =
-            SpawnShotEffect(*this, bulletHolePrefab, "bulletHolePrefab", camCurrenthit.point, holeRotation);
+        bulletHoleClone = SpawnShotEffect(*this, bulletHolePrefab, "bulletHolePrefab",
+                                          camCurrenthit.point, holeRotation);
         if (bulletHoleClone) bulletHoleClone->transform().SetParent(&hitObject->transform());
     }
-    bulletSoundClone =
-        SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab", bulletSpawnPoint, "bulletSpawnPoint");
+    bulletSoundClone = SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab",
+                                         bulletSpawnPoint, "bulletSpawnPoint");
 
     if (hitObject) {
         engine::GameObject& root = hitObject->transform().root().gameObject();
