@@ -85,23 +85,27 @@ Vector3 NavGeometry::boundsMax() const {
 
 uint64_t NavGeometryHash(const NavGeometry& geometry, const NavBakeSettings& settings) {
     Fnv1a hash;
+    // Lengths to the millimetre, so that float noise below that does not make a file stale.
+    auto millimetres = [&hash](double metres) {
+        hash.Value(static_cast<int64_t>(std::llround(metres * 1000.0)));
+    };
     // By corner positions rather than indices: sharing vertices or not gives the same hash.
     hash.Value(static_cast<uint64_t>(geometry.triangleCount()));
     for (size_t i = 0; i + 2 < geometry.indices.size(); i += 3) {
         for (int k = 0; k < 3; ++k) {
             const uint32_t index = geometry.indices[i + k];
             const Vector3 v = index < geometry.vertices.size() ? geometry.vertices[index] : Vector3(0.0f);
-            for (int axis = 0; axis < 3; ++axis) hash.Value(static_cast<int64_t>(std::llround(v[axis] * 1000.0)));
+            for (int axis = 0; axis < 3; ++axis) millimetres(v[axis]);
         }
     }
     hash.Value(static_cast<uint64_t>(geometry.solids.size()));
     for (const NavSolid& solid : geometry.solids) {
         for (const Vector2& p : solid.footprint) {
-            hash.Value(static_cast<int64_t>(std::llround(p.x * 1000.0)));
-            hash.Value(static_cast<int64_t>(std::llround(p.y * 1000.0)));
+            millimetres(p.x);
+            millimetres(p.y);
         }
-        hash.Value(static_cast<int64_t>(std::llround(solid.minY * 1000.0)));
-        hash.Value(static_cast<int64_t>(std::llround(solid.maxY * 1000.0)));
+        millimetres(solid.minY);
+        millimetres(solid.maxY);
     }
     hash.Value(settings.agentRadius);
     hash.Value(settings.agentHeight);
