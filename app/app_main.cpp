@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
+#include "app/content_location.h"
 #include "app/session.h"
 #include "app/scenario_run.h"
 #include "app/bake.h"
@@ -21,8 +22,9 @@ namespace app {
 namespace {
 
 constexpr int64_t kDefaultHeadlessFrames = 600;
-// Played when there is no display and the command line asks for nothing in particular.
-constexpr const char* kDemoScript = "content/demo.json";
+// Played when there is no display and the command line asks for nothing in particular: a
+// scenario file in the content directory.
+constexpr const char* kDemoScript = "demo.json";
 constexpr double kDefaultHeadlessDt = 1.0 / 60.0;
 
 #ifdef BACKSTREETS_HAS_WINDOW
@@ -44,16 +46,26 @@ int RunHeadless(const AppOptions& options, std::ostream& out, std::ostream& err)
     return session.Finish(out);
 }
 
+std::filesystem::path DemoScript(const AppOptions& options) {
+    std::string error;
+    const std::filesystem::path content = FindContentDirectory(options.content, error);
+    return content.empty() ? std::filesystem::path{} : content / kDemoScript;
+}
+
 bool WantsDemo(const AppOptions& options) {
-    return options.scene.empty() && !options.frames && !options.dt && options.record.empty() &&
-           options.replay.empty() && options.screenshot.empty() && std::filesystem::exists(kDemoScript);
+    if (!options.scene.empty() || options.frames || options.dt || !options.record.empty() ||
+        !options.replay.empty() || !options.screenshot.empty())
+        return false;
+    std::error_code ec;
+    const std::filesystem::path script = DemoScript(options);
+    return !script.empty() && std::filesystem::exists(script, ec);
 }
 
 // Runs the demo scenario and tells what happened in it: each check with its game time, then
 // what the game logged (a line repeated in a row is counted, not printed again).
 int RunDemo(const AppOptions& options, std::ostream& out, std::ostream& err) {
     AppOptions demo = options;
-    demo.script = kDemoScript;
+    demo.script = DemoScript(options).string();
     std::ostringstream reportText;
     const int exit = RunScenarioFile(demo, reportText, err);
     const nlohmann::json report = nlohmann::json::parse(reportText.str(), nullptr, false);
@@ -61,7 +73,7 @@ int RunDemo(const AppOptions& options, std::ostream& out, std::ostream& err) {
         out << reportText.str();
         return exit;
     }
-    out << "Demo (" << kDemoScript << "): the title, the city, a walk for money, a drive, out and into the water.\n";
+    out << "Demo (" << demo.script << "): the title, the city, a walk for money, a drive, out and into the water.\n";
     for (const auto& check : report.value("expectations", nlohmann::json::array())) {
         out << fmt::format("{:7.2f} s  {}  {}", check.value("time", 0.0), check.value("passed", false) ? "ok  " : "FAIL",
                            check.value("expect", nlohmann::json::object()).dump());

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/app_main.h"
+#include "app/content_location.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
@@ -14,12 +15,19 @@
 namespace app {
 
 int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    std::string contentError;
+    const std::filesystem::path content = FindContentDirectory(options.content, contentError);
+    if (content.empty()) {
+        err << "backstreets bake: " << contentError << "\n";
+        return kExitFailure;
+    }
     int failures = 0;
     for (const std::string& scene : options.bakeScenes) {
         // A fresh run per scene, so one scene's objects never reach another's mesh.
         engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = true});
         runtime.Get<engine::Audio>().OpenSilent();
         game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
+        UseContentDirectory(runtime, content);
         runtime.Get<engine::Navigation>().loadOnSceneLoaded = false;
         std::string error;
         if (!runtime.Get<engine::Assets>().Install(error)) {

@@ -1,10 +1,59 @@
 #include "app/command_line.h"
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
 namespace app {
+namespace {
+
+// CLI11's own range check prints the type's whole range (a 300-digit bound for a double).
+const CLI::Validator kFrameCount(
+    [](const std::string& text) -> std::string {
+        try {
+            size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            if (used == text.size() && value >= 0) return {};
+        } catch (const std::exception&) {
+        }
+        return "'" + text + "' is not a number of frames (a whole number, 0 or more)";
+    },
+    "N");
+
+// Seconds above 0 (or from 0 when `fromZero`), told in one line.
+CLI::Validator Seconds(bool fromZero) {
+    return CLI::Validator(
+        [fromZero](const std::string& text) -> std::string {
+            try {
+                size_t used = 0;
+                const double value = std::stod(text, &used);
+                if (used == text.size() && (fromZero ? value >= 0.0 : value > 0.0) && value < 1e9) return {};
+            } catch (const std::exception&) {
+            }
+            return "'" + text + "' is not a time in seconds " + (fromZero ? "from 0" : "above 0");
+        },
+        "SECONDS");
+}
+
+// A recording is written at the end of the run: a path that cannot be written is refused
+// before the run rather than after it.
+const CLI::Validator kWritableFile(
+    [](const std::string& path) -> std::string {
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(path, ec);
+        {
+            std::ofstream probe(path, std::ios::app);
+            if (!probe) return "cannot write to '" + path + "'";
+        }
+        if (!existed) std::filesystem::remove(path, ec);
+        return {};
+    },
+    "FILE");
+
+}  // namespace
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOptions& options,
                                     std::ostream& out, std::ostream& err) {
@@ -14,22 +63,27 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
     cli.add_flag("--headless", options.headless, "No window: run the frame loop only");
     auto* frames = cli.add_option("--frames", options.frames, "Stop after N frames")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kFrameCount);
     auto* dt = cli.add_option("--dt", options.dt,
                    "Fixed frame time in seconds (default 1/60 headless, real time in a window)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(Seconds(false));
     auto* seed = cli.add_option("--seed", options.seed, "Seed of the run's random numbers")->type_name("N");
     auto* scene = cli.add_option("--scene", options.scene, "Start in this scene instead of build index 0")
         ->type_name("NAME");
     cli.add_option("--data-dir", options.dataDir, "Where saved progress lives")->type_name("DIR");
+    cli.add_option("--content", options.content,
+                   "Where the game's content is (default: beside the executable or its install prefix; "
+                   "also the environment variable BACKSTREETS_CONTENT)")
+        ->type_name("DIR");
     auto* script = cli.add_option("--script", options.script,
                                   "Run a scenario file headless and print a JSON report")
                        ->type_name("FILE")
                        ->check(CLI::ExistingFile);
     auto* record = cli.add_option("--record", options.record,
                                   "Record the run's input and frame times to FILE")
-                       ->type_name("FILE");
+                       ->type_name("FILE")
+                       ->check(kWritableFile);
     auto* replay = cli.add_option("--replay", options.replay,
                                   "Play back a recorded run (its seed, scene, frame times and input) and check its final state")
                        ->type_name("FILE")
@@ -46,7 +100,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
     cli.add_option("--screenshot-at", options.screenshotAt,
                    "Seconds into the run for --screenshot (default 0: the first frame)")
         ->type_name("SECONDS")
-        ->check(CLI::NonNegativeNumber)
+        ->check(Seconds(true))
         ->needs(screenshot);
 
     CLI::App* bake = cli.add_subcommand("bake", "Bake the navigation meshes of scenes into content/navmesh/");

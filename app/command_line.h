@@ -16,6 +16,7 @@ struct AppOptions {
     uint64_t seed = 1;
     std::string scene;                 // empty: build index 0
     std::string dataDir;               // empty: the user's data directory
+    std::string content;               // empty: found beside the executable (app/content_location.h)
     std::string script;                // a scenario file: run it headless and report
     std::string record;                // write the run's input and frame times here
     std::string replay;                // play a recorded run back

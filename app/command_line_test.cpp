@@ -63,7 +63,7 @@ TEST(CommandLine, BakeTakesSceneNames) {
 TEST(CommandLine, HelpListsFlagsAndExitsZero) {
     const Parsed p = Parse({"--help"});
     EXPECT_EQ(p.exit, 0);
-    for (const char* flag : {"--headless", "--frames", "--dt", "--seed", "--scene", "--data-dir", "--script",
+    for (const char* flag : {"--headless", "--frames", "--dt", "--seed", "--scene", "--data-dir", "--content", "--script",
                              "--record", "--replay", "--screenshot", "--screenshot-at", "bake"}) {
         EXPECT_NE(p.out.find(flag), std::string::npos) << flag;
     }
@@ -74,6 +74,8 @@ TEST(CommandLine, BadCommandLinesExitTwoWithAMessage) {
         {"--no-such-flag"},
         {"--frames", "many"},
         {"--frames", "-3"},
+        {"--frames", "-1"},
+        {"--record", "/no/such/directory/run.rec"},
         {"--dt", "0"},
         {"--dt", "-0.1"},
         {"--seed"},
@@ -90,6 +92,7 @@ TEST(CommandLine, BadCommandLinesExitTwoWithAMessage) {
         EXPECT_EQ(p.exit, kExitBadCommandLine) << joined;
         EXPECT_NE(p.err.find("backstreets:"), std::string::npos) << joined;
         EXPECT_NE(p.err.find("--help"), std::string::npos) << joined;
+        EXPECT_LT(p.err.size(), 300u) << joined << p.err;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_main.h"
-#include "app/demo.h"
+#include "app/content_location.h"
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -100,12 +100,12 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     // Scenarios are headless: no sound, even where there is a sound card.
     runtime.Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
-    auto& assets = runtime.Get<engine::Assets>();
-    if (std::filesystem::exists(assets.contentRoot() / "build.json")) {
-        std::string error;
-        if (!assets.Install(error)) return Refuse(file, error, out, err);
-    }
     std::string error;
+    const std::filesystem::path content = FindContentDirectory(options.content, error);
+    if (content.empty()) return Refuse(file, error, out, err);
+    UseContentDirectory(runtime, content);
+    auto& assets = runtime.Get<engine::Assets>();
+    if (!assets.Install(error)) return Refuse(file, error, out, err);
     std::optional<Scenario> scenario = ParseScenario(root, file, runtime, error);
     if (!scenario) return Refuse(file, error, out, err);
     runtime.random.Seed(scenario->seed);
@@ -122,11 +122,8 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
 
     std::string scene = scenario->scene;
     if (scene.empty() && !runtime.scenes.buildList().empty()) scene = runtime.scenes.buildList().front();
-    if (!scene.empty()) {
-        if (!runtime.scenes.LoadNow(scene)) return Refuse(file, fmt::format("{}: /scene: {}", file, LastError(runtime)), out, err);
-    } else {
-        BuildDemoScene(runtime);
-    }
+    if (scene.empty()) return Refuse(file, fmt::format("{}: /scene: no scene named and the build list is empty", file), out, err);
+    if (!runtime.scenes.LoadNow(scene)) return Refuse(file, fmt::format("{}: /scene: {}", file, LastError(runtime)), out, err);
 
     // Recording a scenario run gives a replay file that plays the same input without the script.
     std::unique_ptr<Recording> recording;

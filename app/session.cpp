@@ -9,12 +9,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/demo.h"
+#include "app/content_location.h"
 #include "app/scenario.h"
 #include "app/state_hash.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
+#include "engine/core/quality.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
@@ -22,16 +23,18 @@
 #include "engine/storage/settings.h"
 #include "engine/ui/ui.h"
 #include "game/register.h"
+#include "game/state/saved_progress.h"
 
 namespace app {
 namespace {
 
-std::string LastError(const engine::Runtime& runtime) {
-    const auto lines = runtime.log.Lines();
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->level == engine::LogLevel::Error) return it->text;
-    }
-    return "unknown reason";
+// The graphics level the player chose is in force from the first frame, whichever scene the
+// run starts in (the title applies it again when it starts).
+void ApplyStoredGraphicsLevel(engine::Runtime& runtime) {
+    auto& settings = runtime.Get<engine::Settings>();
+    if (!settings.HasKey(game::keys::kGraphicLevel)) return;
+    const int level = settings.GetInt(game::keys::kGraphicLevel);
+    if (level == 0 || level == 1 || level == 3) runtime.Get<engine::Quality>().SetLevel(level);
 }
 
 }  // namespace
@@ -121,34 +124,37 @@ bool Session::Start(std::ostream& err) {
     // Headless runs (tests, bots, replays) make no sound, even where there is a sound card.
     if (options_.headless || !options_.script.empty()) runtime.Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
+    std::string error;
+    const std::filesystem::path content = FindContentDirectory(options_.content, error);
+    if (content.empty()) {
+        err << "backstreets: " << error << "\n";
+        return false;
+    }
+    UseContentDirectory(runtime, content);
+    ApplyStoredGraphicsLevel(runtime);
     auto& assets = runtime.Get<engine::Assets>();
-    const bool haveContent = std::filesystem::exists(assets.contentRoot() / "build.json");
-    if (haveContent || !wantedScene.empty()) {
-        std::string error;
-        if (!assets.Install(error)) {
-            err << "backstreets: " << error << "\n";
+    if (!assets.Install(error)) {
+        err << "backstreets: " << error << "\n";
+        return false;
+    }
+    std::string scene = wantedScene;
+    if (scene.empty()) {
+        if (runtime.scenes.buildList().empty()) {
+            err << "backstreets: " << (content / "build.json").string() << ": the build list names no scene\n";
             return false;
         }
-        std::string scene = wantedScene;
-        if (scene.empty() && !runtime.scenes.buildList().empty()) {
-            scene = runtime.scenes.buildList().front();
-            // Until the first scene of the build list is written, the run shows the core demo.
-            if (!std::filesystem::exists(assets.contentRoot() / "scenes" / (scene + ".json"))) {
-                err << "backstreets: scene '" << scene << "' (build index 0) has no file yet: running the core demo\n";
-                scene.clear();
-            }
-        }
-        if (!scene.empty()) {
-            if (!runtime.scenes.LoadNow(scene)) {
-                err << "backstreets: " << LastError(runtime) << "\n";
-                return false;
-            }
-            return true;
-        }
+        scene = runtime.scenes.buildList().front();
     }
-    demo_ = true;
-    BuildDemoScene(runtime);
-    return true;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(content / "scenes" / (scene + ".json"), ec)) {
+        std::string known;
+        for (const std::string& each : runtime.scenes.buildList()) known += (known.empty() ? "" : ", ") + each;
+        err << "backstreets: no scene '" << scene << "' in " << (content / "scenes").string()
+            << " (the build list has " << known << ")\n";
+        return false;
+    }
+    // A scene that cannot load says why in the run's log, which is echoed to the terminal.
+    return runtime.scenes.LoadNow(scene);
 }
 
 std::optional<int64_t> Session::replayFramesLeft() const {
@@ -175,13 +181,9 @@ engine::WindowInput* Session::windowInput() {
 
 int Session::Finish(std::ostream& out) {
     engine::Runtime& runtime = *runtime_;
-    if (demo_) {
-        out << FormatDemoSummary(SummariseDemo(runtime, wallSeconds_)) << "\n";
-    } else {
-        out << fmt::format("run: scene {}, {} frames, {:.2f} s of game time in {:.3f} s; {} objects\n",
-                           runtime.scenes.GetActiveScene().name, runtime.time.frameCount, runtime.time.time,
-                           wallSeconds_, runtime.objects().size());
-    }
+    out << fmt::format("run: scene {}, {} frames, {:.2f} s of game time in {:.3f} s; {} objects\n",
+                       runtime.scenes.GetActiveScene().name, runtime.time.frameCount, runtime.time.time, wallSeconds_,
+                       runtime.objects().size());
     const std::string hash = FormatHash(StateHash(runtime));
     out << "state hash: " << hash << "\n";
 

@@ -1,8 +1,8 @@
 #pragma once
 // One run of the game, as the command line asks: the runtime with every component type
-// registered, content installed, the settings store opened, the first scene started (the
-// scene named by --scene, else build index 0, else the core demo when there is no build
-// list), and input recorded or replayed. The window and the headless loop both drive it.
+// registered, content found (app/content_location.h) and installed, the settings store opened
+// and the stored graphics level applied, the first scene started (the scene named by
+// --scene, else build index 0), and input recorded or replayed. The window and the headless loop both drive it.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +32,6 @@ public:
     // False when the run cannot start (the reason was written to `err`).
     bool ok() const { return ok_; }
     engine::Runtime& runtime() { return *runtime_; }
-    bool demo() const { return demo_; }
     bool replaying() const { return replaying_; }
     // Frames left in a replay; nothing when not replaying.
     std::optional<int64_t> replayFramesLeft() const;
@@ -53,7 +52,6 @@ private:
     AppOptions options_;
     std::unique_ptr<engine::Runtime> runtime_;
     bool ok_ = false;
-    bool demo_ = false;
     bool replaying_ = false;
     std::unique_ptr<Recording> recording_;  // being written, or being replayed
     size_t replayIndex_ = 0;

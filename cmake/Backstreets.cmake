@@ -2,6 +2,12 @@
 # are relative to the repository root ("engine/core/runtime.h").
 
 set(BACKSTREETS_WARNINGS -Wall -Wextra -Werror)
+# g++ 12's -O2/-O3 flow analysis reports writes "past the end" inside libstdc++'s own string
+# concatenation and vector indexing (GCC bugs 105329 and 105651, mended in 13): false alarms
+# that would fail every optimised build of the tests.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND BACKSTREETS_WARNINGS -Wno-restrict -Wno-stringop-overflow)
+endif()
 
 # backstreets_library(NAME SOURCES ... [DEPS ...]): a static library of our own code.
 function(backstreets_library name)
