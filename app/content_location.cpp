@@ -5,11 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/animation/animation.h"
 #include "engine/assets/assets.h"
-#include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
-#include "engine/navigation/navigation.h"
 
 namespace app {
 namespace {
@@ -70,9 +67,6 @@ std::filesystem::path FindContentDirectory(const std::string& flag, std::string&
 
 void UseContentDirectory(engine::Runtime& runtime, const std::filesystem::path& directory) {
     runtime.Get<engine::Assets>().SetContentRoot(directory);
-    runtime.Get<engine::Navigation>().contentDirectory = directory / "navmesh";
-    runtime.Get<engine::Audio>().soundsDirectory = (directory / "sounds").string();
-    runtime.Get<engine::Animation>().contentRoot = directory.string();
 }
 
 }  // namespace app

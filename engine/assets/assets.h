@@ -31,7 +31,9 @@ public:
     ~Assets() override;
 
     // Where content is read from: "content", relative to the working directory, unless set.
-    void SetContentRoot(std::filesystem::path root) { contentRoot_ = std::move(root); }
+    // Setting it points every reader of content at it: scenes, templates, the build list,
+    // animator controllers (Animation), sounds (Audio) and baked navmeshes (Navigation).
+    void SetContentRoot(std::filesystem::path root);
     const std::filesystem::path& contentRoot() const { return contentRoot_; }
 
     // LoadBuildList, then InstallSceneSource. False, with the reason, for a bad build list.

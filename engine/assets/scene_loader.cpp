@@ -10,12 +10,15 @@
 
 #include <fmt/format.h>
 
+#include "engine/animation/animation.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/content_file.h"
 #include "engine/assets/layers.h"
 #include "engine/assets/value_codec.h"
+#include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
+#include "engine/navigation/navigation.h"
 
 namespace engine {
 
@@ -529,6 +532,13 @@ struct Assets::Loader {
 Assets::Assets(Runtime& runtime) : runtime_(runtime), templates_(std::make_unique<TemplateCache>()) {}
 
 Assets::~Assets() = default;
+
+void Assets::SetContentRoot(std::filesystem::path root) {
+    contentRoot_ = std::move(root);
+    runtime_.Get<Animation>().contentRoot = contentRoot_.string();
+    runtime_.Get<Audio>().soundsDirectory = (contentRoot_ / "sounds").string();
+    runtime_.Get<Navigation>().contentDirectory = contentRoot_ / "navmesh";
+}
 
 bool Assets::Install(std::string& error) {
     InstallSceneSource();
