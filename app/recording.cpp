@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_text.h"
+
 namespace app {
 namespace {
 
@@ -23,10 +25,8 @@ bool ReadRecording(const std::string& file, Recording& recording, std::string& e
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        error = fmt::format("{}: /: not valid JSON: {}", file, e.what());
+    if (engine::JsonTextError bad; !engine::ParseJsonText(text.str(), root, bad)) {
+        error = fmt::format("{}: {}: {}", file, bad.where, bad.reason);
         return false;
     }
     auto refuse = [&](const std::string& path, const std::string& reason) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -113,7 +114,8 @@ public:
             bool known = list.empty() || std::find(list.begin(), list.end(), s.scene) != list.end();
             // Scenes outside the build list (test scenes) load by name from their file.
             auto* assets = runtime_.TryGet<engine::Assets>();
-            if (!known && assets) known = std::filesystem::exists(assets->contentRoot() / "scenes" / (s.scene + ".json"));
+            std::error_code ec;  // a name too long for the file system is simply not a scene
+            if (!known && assets) known = std::filesystem::exists(assets->contentRoot() / "scenes" / (s.scene + ".json"), ec);
             if (!known) throw Refusal{"/scene", fmt::format("no scene '{}' in the build list or the scene files", s.scene)};
         }
         if (root.contains("seed")) {

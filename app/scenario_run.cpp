@@ -11,6 +11,7 @@
 
 #include "app/app_main.h"
 #include "app/content_location.h"
+#include "engine/core/json_text.h"
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -90,11 +91,8 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     std::stringstream text;
     text << in.rdbuf();
     json root;
-    try {
-        root = json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        return Refuse(file, fmt::format("{}: /: not valid JSON: {}", file, e.what()), out, err);
-    }
+    if (engine::JsonTextError error; !engine::ParseJsonText(text.str(), root, error))
+        return Refuse(file, fmt::format("{}: {}: {}", file, error.where, error.reason), out, err);
 
     engine::Runtime runtime(engine::RuntimeOptions{.seed = 1, .echoLog = false});
     // Scenarios are headless: no sound, even where there is a sound card.

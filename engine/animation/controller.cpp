@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "engine/core/json_text.h"
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -563,10 +565,8 @@ AnimatorController::ParseResult AnimatorController::Parse(std::string_view text,
                                                           std::string_view name) {
     ParseResult result;
     Json root;
-    try {
-        root = Json::parse(text.begin(), text.end(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        result.error = fmt::format("{}: /: not valid JSON: {}", source, e.what());
+    if (JsonTextError error; !ParseJsonText(text, root, error)) {
+        result.error = fmt::format("{}: {}: {}", source, error.where, error.reason);
         return result;
     }
     auto controller = std::make_shared<AnimatorController>();

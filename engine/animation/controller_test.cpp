@@ -13,7 +13,8 @@ TEST(AnimatorControllerRefusals, NameTheFileTheJsonPathAndTheReason) {
         const char* expected;
     };
     const Case cases[] = {
-        {R"({"layers": [)", "test.json: /: not valid JSON"},
+        {R"({"layers": [)", "test.json: line 1, column 13: malformed JSON"},
+        {R"({"layers": 1e400})", "test.json: line 1, column 12: number out of range: 1e400"},
         {R"({})", "test.json: /: missing \"layers\""},
         {R"({"layers": [], "extra": 1})", "test.json: /extra: unknown key \"extra\""},
         {R"({"parameters": [{"name": "A", "type": "double"}], "layers": []})",

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_text.h"
+
 namespace engine::assets_detail {
 
 std::string LoadError::Message() const { return fmt::format("{}: {}: {}", file, path.empty() ? "/" : path, reason); }
@@ -92,29 +94,18 @@ private:
 }  // namespace
 
 nlohmann::json ParseContentJson(const std::string& file, std::string_view text) {
-    try {
-        DuplicateKeyWatch watch;
-        nlohmann::json root = nlohmann::json::parse(
-            text.begin(), text.end(),
-            [&watch](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) { return watch.OnEvent(event, parsed); },
-            /*allow_exceptions=*/true, /*ignore_comments=*/true);
-        if (!watch.duplicatePath().empty()) {
-            throw LoadError{file, watch.duplicatePath(), fmt::format("key '{}' is written twice in one object", watch.duplicateKey())};
-        }
-        return root;
-    } catch (const nlohmann::json::parse_error& error) {
-        // `byte` counts from 1 and names the last character read.
-        const size_t offset = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-        const std::string_view before = text.substr(0, offset);
-        const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-        const size_t lastNewline = before.rfind('\n');
-        const size_t column = lastNewline == std::string_view::npos ? offset + 1 : offset - lastNewline;
-        std::string reason = error.what();
-        if (const size_t at = reason.find("parse error"); at != std::string::npos) {
-            if (const size_t colon = reason.find(": ", at); colon != std::string::npos) reason = reason.substr(colon + 2);
-        }
-        throw LoadError{file, fmt::format("line {}, column {}", line, column), "malformed JSON: " + reason};
+    DuplicateKeyWatch watch;
+    nlohmann::json root;
+    JsonTextError error;
+    if (!ParseJsonText(text, root, error, [&watch](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            return watch.OnEvent(event, parsed);
+        })) {
+        throw LoadError{file, error.where, error.reason};
     }
+    if (!watch.duplicatePath().empty()) {
+        throw LoadError{file, watch.duplicatePath(), fmt::format("key '{}' is written twice in one object", watch.duplicateKey())};
+    }
+    return root;
 }
 
 bool IsPlainName(std::string_view name) {

@@ -28,6 +28,13 @@ TEST(SceneLoaderRefusals, EachBrokenFileIsRefusedWithFilePathAndReason) {
     const std::vector<Refusal> cases = {
         {"malformed JSON", {{"scenes/Scene.json", "{\n  \"objects\": [\n    {\"name\": \"A\" \"tag\": \"B\"}\n  ]\n}"}},
          "scenes/Scene.json", "line 3, column 22", "malformed JSON"},
+        {"number too large for a double",
+         {{"scenes/Scene.json", "{\"objects\": [\n  {\"name\": \"A\", \"transform\": {\"position\": [1e400, 0, 0]}}]}"}},
+         "scenes/Scene.json", "line 2, column 44", "number out of range: 1e400"},
+        {"number too large in a template",
+         {{"templates/Car.json", R"({"transform": {"scale": [1, -1e999, 1]}})"},
+          {"scenes/Scene.json", R"({"objects": [{"template": "Car"}]})"}},
+         "templates/Car.json", "line 1, column 29", "number out of range: -1e999"},
         {"key written twice", {{"scenes/Scene.json", R"({"objects": [{}, {"components": [{"type": "Marker", "value": 1, "value": 2}]}]})"}},
          "scenes/Scene.json", "/objects/1/components/0/value", "key 'value' is written twice"},
         {"unknown component type", {{"scenes/Scene.json", R"({"objects": [{"components": [{"type": "Nope"}]}]})"}},
