@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/core/fnv1a.h"
+#include "engine/navigation/nav_validate.h"
 
 namespace engine {
 namespace {
@@ -389,13 +390,17 @@ bool ParseNavMesh(const std::vector<uint8_t>& bytes, NavMeshData& data, std::str
     bool ok = body.Get(parsed.origin.x) && body.Get(parsed.origin.y) && body.Get(parsed.origin.z) &&
               body.Get(parsed.tileWidth) && body.Get(parsed.tileHeight) && body.Get(maxTiles) &&
               body.Get(maxPolys) && body.Get(tileCount);
-    if (!ok || maxTiles <= 0 || maxPolys <= 0 || tileCount > static_cast<uint32_t>(maxTiles) ||
+    if (!ok || maxTiles <= 0 || maxPolys <= 0 ||
         !(parsed.tileWidth > 0.0f) || !(parsed.tileHeight > 0.0f)) {
         error = "bad mesh parameters";
         return false;
     }
     parsed.maxTiles = maxTiles;
     parsed.maxPolysPerTile = maxPolys;
+    if (tileCount > static_cast<uint32_t>(kMaxNavTiles)) {
+        error = std::to_string(tileCount) + " tiles is beyond the limit";
+        return false;
+    }
     for (uint32_t i = 0; i < tileCount; ++i) {
         uint32_t size = 0;
         std::vector<uint8_t> tile;
@@ -409,6 +414,7 @@ bool ParseNavMesh(const std::vector<uint8_t>& bytes, NavMeshData& data, std::str
         error = "unexpected bytes after the last tile";
         return false;
     }
+    if (!ValidateNavMeshData(parsed, error)) return false;
     data = std::move(parsed);
     return true;
 }

@@ -1,5 +1,10 @@
 #include "engine/navigation/nav_bake.h"
 
+#include <DetourNavMesh.h>
+
+#include <cmath>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,6 +125,51 @@ TEST(NavBake, DamagedFilesAreReportedNotTrusted) {
     EXPECT_FALSE(runtime.Get<Navigation>().Use(garbage, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(runtime.Get<Navigation>().hasNavMesh());
+}
+
+// Files with a right checksum and crafted contents: refused before Detour follows them.
+TEST(NavBake, CraftedContentsAreRefusedBeforeDetourSeesThem) {
+    const NavMeshData good = BakeNavMesh(nav_test::Block(), NavBakeSettings{});
+    ASSERT_FALSE(good.empty());
+    auto header = [](NavMeshData& d) { return reinterpret_cast<dtMeshHeader*>(d.tiles[0].data()); };
+    auto firstPoly = [](NavMeshData& d) {
+        const dtMeshHeader* h = reinterpret_cast<dtMeshHeader*>(d.tiles[0].data());
+        const size_t at = ((sizeof(dtMeshHeader) + 3) & ~size_t{3}) + ((sizeof(float) * 3 * h->vertCount + 3) & ~size_t{3});
+        return reinterpret_cast<dtPoly*>(d.tiles[0].data() + at);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(NavMeshData&)> craft;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a tile table of gigabytes", [](NavMeshData& d) { d.maxTiles = 1 << 30; }, "beyond the limits"},
+        {"no room for salt", [](NavMeshData& d) { d.maxTiles = 1 << 12, d.maxPolysPerTile = 1 << 12; }, "beyond the limits"},
+        {"more tiles than room", [](NavMeshData& d) { d.maxTiles = 1, d.tiles.push_back(d.tiles[0]); }, "tiles for room"},
+        {"infinite tile size", [](NavMeshData& d) { d.tileWidth = INFINITY; }, "tile size"},
+        {"counts past the tile", [&](NavMeshData& d) { header(d)->vertCount = 60000; }, "bytes but it has"},
+        {"negative count", [&](NavMeshData& d) { header(d)->bvNodeCount = -5; }, "outside 0.."},
+        {"polygons beyond the limit", [&](NavMeshData& d) { header(d)->polyCount = d.maxPolysPerTile + 1; }, "outside 0.."},
+        {"a vertex index past the end", [&](NavMeshData& d) { firstPoly(d)->verts[0] = 9999; }, "names vertex 9999"},
+        {"a neighbour past the end", [&](NavMeshData& d) { firstPoly(d)->neis[0] = 9999; }, "names neighbour 9999"},
+        {"off-mesh links", [&](NavMeshData& d) { header(d)->offMeshConCount = 1; }, "off-mesh"},
+        {"a short tile", [](NavMeshData& d) { d.tiles[0].resize(8); }, "shorter than a tile header"},
+    };
+    for (const Case& c : cases) {
+        NavMeshData crafted = good;
+        c.craft(crafted);
+        NavMeshData data;
+        std::string error;
+        EXPECT_FALSE(ParseNavMesh(SerializeNavMesh(crafted), data, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        Runtime runtime;
+        error.clear();
+        EXPECT_FALSE(runtime.Get<Navigation>().Use(crafted, error)) << c.name;
+        EXPECT_FALSE(runtime.Get<Navigation>().hasNavMesh()) << c.name;
+    }
+    NavMeshData data;
+    std::string error;
+    EXPECT_TRUE(ParseNavMesh(SerializeNavMesh(good), data, error)) << error;
 }
 
 TEST(NavBake, EmptyOrBrokenGeometryBakesNothingAndDoesNotCrash) {

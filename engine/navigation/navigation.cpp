@@ -1,4 +1,5 @@
 #include "engine/navigation/navigation.h"
+#include "engine/navigation/nav_validate.h"
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -69,6 +70,7 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
         error = "the navmesh has no tiles";
         return false;
     }
+    if (!ValidateNavMeshData(source, error)) return false;
     mesh = dtAllocNavMesh();
     dtNavMeshParams params{};
     params.orig[0] = source.origin.x;
@@ -85,12 +87,6 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
     }
     for (size_t i = 0; i < source.tiles.size(); ++i) {
         const auto& tile = source.tiles[i];
-        // Detour reads a tile's header before checking it; too short a tile is refused here.
-        if (tile.size() < sizeof(dtMeshHeader)) {
-            DestroyMesh();
-            error = "tile " + std::to_string(i) + " is too short";
-            return false;
-        }
         auto* copy = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
         std::memcpy(copy, tile.data(), tile.size());
         if (dtStatusFailed(mesh->addTile(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
