@@ -10,11 +10,14 @@
 #include <fmt/format.h>
 
 #include "app/session.h"
+#include "engine/ads/ad_layout.h"
+#include "engine/ads/ads.h"
 #include "engine/core/quality.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/window_input.h"
 #include "engine/navigation/navigation.h"
+#include "engine/render/ad_painter.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_painter.h"
 #include "engine/render/window.h"
@@ -90,12 +93,31 @@ private:
     bool mouseTouch_ = false;
 };
 
+// A covering advert takes every press and drag: its close button closes it, and nothing
+// reaches the game beneath. Releases still go through, so nothing held stays held; so do keys.
+// On the stepped clock (recorded runs) the advert closes itself, as it will in the replay.
+void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events, int width, int height) {
+    auto* ads = runtime.TryGet<engine::Ads>();
+    if (!ads || !ads->OnScreen().covering) return;
+    using Kind = engine::WindowEvent::Kind;
+    const engine::AdRect close = engine::CloseButtonRect(static_cast<float>(width), static_cast<float>(height));
+    const bool closable = ads->clock() == engine::Ads::Clock::RealTime;
+    std::erase_if(events, [&](const engine::WindowEvent& e) {
+        const bool press = (e.kind == Kind::MouseDown && e.button == 0) || e.kind == Kind::FingerDown;
+        if (press && closable && close.Contains(e.position.x, e.position.y)) ads->CloseCovering();
+        return e.kind == Kind::MouseDown || e.kind == Kind::FingerDown || e.kind == Kind::FingerMove;
+    });
+}
+
 }  // namespace
 
 engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
-    options.paintUi = engine::UiPainter(runtime);
+    options.paintUi = [ui = engine::UiPainter(runtime), ads = engine::AdPainter(runtime)](engine::UiCanvas& canvas) {
+        ui(canvas);
+        ads(canvas);
+    };
     auto* navigation = runtime.TryGet<engine::Navigation>();
     if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
         navigation->NavMeshLines(options.debugLines);
@@ -121,6 +143,11 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
     Session session(options, err);
     if (!session.ok()) return kExitFailure;
     engine::Runtime& runtime = session.runtime();
+    // Adverts keep real time in the window; a recorded or replayed run keeps the stepped
+    // clock, so that its adverts come and go the same way each time.
+    if (!session.replaying() && options.record.empty()) {
+        runtime.Get<engine::Ads>().SetClock(engine::Ads::Clock::RealTime);
+    }
 
     bool screenshotPending = !options.screenshot.empty();
     bool running = true;
@@ -135,6 +162,7 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
             if (e.kind == engine::WindowEvent::Kind::Quit) running = false;
             if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12") screenshotKey = true;
         }
+        TakeAdvertPresses(runtime, events, window->width(), window->height());
         feed.Feed(session.windowInput(), events, window->width(), window->height());
 
         const auto now = std::chrono::steady_clock::now();

@@ -25,18 +25,24 @@ function(backstreets_executable name sources deps)
     target_link_libraries(${name} PRIVATE ${deps} ${ARGN})
 endfunction()
 
-# backstreets_test(NAME SOURCES ... [DEPS ...]): a GoogleTest program registered with ctest.
-# Tests run from the repository root so that they can read content/.
+# backstreets_test(NAME SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest program registered
+# with ctest. Tests run from the repository root so that they can read content/. The label
+# "threads" marks the programs the ThreadSanitizer build runs.
 function(backstreets_test name)
     if(NOT BACKSTREETS_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     backstreets_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}" GTest::gtest GTest::gmock GTest::gtest_main)
+    set(labels)
+    if(ARG_LABELS)
+        set(labels PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60)
+        DISCOVERY_TIMEOUT 60
+        ${labels})
 endfunction()
 
 # backstreets_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark program.

@@ -970,6 +970,8 @@ def title(rng):
                                                "volume": 0.4}]},
         {"name": "City", "children": [drawn_only(o) for o in scenery if has_mesh(o)]},
         menu,
+        # The advert scheduler: kept across scene loads from here on.
+        {"name": "AdsManager", "tag": "AdsManager", "components": [{"type": "AdmobAds"}]},
     ]
 
 

@@ -36,8 +36,12 @@ public:
     void SetContentRoot(std::filesystem::path root);
     const std::filesystem::path& contentRoot() const { return contentRoot_; }
 
-    // LoadBuildList, then InstallSceneSource. False, with the reason, for a bad build list.
+    // LoadBuildList, InstallSceneSource and LoadAdsConfig. False, with the reason, for a bad
+    // build list or ad settings file.
     bool Install(std::string& error);
+    // Configures the Ads service from <content root>/ads.json when there is one; false, with
+    // the reason, for a bad file.
+    bool LoadAdsConfig(std::string& error);
     // Reads <content root>/build.json into runtime.scenes; on failure the list is unchanged.
     bool LoadBuildList(std::string& error);
     // Scene loads (runtime.scenes) read scene files from the content root from now on.

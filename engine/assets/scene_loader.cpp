@@ -542,7 +542,7 @@ void Assets::SetContentRoot(std::filesystem::path root) {
 
 bool Assets::Install(std::string& error) {
     InstallSceneSource();
-    return LoadBuildList(error);
+    return LoadBuildList(error) && LoadAdsConfig(error);
 }
 
 void Assets::InstallSceneSource() {
