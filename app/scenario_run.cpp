@@ -12,6 +12,7 @@
 #include "app/app_main.h"
 #include "app/content_location.h"
 #include "engine/core/json_text.h"
+#include "engine/storage/data_directory_lock.h"
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "app/session.h"
@@ -115,6 +116,8 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
         if (temporary.path.empty()) return Refuse(file, error, out, err);
         dataDir = temporary.path;
     }
+    const auto dataLock = engine::DataDirectoryLock::Take(dataDir, error);
+    if (!dataLock) return Refuse(file, error, out, err);
     runtime.Get<engine::Settings>().Open(dataDir);
     PresetSettings(runtime, scenario->settings);
 

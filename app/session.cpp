@@ -20,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
 #include "engine/input/window_input.h"
+#include "engine/storage/data_directory_lock.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui.h"
 #include "game/register.h"
@@ -102,6 +103,12 @@ bool Session::Start(std::ostream& err) {
     if (dataDir.empty()) {
         runtime.log.Warning("No data directory (HOME is unset): progress is kept in memory only");
     } else {
+        std::string lockError;
+        dataLock_ = engine::DataDirectoryLock::Take(dataDir, lockError);
+        if (!dataLock_) {
+            err << "backstreets: " << lockError << "\n";
+            return false;
+        }
         runtime.Get<engine::Settings>().Open(dataDir);
     }
     // A replay starts from the settings its recording started from.

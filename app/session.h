@@ -16,6 +16,7 @@
 #include "app/recording.h"
 
 namespace engine {
+class DataDirectoryLock;
 class Runtime;
 class WindowInput;
 }  // namespace engine
@@ -58,6 +59,7 @@ private:
     double wallSeconds_ = 0.0;
     std::ostream* err_ = nullptr;
     std::filesystem::path temporaryDataDir_;  // removed at the end of the run
+    std::unique_ptr<engine::DataDirectoryLock> dataLock_;  // one game at a time on the data directory
 };
 
 // Makes a fresh, empty temporary data directory ("backstreets-<random>" under the system's

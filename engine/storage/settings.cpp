@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -94,6 +96,15 @@ std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path,
 }
 
 }  // namespace
+
+// What could still be read from a damaged store: every row the table's tree still reaches,
+// read from both ends so that one damaged page loses only the rows on it.
+struct Settings::Salvage {
+    std::unordered_map<std::string, Value> values;
+    std::vector<std::string> invalidRows;  // keys whose value is unreadable
+    bool complete = true;                  // every row was reached
+    std::string lostAfter, lostBefore;     // the unreadable rows lie between these keys
+};
 
 // The SQLite side: one connection, its prepared statements, and the rows it loaded.
 struct Settings::Database {
@@ -215,6 +226,43 @@ struct Settings::Database {
         return Fail(rc);
     }
 
+    static std::string KeyOf(sqlite3_stmt* row) {
+        const unsigned char* keyText = sqlite3_column_text(row, 0);
+        return keyText != nullptr ? reinterpret_cast<const char*>(keyText) : "";
+    }
+
+    // A row of (key, type, value) as a value; nothing when it holds none. A number stored as
+    // the other numeric type (a hand-edited store) is kept as what it holds, and reads of the
+    // other type convert it, so it is never lost.
+    static std::optional<Value> DecodeRow(sqlite3_stmt* row) {
+        const int64_t type = sqlite3_column_int64(row, 1);
+        const int storage = sqlite3_column_type(row, 2);
+        if (type != static_cast<int>(Kind::Int) && type != static_cast<int>(Kind::Float)) return std::nullopt;
+        if (storage == SQLITE_INTEGER) {
+            const int64_t value = sqlite3_column_int64(row, 2);
+            if (type == static_cast<int>(Kind::Float)) return Value{Kind::Float, 0, static_cast<float>(value)};
+            if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+                return std::nullopt;
+            return Value{Kind::Int, static_cast<int32_t>(value), 0.0f};
+        }
+        if (storage == SQLITE_FLOAT) return Value{Kind::Float, 0, static_cast<float>(sqlite3_column_double(row, 2))};
+        // NaN is kept as NULL, as SQLite has no NaN.
+        if (storage == SQLITE_NULL && type == static_cast<int>(Kind::Float))
+            return Value{Kind::Float, 0, std::numeric_limits<float>::quiet_NaN()};
+        return std::nullopt;
+    }
+
+    // A file of tables that are not ours is another program's, not an empty store.
+    bool HasOtherTables() {
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &count, nullptr) !=
+            SQLITE_OK)
+            return false;
+        const bool any = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) > 0;
+        sqlite3_finalize(count);
+        return any;
+    }
+
     Result Load(bool tableMustExist) {
         sqlite3_stmt* select = nullptr;
         int rc =
@@ -223,38 +271,56 @@ struct Settings::Database {
             // A file made before the table existed (an empty file, a run cut short) has no values.
             if (!tableMustExist && (rc & 0xff) == SQLITE_ERROR &&
                 sqlite3_strglob("no such table*", sqlite3_errmsg(db)) == 0)
-                return {Outcome::Ok, {}};
+                return HasOtherTables() ? Result{Outcome::Damaged, "it holds no settings table, only other tables"}
+                                        : Result{Outcome::Ok, {}};
             if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::Damaged, Reason(db, rc)};
             return Fail(rc);
         }
         while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-            const unsigned char* keyText = sqlite3_column_text(select, 0);
-            const std::string key =
-                keyText != nullptr ? reinterpret_cast<const char*>(keyText) : "";
-            const int64_t type = sqlite3_column_int64(select, 1);
-            const int storage = sqlite3_column_type(select, 2);
-            if (type == static_cast<int>(Kind::Int) && storage == SQLITE_INTEGER) {
-                const int64_t value = sqlite3_column_int64(select, 2);
-                if (value >= std::numeric_limits<int32_t>::min() &&
-                    value <= std::numeric_limits<int32_t>::max()) {
-                    loaded[key] = Value{Kind::Int, static_cast<int32_t>(value), 0.0f};
-                    continue;
-                }
-            } else if (type == static_cast<int>(Kind::Float) &&
-                       (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER ||
-                        storage == SQLITE_NULL)) {
-                // NaN is kept as NULL, as SQLite has no NaN.
-                const float value = storage == SQLITE_NULL
-                                        ? std::numeric_limits<float>::quiet_NaN()
-                                        : static_cast<float>(sqlite3_column_double(select, 2));
-                loaded[key] = Value{Kind::Float, 0, value};
-                continue;
+            const std::string key = KeyOf(select);
+            if (std::optional<Value> value = DecodeRow(select)) {
+                loaded[key] = *value;
+            } else {
+                skippedRows.push_back(key);
             }
-            skippedRows.push_back(key);
         }
         sqlite3_finalize(select);
         if (rc != SQLITE_DONE) return Fail(rc);
         return {Outcome::Ok, {}};
+    }
+
+    static Salvage SalvageRows(const std::filesystem::path& path) {
+        Salvage salvage;
+        Database reader;
+        // Read in place without making journal files beside it, unless its log holds rows too.
+        std::error_code ec;
+        const bool hasLog = std::filesystem::exists(path.string() + "-wal", ec);
+        const std::string name = hasLog ? path.string() : ReadOnlyUri(path);
+        if (sqlite3_open_v2(name.c_str(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            salvage.complete = false;
+            return salvage;
+        }
+        auto scan = [&](const char* sql, const std::string* stopAt) {
+            sqlite3_stmt* select = nullptr;
+            if (sqlite3_prepare_v2(reader.db, sql, -1, &select, nullptr) != SQLITE_OK) return false;
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+                const std::string key = KeyOf(select);
+                if (stopAt != nullptr && key <= *stopAt) break;
+                if (std::optional<Value> value = DecodeRow(select)) {
+                    salvage.values[key] = *value;
+                } else {
+                    salvage.invalidRows.push_back(key);
+                }
+                (stopAt == nullptr ? salvage.lostAfter : salvage.lostBefore) = key;
+            }
+            sqlite3_finalize(select);
+            return rc == SQLITE_DONE || rc == SQLITE_ROW;
+        };
+        if (scan("SELECT key, type, value FROM settings ORDER BY key", nullptr)) return salvage;
+        salvage.complete = false;
+        scan("SELECT key, type, value FROM settings ORDER BY key DESC", &salvage.lostAfter);
+        return salvage;
     }
 
     // Runs a prepared statement once; returns the SQLite result code.
@@ -336,19 +402,26 @@ bool Settings::Open(const std::filesystem::path& directory) {
     auto database = std::make_unique<Database>();
     Database::Result result{Database::Outcome::Ok, {}};
     if (fs::exists(path_, ec)) {
+        // A file another game process is setting up right now is empty too, for a moment.
+        const bool settled = fs::last_write_time(path_, ec) < fs::file_time_type::clock::now() - std::chrono::seconds(10);
+        if (fs::file_size(path_, ec) == 0 && !ec && settled)
+            runtime_.log.Warningf("Settings: {} is empty (no saved values); a fresh store starts in it", path_.string());
         result = Database().Open(path_, Database::Mode::Probe);
         if (result.outcome == Database::Outcome::Unavailable)
             result.outcome = Database::Outcome::Ok;  // decided below
     }
     if (result.outcome == Database::Outcome::Ok) result = database->OpenWaitingForOthers(path_);
+    std::optional<Salvage> salvaged;
     if (result.outcome == Database::Outcome::Damaged) {
         database = std::make_unique<Database>();  // release the damaged file before moving it
+        salvaged = Database::SalvageRows(path_);
         std::string moveError;
         if (auto aside = SetAside(path_, moveError)) {
             runtime_.log.Warningf(
                 "Settings: {} is damaged ({}); moved it to {} and started a fresh store",
                 path_.string(), result.reason, aside->string());
             result = database->OpenWaitingForOthers(path_);
+            ReportSalvage(*salvaged);
         } else {
             runtime_.log.Warningf(
                 "Settings: {} is damaged ({}) and could not be moved aside ({}); settings are "
@@ -377,11 +450,17 @@ bool Settings::Open(const std::filesystem::path& directory) {
                 path_.string(), key);
         }
     }
+    // What was read from a damaged store goes into the fresh one.
+    if (salvaged && writable) {
+        for (const auto& [key, value] : salvaged->values) {
+            if (merged.emplace(key, value).second) unsaved_.insert(key);
+        }
+    }
     // Writes made before the file was open are newer than the file.
     for (const std::string& key : unsaved_) {
         if (const Value* value = Find(key)) {
             merged[key] = *value;
-        } else {
+        } else if (!salvaged || !salvaged->values.contains(key)) {
             merged.erase(key);
         }
     }
@@ -390,6 +469,31 @@ bool Settings::Open(const std::filesystem::path& directory) {
     database_ = std::move(database);
     SaveUnsaved();
     return true;
+}
+
+void Settings::ReportSalvage(const Salvage& salvage) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : salvage.values) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::string carried;
+    for (const std::string& key : keys) carried += (carried.empty() ? "\"" : ", \"") + key + "\"";
+    if (keys.empty()) {
+        runtime_.log.Warning("Settings: no value could be read from the damaged store");
+    } else {
+        runtime_.log.Warningf("Settings: carried {} values from the damaged store into the fresh one: {}", keys.size(),
+                              carried);
+    }
+    for (const std::string& key : salvage.invalidRows)
+        runtime_.log.Warningf("Settings: lost \"{}\": the damaged store holds no valid value for it", key);
+    if (!salvage.complete) {
+        if (salvage.lostAfter.empty() && salvage.lostBefore.empty()) {
+            runtime_.log.Warning("Settings: lost every value of the damaged store: its table cannot be read");
+        } else {
+            runtime_.log.Warningf("Settings: lost the values stored between \"{}\" and \"{}\" (unreadable part of the file)",
+                                  salvage.lostAfter.empty() ? "the first key" : salvage.lostAfter,
+                                  salvage.lostBefore.empty() ? "the last key" : salvage.lostBefore);
+        }
+    }
 }
 
 void Settings::Close() {
@@ -404,12 +508,27 @@ const Settings::Value* Settings::Find(std::string_view key) const {
 
 int32_t Settings::GetInt(std::string_view key, int32_t defaultValue) const {
     const Value* value = Find(key);
-    return value != nullptr && value->kind == Kind::Int ? value->intValue : defaultValue;
+    if (value == nullptr) return defaultValue;
+    if (value->kind == Kind::Int) return value->intValue;
+    const float stored = value->floatValue;
+    if (!std::isfinite(stored)) return defaultValue;
+    const auto whole = static_cast<int32_t>(
+        std::clamp(std::trunc(static_cast<double>(stored)), double{std::numeric_limits<int32_t>::min()},
+                   double{std::numeric_limits<int32_t>::max()}));
+    runtime_.log.WarningOnce(fmt::format("Settings.otherType.{}", key),
+                             fmt::format("Settings: \"{}\" holds the real number {}; read as the whole number {}",
+                                         key, stored, whole));
+    return whole;
 }
 
 float Settings::GetFloat(std::string_view key, float defaultValue) const {
     const Value* value = Find(key);
-    return value != nullptr && value->kind == Kind::Float ? value->floatValue : defaultValue;
+    if (value == nullptr) return defaultValue;
+    if (value->kind == Kind::Float) return value->floatValue;
+    runtime_.log.WarningOnce(fmt::format("Settings.otherType.{}", key),
+                             fmt::format("Settings: \"{}\" holds the whole number {}; read as a real number", key,
+                                         value->intValue));
+    return static_cast<float>(value->intValue);
 }
 
 bool Settings::HasKey(std::string_view key) const {

@@ -93,6 +93,8 @@ private:
     void Save(const std::string& key);
     bool SaveUnsaved();
     void ReportWriteFailure(const std::string& reason);
+    struct Salvage;
+    void ReportSalvage(const Salvage& salvage);
 
     Runtime& runtime_;
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+
+#include <chrono>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,8 +133,8 @@ TEST_F(SettingsTest, ValuesSurviveReopen) {
     Run([](Settings& settings, Runtime&) { EXPECT_FALSE(settings.HasKey("Money")); });
 }
 
-TEST_F(SettingsTest, AKeyHoldsOneTypeAndTheOtherReadsAsAbsent) {
-    Run([](Settings& settings, Runtime&) {
+TEST_F(SettingsTest, AKeyHoldsOneTypeAndTheOtherTypeReadsItConverted) {
+    Run([](Settings& settings, Runtime& runtime) {
         EXPECT_FALSE(settings.HasKey("Missing"));
         EXPECT_EQ(settings.GetInt("Missing"), 0);
         EXPECT_EQ(settings.GetFloat("Missing"), 0.0f);
@@ -140,17 +142,34 @@ TEST_F(SettingsTest, AKeyHoldsOneTypeAndTheOtherReadsAsAbsent) {
 
         settings.SetInt("Money", 100);
         EXPECT_TRUE(settings.HasKey("Money"));
-        EXPECT_EQ(settings.GetFloat("Money"), 0.0f);
-        EXPECT_EQ(settings.GetFloat("Money", 2.5f), 2.5f);
+        EXPECT_EQ(settings.GetFloat("Money", 2.5f), 100.0f);
+        EXPECT_TRUE(runtime.log.Contains("\"Money\" holds the whole number 100"));
 
         settings.SetFloat("Switched", 1.5f);
         settings.SetInt("Switched", 4);  // the later write's type wins
-        EXPECT_EQ(settings.GetFloat("Switched"), 0.0f);
+        EXPECT_EQ(settings.GetInt("Switched"), 4);
+        settings.SetFloat("Best", -250.75f);
+        EXPECT_EQ(settings.GetInt("Best"), -250);  // the whole part
+        EXPECT_TRUE(runtime.log.Contains("\"Best\" holds the real number -250.75; read as the whole number -250"));
     });
     Run([](Settings& settings, Runtime&) {
-        EXPECT_EQ(settings.GetFloat("Money"), 0.0f);
         EXPECT_EQ(settings.GetInt("Money"), 100);
         EXPECT_EQ(settings.GetInt("Switched"), 4);
+        EXPECT_EQ(settings.GetFloat("Best"), -250.75f);
+    });
+}
+
+// A hand-edited store: the money written as a real number is read, never lost.
+TEST_F(SettingsTest, NumberOfTheOtherTypeInTheFileIsReadNotLost) {
+    Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 5); });
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = 2500.9 WHERE key = 'Money'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Run([](Settings& settings, Runtime& runtime) {
+        EXPECT_EQ(settings.GetInt("Money"), 2500);
+        EXPECT_TRUE(runtime.log.Contains("read as the whole number 2500"));
     });
 }
 
@@ -207,6 +226,50 @@ TEST_F(SettingsTest, SQLiteFileOfAnotherShapeIsSetAside) {
         EXPECT_TRUE(runtime.log.Contains("is damaged"));
         settings.SetInt("Money", 1);
     });
+    EXPECT_EQ(DamagedCopies(directory).size(), 1u);
+}
+
+// One damaged page loses only the rows on it: the rest is carried into the fresh store and
+// the log says what was lost.
+TEST_F(SettingsTest, DamagedStoreKeepsEveryRowThatCanStillBeRead) {
+    const std::string valid = ValidStoreBytes(3000);
+    const size_t pageSize = 4096;
+    ASSERT_GT(valid.size(), 6 * pageSize);
+    std::string damaged = valid;
+    const size_t page = valid.size() / pageSize / 2;  // a leaf in the middle of the table
+    for (size_t i = page * pageSize; i < (page + 1) * pageSize; ++i) damaged[i] = static_cast<char>((i * 7919) % 251);
+    WriteBytes(File(), damaged);
+    int kept = 0;
+    Run([&](Settings& settings, Runtime& runtime) {
+        EXPECT_TRUE(runtime.log.Contains("is damaged"));
+        EXPECT_TRUE(runtime.log.Contains("carried"));
+        EXPECT_TRUE(runtime.log.Contains("lost the values stored between"));
+        for (int i = 0; i < 3000; ++i) kept += settings.HasKey("key" + std::to_string(i)) ? 1 : 0;
+    });
+    EXPECT_GT(kept, 2500);
+    EXPECT_LT(kept, 3000);
+    EXPECT_FALSE(DamagedCopies(directory).empty());
+    Run([&](Settings& settings, Runtime& runtime) {
+        int again = 0;
+        for (int i = 0; i < 3000; ++i) again += settings.HasKey("key" + std::to_string(i)) ? 1 : 0;
+        EXPECT_EQ(again, kept);  // written into the fresh file
+        EXPECT_FALSE(runtime.log.Contains("damaged"));
+    });
+}
+
+TEST_F(SettingsTest, EmptyFileAndAnotherProgramsFileAreReported) {
+    WriteBytes(File(), "");
+    fs::last_write_time(File(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    Run([](Settings& settings, Runtime& runtime) {
+        EXPECT_TRUE(runtime.log.Contains("is empty"));
+        settings.SetInt("Money", 3);
+    });
+    fs::remove(File());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    Run([](Settings&, Runtime& runtime) { EXPECT_TRUE(runtime.log.Contains("holds no settings table")); });
     EXPECT_EQ(DamagedCopies(directory).size(), 1u);
 }
 
