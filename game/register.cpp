@@ -7,6 +7,9 @@
 #include "game/characters/public_character.h"
 #include "game/frontend/admob_ads.h"
 #include "game/frontend/title.h"
+#include "game/missions/mission1.h"
+#include "game/missions/mission1_waypoints.h"
+#include "game/missions/mission2.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/mission_progress.h"
 #include "game/missions/race_car_script.h"
@@ -64,6 +67,8 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Race3>();
     registry.Register<Race4>();
     registry.Register<Mission1>();
+    registry.Register<Mission1Waypoints>();
+    registry.Register<Mission2>();
     registry.Register<Level1Manager>();
     registry.Register<Level2Manager>();
     // On-foot player.

@@ -2,6 +2,8 @@
 
 #include "engine/ui/text.h"
 #include "game/characters/done_last_player_sighting.h"
+#include "game/missions/mission1.h"
+#include "game/missions/mission2.h"
 #include "game/missions/mission_progress.h"
 #include "game/state/game_manager.h"
 
@@ -11,6 +13,11 @@ namespace {
 
 constexpr std::string_view kRaceOffer =
     "Follow the waypoints, be fast and dont look back, get in a car quick the clock is ticking!";
+
+// The object of a mission component, or none.
+engine::Ref<engine::GameObject> ObjectOf(const engine::Component* mission) {
+    return mission ? engine::Ref<engine::GameObject>(mission->gameObject()) : nullptr;
+}
 
 }  // namespace
 
@@ -124,11 +131,11 @@ void MissionManager::MissionStart() {
 
     const std::string& selected = statics<MissionManager>().currentSelectdMission;
     if (selected == "Mission1") {
-        if (!ActivateMission(mission1)) return;
-        if (!CallMissionOperation(*mission1, "Mission1", "StartMission")) return;
+        if (!ActivateMission(ObjectOf(mission1.get()))) return;
+        mission1->StartMission();
         ExitVehicleForMission();
     } else if (selected == "Mission2") {
-        if (!ActivateMission(mission2)) return;
+        if (!ActivateMission(ObjectOf(mission2.get()))) return;
         // Mission 2 starts itself when its object is first activated.
         ExitVehicleForMission();
     } else if (selected == "Race1" || selected == "Race2" || selected == "Race3" || selected == "Race4") {
@@ -139,6 +146,12 @@ void MissionManager::MissionStart() {
     }
 
     if (statics<GameManager>().inVehicle && player) player->SetActive(false);
+}
+
+bool MissionManager::ShowMissionPoints() {
+    if (!missionPoints) return false;
+    missionPoints->SetActive(true);
+    return true;
 }
 
 bool MissionManager::ResetMission(const engine::Ref<engine::GameObject>& missionObject,
@@ -166,7 +179,11 @@ void MissionManager::MissionFinished() {
     } else if (selected == "Race4") {
         reset = ResetMission(race4, "Race4");
     } else if (selected == "Mission1") {
-        reset = ResetMission(mission1, "Mission1");
+        reset = false;
+        if (mission1) {
+            mission1->Reset();
+            reset = ShowMissionPoints();
+        }
     }
     if (!reset) return;
     selected.clear();

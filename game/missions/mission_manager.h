@@ -15,6 +15,8 @@ namespace game {
 
 class DoneLastPlayerSighting;
 class GameManager;
+class Mission1;
+class Mission2;
 
 class MissionManager : public engine::Behaviour {
 public:
@@ -38,8 +40,10 @@ public:
     engine::Ref<engine::Text> missionHeader;
     engine::Ref<engine::Text> missionText;
     bool missionPanelActive = false;
-    engine::Ref<engine::GameObject> mission1;
-    engine::Ref<engine::GameObject> mission2;
+    // The story missions' objects, held by their components: a mission object without its
+    // component is refused when the scene loads.
+    engine::Ref<Mission1> mission1;
+    engine::Ref<Mission2> mission2;
     engine::Ref<engine::GameObject> race1;
     engine::Ref<engine::GameObject> race2;
     engine::Ref<engine::GameObject> race3;
@@ -63,7 +67,8 @@ private:
     // Activates the mission panel and a mission object; false when either is missing.
     bool ActivateMission(const engine::Ref<engine::GameObject>& missionObject);
     void ExitVehicleForMission();
-    // Resets a race or mission 1 and shows the markers; false when a step could not run.
+    bool ShowMissionPoints();
+    // Resets a race and shows the markers; false when a step could not run.
     bool ResetMission(const engine::Ref<engine::GameObject>& missionObject, std::string_view typeName);
 };
 

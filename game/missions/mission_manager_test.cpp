@@ -4,6 +4,8 @@
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/text.h"
 #include "game/characters/done_last_player_sighting.h"
+#include "game/missions/mission1.h"
+#include "game/missions/mission2.h"
 #include "game/missions/mission_progress.h"
 #include "game/missions/race_car_script.h"
 #include "game/state/game_manager.h"
@@ -157,14 +159,46 @@ TEST_F(MissionManagerTest, MissionTwoAndUnknownIdsResetNothingAndKeepMarkersHidd
     EXPECT_EQ(race1.GetComponent<FakeRace1>()->resets, 0);
 }
 
-TEST_F(MissionManagerTest, MissionWhoseComponentIsMissingEndsAtThatStep) {
-    GameObject& mission1 = Object("Mission1Mission");
-    mission1.SetActive(false);
-    manager.mission1 = mission1;
+TEST_F(MissionManagerTest, StoryMissionsStartOnFootAndOnlyMissionOneIsReset) {
+    GameObject& gameManagerObject = Object("GameManager");
+    gameManagerObject.SetActive(false);
+    manager.gameManager = gameManagerObject.AddComponent<GameManager>();
+    manager.gameManager->player = player;
+    GameObject& mission1Object = Object("Mission1Mission");
+    mission1Object.SetActive(false);
+    manager.mission1 = mission1Object.AddComponent<Mission1>();
+    GameObject& mission2Object = Object("Mission2Mission");
+    mission2Object.SetActive(false);
+    manager.mission2 = mission2Object.AddComponent<Mission2>();
+    player.tag = "Player";
+
+    runtime.statics<GameManager>().inVehicle = true;
     selected() = "Mission1";
     manager.MissionStart();
-    EXPECT_TRUE(mission1.activeSelf()) << "steps before the missing one stay done";
-    EXPECT_TRUE(missionPanel.activeSelf());
+    EXPECT_TRUE(mission1Object.activeSelf());
+    EXPECT_TRUE(manager.mission1->missionStarted);
+    EXPECT_FALSE(runtime.statics<GameManager>().inVehicle) << "the mission begins on foot";
+    EXPECT_TRUE(player.activeSelf());
+    StepFrames(1);
+    EXPECT_EQ(manager.mission1->player.get(), &player) << "created once the player is out";
+
+    manager.MissionFinished();
+    EXPECT_TRUE(Logged("Resetting Mission1"));
+    EXPECT_FALSE(mission1Object.activeSelf());
+    EXPECT_TRUE(missionPoints.activeSelf());
+
+    selected() = "Mission2";
+    missionPoints.SetActive(false);
+    manager.MissionStart();
+    EXPECT_TRUE(mission2Object.activeSelf());
+    EXPECT_FALSE(Logged("Starting Mission 2")) << "mission 2 starts itself at the next frame";
+    StepFrames(1);
+    EXPECT_TRUE(manager.mission2->missionStarted);
+    manager.MissionFinished();
+    EXPECT_TRUE(mission2Object.activeSelf());
+    EXPECT_FALSE(missionPoints.activeSelf());
+    EXPECT_TRUE(gamePanel.activeSelf());
+    EXPECT_TRUE(playerControls.activeSelf());
 }
 
 class RaceCarScriptTest : public MissionManagerTest {

@@ -20,12 +20,6 @@ void Race2::Describe(engine::TypeInfo<Race2>& t) {
     t.Static("finished", &Statics::finished);
 }
 
-void Mission1::Describe(engine::TypeInfo<Mission1>& t) {
-    t.Name("Mission1");
-    t.Static("mission1Stage", &Statics::mission1Stage);
-    t.Static("vanEnd", &Statics::vanEnd);
-}
-
 void Level1Manager::Describe(engine::TypeInfo<Level1Manager>& t) {
     t.Name("Level1Manager");
     t.Static("mission1Stage", &Statics::mission1Stage);

@@ -44,15 +44,6 @@ public:
     static void Describe(engine::TypeInfo<Race2>& t);
 };
 
-class Mission1 : public engine::Behaviour {
-public:
-    struct Statics {
-        int mission1Stage = 0;
-        bool vanEnd = false;
-    };
-    static void Describe(engine::TypeInfo<Mission1>& t);
-};
-
 class Level1Manager : public engine::Behaviour {
 public:
     struct Statics {

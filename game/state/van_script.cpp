@@ -1,7 +1,7 @@
 #include "game/state/van_script.h"
 
 #include "engine/physics/collision.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/mission1.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/mission1.h"
 #include "game/state/game_manager.h"
 #include "game/state/money_script.h"
 #include "game/state/traffic_light.h"
