@@ -23,6 +23,8 @@ import os
 import random
 import sys
 
+from citygen_story_missions import story_missions
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
 TEMPLATES = os.path.join(ROOT, "content", "templates")
@@ -693,35 +695,50 @@ def hud():
         image("MissionInfo", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -100), size=(520, 150)),
               raycast=False, children=[
                   text("MissionPanelHeader", "", 30, "UpperCenter", "#F6E05E",
-                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
+                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40)), oid="missionPanelHeader"),
                   text("MissionPanelText", "", 22, "MiddleCenter", "#FFFFFF",
-                       rect((0, 0.5), (1, 0.5), (0.5, 0.5), (0, 8), (0, 32))),
+                       rect((0, 0.5), (1, 0.5), (0.5, 0.5), (0, 8), (0, 32)), oid="missionPanelText"),
                   text("MissionClock", "00:00", 34, "LowerLeft", "#FFFFFF",
-                       rect((0, 0), (0.5, 0), (0, 0), (16, 8), (0, 44))),
+                       rect((0, 0), (0.5, 0), (0, 0), (16, 8), (0, 44)), oid="missionClock"),
                   text("MissionBest", "Best: --:--", 22, "LowerRight", "#CBD5E0",
-                       rect((0.5, 0), (1, 0), (1, 0), (-16, 12), (0, 36))),
+                       rect((0.5, 0), (1, 0), (1, 0), (-16, 12), (0, 36)), oid="missionBest"),
               ]),
     ])
-    finish = panel("MissionFinishPanel", oid="missionFinishPanel", active=False, color="#00000090", group_alpha=0,
+    # The result panels start opaque: a mission fades them in by 0.2 x the frame time, once.
+    finish = panel("MissionFinishPanel", oid="missionFinishPanel", active=False, color="#00000090", group_alpha=1,
                    children=[
-                       text("MissionResultHeader", "", 56, rt=rect((0.5, 0.5), pos=(0, 150), size=(900, 80))),
-                       text("MissionResultText", "", 30, rt=rect((0.5, 0.5), pos=(0, 60), size=(900, 90))),
-                       text("MissionResultBest", "", 26, rt=rect((0.5, 0.5), pos=(0, -10), size=(900, 40))),
+                       text("MissionResultHeader", "", 56, rt=rect((0.5, 0.5), pos=(0, 150), size=(900, 80)),
+                            oid="missionResultHeader"),
+                       text("MissionResultText", "", 30, rt=rect((0.5, 0.5), pos=(0, 70), size=(900, 70)),
+                            oid="missionResultText"),
+                       text("MissionResultTime", "", 26, rt=rect((0.5, 0.5), pos=(0, 20), size=(900, 40)),
+                            oid="missionResultTime"),
+                       text("MissionResultBest", "", 26, rt=rect((0.5, 0.5), pos=(0, -20), size=(900, 40)),
+                            oid="missionResultBest"),
                        button("MissionFinishButton", "CONTINUE", rect((0.5, 0.5), pos=(0, -120), size=(320, 84)),
                               [mm], ["MissionFinished"], label_size=32),
                    ])
-    failed = panel("MissionFailedPanel", oid="missionFailedPanel", active=False, color="#40000090", group_alpha=0,
+    # A mission's result when the player died: mission 1's death, and mission 2's end.
+    failed = panel("MissionFailedPanel", oid="missionFailedPanel", active=False, color="#40000090", group_alpha=1,
                    children=[
-                       text("MissionFailedHeader", "Mission failed", 56, rt=rect((0.5, 0.5), pos=(0, 120),
-                                                                                   size=(900, 80))),
-                       text("MissionFailedText", "You died!", 30, rt=rect((0.5, 0.5), pos=(0, 40), size=(900, 60))),
+                       text("MissionFailedHeader", "Mission failed", 56, rt=rect((0.5, 0.5), pos=(0, 150),
+                                                                                   size=(900, 80)),
+                            oid="missionFailedHeader"),
+                       text("MissionFailedText", "You died!", 30, rt=rect((0.5, 0.5), pos=(0, 70), size=(900, 60)),
+                            oid="missionFailedText"),
+                       text("MissionFailedTime", "", 26, rt=rect((0.5, 0.5), pos=(0, 20), size=(900, 40)),
+                            oid="missionFailedTime"),
+                       text("MissionFailedBest", "", 26, rt=rect((0.5, 0.5), pos=(0, -20), size=(900, 40)),
+                            oid="missionFailedBest"),
                        button("MissionFailedButton", "CONTINUE", rect((0.5, 0.5), pos=(0, -100), size=(320, 84)),
                               [mm], ["MissionFinished"], label_size=32),
                    ])
     return {"name": "HUD", "components": [{"type": "Canvas", "referenceResolution": [1280, 720, 0],
                                            "matchWidthOrHeight": 0.5}],
-            "children": [game_panel, player_controls, vehicle_controls, mission_panel, offer, finish, failed,
-                         pause_panel, game_over]}
+            # A mission's result draws over the game-over panel that a death also shows: its
+            # button comes first, and the game-over panel's Retry stays behind it.
+            "children": [game_panel, player_controls, vehicle_controls, mission_panel, offer, pause_panel, game_over,
+                         finish, failed]}
 
 
 def minimap_camera(name, target):
@@ -857,6 +874,7 @@ def game_objects():
              "gameOverPanel": "@missionFailedPanel", "gamePanel": "@gamePanel", "missionPanel": "@missionPanel",
              "missionPoints": "@missionPoints", "lastPlayerSighting": "@lastPlayerSighting",
              "missionHeader": "@missionHeader:Text", "missionText": "@missionText:Text",
+             "mission1": "@mission1Object", "mission2": "@mission2Object",
              "waypointSoundPrefab": "template:WaypointSound", "gameManager": "@gameManager"}]},
     ]
 
@@ -884,6 +902,7 @@ def city(rng):
     objects.append({"name": "Vehicles", "children": vehicles()})
     objects.append({"name": "MoneyPickups", "children": money_pickups(rng)})
     objects.append(markers())
+    objects += story_missions()
     objects.append(hud())
     return objects
 
