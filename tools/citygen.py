@@ -33,7 +33,8 @@ LINES = [-175, -105, -35, 35, 105, 175]  # street centre lines, both axes
 ROAD_HALF = 5.0          # asphalt either side of a centre line
 PAVEMENT = 3.0           # beyond the asphalt
 CITY_EDGE = 200.0        # the quay on the east, the city's edge elsewhere
-WATER_TOP = -1.0
+WATER_TOP = -1.0           # the drawn surface
+WATER_COLLIDER_TOP = -2.6  # what the water's collider meets: a car's roof is then under the surface
 
 HOTEL = (2, 3)
 YARD = (4, 1)
@@ -232,9 +233,10 @@ def car_template(name, body_color, truck=False):
 
 def pickup_zone():
     """The VehicleCollider volume: under the chassis, so it meets pickups the car drives over
-    and never the player standing beside it."""
-    return {"name": "PickupZone", "position": [0, 0.35, 0],
-            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.7, 3.4]},
+    and never the player standing beside it. Its floor stays 0.2 m clear of the road even with
+    the springs compressed, so the ground never enters or leaves it."""
+    return {"name": "PickupZone", "position": [0, 0.5, 0],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.6, 3.4]},
                            {"type": "VehicleCollider"}]}
 
 
@@ -466,10 +468,28 @@ def open_ground(rng, i, j):
     return objs
 
 
+GROUND_TILE = 40.0  # [Units: m] side of one ground collider
+
+
+def ground_tiles():
+    """The city's ground as boxes of GROUND_TILE metres: rays and contacts against one box
+    hundreds of metres wide lose the precision that the walk's 0.2 m ground check needs."""
+    tiles = []
+    x = -240.0
+    while x < CITY_EDGE:
+        x1 = min(x + GROUND_TILE, CITY_EDGE)
+        z = -240.0
+        while z < 240.0:
+            z1 = min(z + GROUND_TILE, 240.0)
+            tiles.append(collider_span(f"Ground_{int(x)}_{int(z)}", x, x1, -2, 0, z, z1))
+            z = z1
+        x = x1
+    return tiles
+
+
 def streets():
     """Ground, pavements, road markings, water and quay."""
-    objs = [
-        collider_span("Ground", -240, CITY_EDGE, -2, 0, -240, 240),
+    objs = ground_tiles() + [
         flat("GroundSurface", ((-240 + CITY_EDGE) / 2, 0, 0), CITY_EDGE + 240, 480, "#3B3E42"),
         collider_span("GroundFarW", -600, -240, -2, 0, -600, 600),
         collider_span("GroundFarN", -240, CITY_EDGE, -2, 0, 240, 600),
@@ -491,12 +511,16 @@ def streets():
     for k, line in enumerate(LINES):
         objs.append(flat(f"MarkingNS{k}", (line, 0.01, 0), 0.25, 2 * 183, "#E6D36A"))
         objs.append(flat(f"MarkingEW{k}", (0, 0.012, line), 2 * 183, 0.25, "#E6D36A"))
-    # The quay edge and the water: the water is solid, so whatever touches it is in it.
+    # The quay edge and the water: the water is solid, so whatever touches it is in it. Its
+    # collider lies a metre and more under the drawn surface, on the "Water" layer that wheels
+    # do not ride on: a car driven off the quay sinks out of sight before it touches.
     objs.append(flat("QuayEdge", (CITY_EDGE - 0.4, 0.02, 0), 0.8, 480, "#C9C4B5"))
     for k, z in enumerate((-160, -110, -60, 10, 60, 110, 160)):
         objs.append(solid(f"Bollard{k}", (CITY_EDGE - 1.0, 0.4, z), (0.4, 0.8, 0.4), "#222222", shape="cylinder"))
-    objs.append(collider_span("Water", CITY_EDGE, 420, WATER_TOP - 4, WATER_TOP, -600, 600,
-                              extra=[{"type": "WaterCollide"}]))
+    water = collider_span("Water", CITY_EDGE, 420, WATER_COLLIDER_TOP - 4, WATER_COLLIDER_TOP, -600, 600,
+                          extra=[{"type": "WaterCollide"}])
+    water["layer"] = "Water"
+    objs.append(water)
     objs.append(flat("WaterSurface", ((CITY_EDGE + 420) / 2, WATER_TOP, 0), 420 - CITY_EDGE, 1200, "#2E6E9E"))
     # The quay wall, seen from the water.
     objs.append({"name": "QuayWall", "position": vec(CITY_EDGE, WATER_TOP / 2, 0), "rotation": [0, 0, -90],
@@ -556,7 +580,7 @@ MISSION_MARKERS = [
     ("Race3", (-140.0, 0, 125.0)),   # open ground, north
     ("Race4", (70.0, 0, 140.0)),     # the northern avenue
     ("Mission1", (0.0, 0, 59.0)),    # the hotel forecourt, by the canopy
-    ("Mission2", (60.0, 0, -10.0)),  # a back street in the middle of town
+    ("Mission2", (70.0, 0, -35.0)),  # a back street in the middle of town
 ]
 
 POLICE_SPAWNS = [(35.0, -105.0), (-35.0, 35.0), (105.0, 105.0), (-105.0, -105.0), (-175.0, 35.0)]
@@ -786,7 +810,7 @@ def player():
             {"type": "Rigidbody", "mass": 70, "freezeRotation": True, "angularDrag": 0.05},
             {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.3, "height": 1.8},
             {"type": "Animator", "controller": "player", "applyRootMotion": True},
-            {"type": "CharMove", "stationaryTurnSpeed": 1440, "movingTurnSpeed": 1080},
+            {"type": "CharMove", "stationaryTurnSpeed": 20, "movingTurnSpeed": 20},
             {"type": "UserInput", "normalViewX": 0.45, "normalViewY": 1.55, "normalViewZ": -3.2,
              "aimViewX": 0.55, "aimViewY": 1.5, "aimViewZ": -1.6, "rotationOn": False,
              "spine": "@playerSpine", "bulletSpawnPoint": "@muzzle", "cartridgeSpawnPoint": "@cartridgePoint",
@@ -899,8 +923,10 @@ def city(rng):
                 env += buildings(rng, i, j)
     objects.append({"name": "City", "children": env})
     objects.append({"name": "TrafficLights", "children": traffic_lights()})
-    objects.append({"name": "Vehicles", "children": vehicles()})
-    objects.append({"name": "MoneyPickups", "children": money_pickups(rng)})
+    # Vehicles and pickups are top-level: the rules of the game read the root of a collider's
+    # object (a vehicle's tag, a pickup's name), and a folder above them would be that root.
+    objects += vehicles()
+    objects += money_pickups(rng)
     objects.append(markers())
     objects += story_missions()
     objects.append(hud())

@@ -20,24 +20,35 @@ using physics_internal::ToBt;
 
 namespace vehicles_internal {
 
-// Wheel rays see every solid collider but the vehicle's own body; static colliders are plain
-// collision objects, which Bullet's default ray caster would not take as ground.
+// Wheel rays see every solid collider but the vehicle's own body and water (a tyre does not
+// ride on water: the chassis sinks onto the water's collider, which is what notices it);
+// static colliders are plain collision objects, which Bullet's default ray caster would not
+// take as ground.
 struct ChassisRaycaster : btVehicleRaycaster {
+    const physics_internal::World* physicsWorld = nullptr;
     btDynamicsWorld* world = nullptr;
     const btCollisionObject* chassis = nullptr;
 
     struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        const physics_internal::World& physicsWorld;
         const btCollisionObject* self;
-        Callback(const btVector3& from, const btVector3& to, const btCollisionObject* s)
-            : ClosestRayResultCallback(from, to), self(s) {}
+        Callback(const btVector3& from, const btVector3& to, const physics_internal::World& w,
+                 const btCollisionObject* s)
+            : ClosestRayResultCallback(from, to), physicsWorld(w), self(s) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (proxy->m_clientObject == self) return false;
             return ClosestRayResultCallback::needsCollision(proxy);
         }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+            const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+            const physics_internal::ColliderRecord* record = physicsWorld.ColliderOf(result.m_collisionObject, child);
+            if (record && record->collider->gameObject().layer == kWaterLayer) return m_closestHitFraction;
+            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
     };
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        Callback callback(from, to, chassis);
+        Callback callback(from, to, *physicsWorld, chassis);
         world->rayTest(from, to, callback);
         if (!callback.hasHit()) return nullptr;
         result.m_hitPointInWorld = callback.m_hitPointWorld;
@@ -146,6 +157,7 @@ bool VehicleController::EnsureVehicle() {
     r.rigidbody = Ref<Rigidbody>(rigidbody);
     r.chassis = chassis;
     r.world = &physics.world().dynamics;
+    r.raycaster.physicsWorld = &physics.world();
     r.raycaster.world = r.world;
     r.raycaster.chassis = chassis;
     r.vehicle = std::make_unique<btRaycastVehicle>(r.tuning, chassis, &r.raycaster);

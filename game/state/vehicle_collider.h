@@ -1,6 +1,7 @@
 #pragma once
 // VehicleCollider: a trigger volume that selects a vehicle overlapping it and collects money
-// pickups that overlap it.
+// pickups that overlap it. Only the solid colliders of vehicles select or get retagged, and
+// not while the player drives; every visitor named "Money(Clone)" is collected.
 
 #include "engine/core/engine.h"
 

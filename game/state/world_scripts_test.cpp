@@ -9,6 +9,7 @@
 #include "game/state/traffic_light.h"
 #include "game/state/van_script.h"
 #include "game/state/vehicle_collider.h"
+#include "game/state/vehicle_script.h"
 #include "game/state/water_collide.h"
 
 namespace game {
@@ -60,6 +61,7 @@ TEST_F(WorldScriptsTest, VehicleColliderSelectsTheVisitorsRoot) {
     auto& vc = zone.AddComponent<VehicleCollider>();
     GameObject& car = Object("Car");
     car.tag = "Vehicle";
+    car.AddComponent<VehicleScript>();
     GameObject& body = Object("Body");
     body.tag = "Vehicle";
     body.transform().SetParent(&car.transform());
@@ -75,15 +77,73 @@ TEST_F(WorldScriptsTest, VehicleColliderSelectsTheVisitorsRoot) {
     // A visitor that is its own root stops matching once tagged "Player".
     GameObject& van = Object("Van");
     van.tag = "Vehicle";
+    van.AddComponent<VehicleScript>();
     auto& vanCollider = ColliderOn(van);
     vc.OnTriggerStay(vanCollider);
     vc.OnTriggerStay(vanCollider);
     EXPECT_EQ(LogCount("Vehicle: Van"), 1u);
 
-    GameObject& lamp = Object("Lamp");
-    vc.OnTriggerExit(ColliderOn(lamp));
-    EXPECT_EQ(lamp.tag, "Vehicle") << "whatever leaves is tagged Vehicle";
+    vc.OnTriggerExit(bodyCollider);
+    EXPECT_EQ(car.tag, "Vehicle");
     EXPECT_FALSE(shared().vehicle);
+}
+
+// Only a vehicle's solid colliders select or get retagged: the ground under the car, a
+// character walking through, a trigger volume (a character's sight) or a pickup leaving do not
+// touch the selection; nor does anything while the player drives.
+TEST_F(WorldScriptsTest, VehicleColliderHearsOnlyVehicleBodiesAndNothingWhileDriving) {
+    auto& vc = Object("Zone").AddComponent<VehicleCollider>();
+    GameObject& selected = Object("Selected");
+    selected.tag = "Vehicle";
+    selected.AddComponent<VehicleScript>();
+
+    GameObject& ground = Object("Ground");
+    GameObject& walker = Object("Walker");
+    walker.tag = "Player";
+    GameObject& watcher = Object("Watcher");
+    GameObject& sight = Object("Sight");
+    sight.transform().SetParent(&watcher.transform());
+    watcher.AddComponent<VehicleScript>();  // even on a vehicle, a trigger volume is no body
+    sight.tag = "Vehicle";
+    auto& sightVolume = ColliderOn(sight);
+    sightVolume.isTrigger = true;
+    GameObject& taggedProp = Object("TaggedProp");  // tagged "Vehicle" by a mistake, no vehicle
+    taggedProp.tag = "Vehicle";
+
+    engine::Collider* visitors[] = {&ColliderOn(ground), &ColliderOn(walker), &sightVolume, &ColliderOn(taggedProp)};
+    for (engine::Collider* visitor : visitors) {
+        SCOPED_TRACE(visitor->gameObject().name);
+        shared().vehicle = selected;
+        vc.OnTriggerStay(*visitor);
+        vc.OnTriggerExit(*visitor);
+        EXPECT_EQ(shared().vehicle.get(), &selected);
+    }
+    EXPECT_EQ(ground.tag, "Untagged");
+    EXPECT_EQ(walker.tag, "Player");
+    EXPECT_EQ(watcher.tag, "Untagged");
+    EXPECT_EQ(taggedProp.tag, "Vehicle");
+    EXPECT_FALSE(Logged("Vehicle: "));
+
+    // Driving: a parked car passing under the driven one neither takes the selection nor
+    // clears it when it leaves.
+    shared().inVehicle = true;
+    selected.tag = "Player";
+    GameObject& parked = Object("Parked");
+    parked.tag = "Vehicle";
+    parked.AddComponent<VehicleScript>();
+    auto& parkedBody = ColliderOn(parked);
+    vc.OnTriggerStay(parkedBody);
+    vc.OnTriggerExit(parkedBody);
+    EXPECT_EQ(shared().vehicle.get(), &selected);
+    EXPECT_EQ(parked.tag, "Vehicle");
+    EXPECT_EQ(selected.tag, "Player");
+
+    // A pickup is collected whatever else holds.
+    GameObject& money = Pickup(30);
+    auto& pickup = ColliderOn(money);
+    pickup.isTrigger = true;
+    vc.OnTriggerStay(pickup);
+    EXPECT_EQ(LogCount("Monies"), 1u);
 }
 
 TEST_F(WorldScriptsTest, APickupIsCreditedOnceWhenTwoCollectorsTouchIt) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +19,9 @@
 #include "engine/core/runtime.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/raycast_hit.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/button.h"
 #include "engine/vehicles/vehicle_controller.h"
@@ -115,6 +120,83 @@ protected:
         }
     }
 };
+
+// Tags whose rules read the root of a collider's object: the root must carry the tag itself.
+const char* const kRootReadTags[] = {"Vehicle", "Player", "Police", "Enemy", "Public"};
+// Components whose object the game finds as the root of a collider it meets.
+const char* const kRootReadComponents[] = {"VehicleScript", "VehicleController", "MoneyScript",
+                                           "PublicCharacter", "DoneEnemyAI", "DoneEnemySight"};
+// Tags, component types and names of the points the game places things at or sends them to.
+const char* const kPlacedPointTags[] = {"Mission",      "Race1Waypoint", "Race3Waypoint", "Race4Waypoint",
+                                        "RaceWaypoint", "EndFlag"};
+const char* const kPlacedPointComponents[] = {"MoneyScript", "ParkArea", "EndFlag"};
+const char* const kPlacedPointNames[] = {"VanEnd", "Race1Finish", "Race2Finish", "Race3Finish", "Race4Finish"};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool Contains(const auto& list, const std::string& value) {
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+std::string PathOf(const GameObject& object) {
+    std::string path = object.name;
+    for (const engine::Transform* up = object.transform().parent(); up; up = up->parent()) {
+        path = up->gameObject().name + "/" + path;
+    }
+    return path;
+}
+
+bool HasComponentNamed(const GameObject& object, const char* const* begin, const char* const* end) {
+    for (const auto& component : object.components()) {
+        if (std::find(begin, end, component->type().name) != end) return true;
+    }
+    return false;
+}
+
+// A field that names places: spawn points, patrol and race way points (a muzzle, where shot
+// effects spawn, or a template is no place).
+bool NamesPlaces(const std::string& field) {
+    const std::string name = Lower(field);
+    for (const char* word : {"bullet", "cartridge", "prefab"}) {
+        if (name.find(word) != std::string::npos) return false;
+    }
+    for (const char* word : {"spawn", "waypoint", "patrol"}) {
+        if (name.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+const GameObject* ObjectOfRef(const engine::FieldType& type, const void* value) {
+    const engine::Object* target = static_cast<const engine::RefBase*>(value)->GetObject();
+    if (type.kind == engine::FieldKind::ObjectRef) return dynamic_cast<const GameObject*>(target);
+    const auto* component = dynamic_cast<const engine::Component*>(target);
+    return component ? &component->gameObject() : nullptr;
+}
+
+// Objects that the fields naming places of every component refer to (a spawn point list, a
+// patrol route), so that points added by any component are checked without a list here.
+void CollectFieldPoints(engine::Component& component, std::set<const GameObject*>& points) {
+    using engine::FieldKind;
+    for (const engine::FieldInfo& field : component.type().fields) {
+        if (!NamesPlaces(field.name)) continue;
+        const engine::FieldType& type = *field.type;
+        void* value = field.address(component);
+        const bool isRef = type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef;
+        if (isRef) {
+            if (const GameObject* object = ObjectOfRef(type, value)) points.insert(object);
+        } else if (type.kind == FieldKind::Array &&
+                   (type.element->kind == FieldKind::ObjectRef || type.element->kind == FieldKind::ComponentRef)) {
+            for (size_t i = 0; i < type.arraySize(value); ++i) {
+                if (const GameObject* object = ObjectOfRef(*type.element, type.arrayAt(value, i))) {
+                    points.insert(object);
+                }
+            }
+        }
+    }
+}
 
 TEST_F(ContentCheckTest, EverySceneAndTemplateFileLoads) {
     auto& assets = runtime.Get<engine::Assets>();
@@ -262,6 +344,90 @@ TEST_F(ContentCheckTest, CityNavmeshIsBakedForTheCityAsItIs) {
     Load("City");
     EXPECT_EQ(navigation.origin(), engine::NavMeshOrigin::Baked)
         << "content/navmesh/City.navmesh is missing or stale: run `backstreets bake City`";
+}
+
+// Every object whose root the rules read is the root: a folder above a vehicle or a pickup
+// makes every rule that reads a collider's root see the folder instead.
+TEST_F(ContentCheckTest, EveryObjectWhoseRootTheGameReadsIsTopLevel) {
+    for (const std::string& scene : FileNames(kContent / "scenes")) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        for (GameObject* object : Objects()) {
+            const GameObject& root = object->transform().root().gameObject();
+            if (Contains(kRootReadTags, object->tag)) {
+                if (root.tag != object->tag) {
+                    ADD_FAILURE() << scene << ": " << PathOf(*object) << " is tagged \"" << object->tag
+                                  << "\" but its root " << root.name << " is tagged \"" << root.tag << "\"";
+                }
+            }
+            const bool rootRead = HasComponentNamed(*object, std::begin(kRootReadComponents),
+                                                    std::end(kRootReadComponents)) ||
+                                  object->name == "Money(Clone)";
+            if (rootRead) {
+                if (object->transform().parent()) {
+                    ADD_FAILURE() << scene << ": " << PathOf(*object) << " must be a top-level object";
+                }
+            }
+        }
+    }
+}
+
+// Markers, pickups, spawn points, patrol and race way points and zones stand where a
+// character can walk or a car can drive, and not inside anything solid.
+TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSolids) {
+    auto& physics = runtime.Get<engine::Physics>();
+    auto& navigation = runtime.Get<engine::Navigation>();  // before the load, which brings the navmesh
+    for (const std::string& scene : FileNames(kContent / "scenes")) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        physics.SyncTransforms();
+
+        std::set<const GameObject*> points;
+        for (GameObject* object : Objects()) {
+            if (Contains(kPlacedPointTags, object->tag) || Contains(kPlacedPointNames, object->name) ||
+                HasComponentNamed(*object, std::begin(kPlacedPointComponents), std::end(kPlacedPointComponents))) {
+                points.insert(object);
+            }
+            // Patrol routes are the children of their parent ("PoliceWayPoints1").
+            if (Lower(object->name).find("waypoints") != std::string::npos) {
+                for (engine::Transform* child : object->transform().children()) points.insert(&child->gameObject());
+            }
+            for (const auto& component : object->components()) CollectFieldPoints(*component, points);
+        }
+
+        for (const GameObject* point : points) {
+            const std::string where = scene + ": " + PathOf(*point);
+            const engine::Vector3 p = point->transform().position();
+            // Solid colliders other than the point's own, around where it stands.
+            for (engine::Collider* collider : physics.OverlapSphere(p + engine::Vector3{0, 0.3f, 0}, 0.25f)) {
+                if (collider->isTrigger) continue;
+                const engine::Transform* owner = &collider->gameObject().transform();
+                bool own = false;
+                for (const engine::Transform* up = owner; up && !own; up = up->parent()) {
+                    own = &up->gameObject() == point;
+                }
+                if (own) continue;
+                ADD_FAILURE() << where << " stands inside the solid " << PathOf(collider->gameObject());
+            }
+            // The surface under it: the navmesh, or a road (flat, solid, not water) beside it.
+            engine::RaycastHit below;
+            if (!physics.Raycast(p + engine::Vector3{0, 0.5f, 0}, engine::vec3::down, below, 3.0f)) {
+                ADD_FAILURE() << where << " has nothing under it within 2.5 m";
+                continue;
+            }
+            engine::Vector3 onMesh;
+            const auto horizontal = [&](const engine::Vector3& q) { return std::hypot(q.x - below.point.x,
+                                                                                     q.z - below.point.z); };
+            const bool walkable = navigation.SamplePosition(below.point, 0.75f, onMesh) && horizontal(onMesh) < 0.5f;
+            const bool road = below.collider && below.collider->gameObject().layer != engine::kWaterLayer &&
+                              below.normal.y > 0.9f && !below.collider->attachedRigidbody() &&
+                              navigation.SamplePosition(below.point, 3.0f, onMesh);
+            if (!walkable && !road) {
+                ADD_FAILURE() << where << " stands off the navmesh, on "
+                              << (below.collider ? PathOf(below.collider->gameObject()) : "?");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// Getting in and out of a car on the real City, through the player's controls: the on-screen
+// sticks (the virtual axes they feed) and the GET IN / GET OUT buttons. Many drives of random
+// length and steering, each ending in GET OUT: the player stands beside the car on foot,
+// every time, with the on-foot controls and nothing else tagged "Player".
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "engine/audio/audio.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/ui/button.h"
+#include "engine/vehicles/vehicle_controller.h"
+#include "game/register.h"
+#include "game/state/game_manager.h"
+
+namespace app {
+namespace {
+
+using engine::GameObject;
+using engine::Vector3;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class CityDrive {
+public:
+    explicit CityDrive(uint64_t seed) : runtime_(engine::RuntimeOptions{.seed = seed, .echoLog = false}) {
+        runtime_.Get<engine::Audio>().OpenSilent();
+        game::RegisterGameComponents(runtime_.Get<engine::ComponentRegistry>());
+        std::string error;
+        installed_ = runtime_.Get<engine::Assets>().Install(error) && runtime_.scenes.LoadNow("City");
+        error_ = error;
+    }
+    bool ready() const { return installed_; }
+    const std::string& error() const { return error_; }
+
+    engine::Runtime& runtime() { return runtime_; }
+    // Active or not (a hidden panel too).
+    GameObject& Find(const std::string& name) {
+        for (const auto& object : runtime_.objects()) {
+            if (!object->isTemplate() && object->name == name) return *object;
+        }
+        throw std::runtime_error("no object " + name);
+    }
+
+    void Stick(float vertical, float horizontal) {
+        auto& input = runtime_.Get<engine::Input>();
+        input.SetVirtualAxis("Vertical", vertical);
+        input.SetVirtualAxis("Horizontal", horizontal);
+    }
+    void Hold(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) runtime_.Step(kFrame);
+    }
+    void Press(const std::string& button) {
+        GameObject* object = &Find(button);
+        ASSERT_TRUE(object->activeInHierarchy()) << button << " is not shown";
+        object->GetComponent<engine::Button>()->Run(engine::Button::Event::Click);
+        Hold(2 * kFrame);
+    }
+    int TaggedPlayer() {
+        int count = 0;
+        for (const auto& object : runtime_.objects()) {
+            if (!object->isTemplate() && !object->destroyRequested() && object->tag == "Player") ++count;
+        }
+        return count;
+    }
+    game::GameManager::Statics& shared() { return runtime_.statics<game::GameManager>(); }
+
+private:
+    engine::Runtime runtime_;
+    bool installed_ = false;
+    std::string error_;
+};
+
+float Horizontal(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
+    for (uint64_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        CityDrive city(seed);
+        ASSERT_TRUE(city.ready()) << city.error();
+        std::mt19937 rng(static_cast<uint32_t>(seed));
+        GameObject& player = city.Find("Player");
+        GameObject& car = city.Find("Car1");
+
+        // Walk east along the street to the parked car; its entry zone offers it.
+        city.Stick(1, 0);
+        city.Hold(5.2f);
+        city.Stick(0, 0);
+        city.Hold(0.3f);
+        ASSERT_EQ(city.shared().vehicle.get(), &car);
+        city.Press("EnterVehicleButton");
+        ASSERT_TRUE(city.shared().inVehicle);
+        EXPECT_EQ(car.tag, "Player");
+        EXPECT_EQ(city.TaggedPlayer(), 1);
+        EXPECT_TRUE(city.Find("VehicleControls").activeSelf());
+
+        // A drive of a few random stretches of throttle, brake and steering; four seconds of
+        // throttle at most, which keeps the car out of the water ahead.
+        std::uniform_int_distribution<int> stretches(1, 5);
+        std::uniform_real_distribution<float> pedal(-1.0f, 1.0f), steer(-1.0f, 1.0f), length(0.1f, 0.8f);
+        for (int n = stretches(rng); n > 0; --n) {
+            city.Stick(pedal(rng), steer(rng));
+            city.Hold(length(rng));
+        }
+        city.Stick(0, 0);
+        city.Hold(std::uniform_real_distribution<float>(0.0f, 1.5f)(rng));
+        ASSERT_FALSE(city.shared().gameOver);
+        ASSERT_EQ(city.shared().vehicle.get(), &car) << "the driven car stays selected";
+
+        city.Press("ExitVehicleButton");
+        EXPECT_FALSE(city.shared().inVehicle);
+        EXPECT_EQ(player.tag, "Player");
+        EXPECT_EQ(car.tag, "Vehicle");
+        EXPECT_EQ(city.TaggedPlayer(), 1);
+        EXPECT_TRUE(city.Find("PlayerControls").activeSelf());
+        EXPECT_FALSE(city.Find("VehicleControls").activeSelf());
+        EXPECT_EQ(city.shared().currentTarget.get(), &player);
+        const Vector3 door = car.transform().Find("DoorSpawn")->position();
+        EXPECT_LT(Horizontal(player.transform().position(), door), 1.0f);
+        EXPECT_GT(player.transform().position().y, -1.0f) << "left in the pit under the city";
+
+        // On foot again: the stick walks him away from the car.
+        const Vector3 before = player.transform().position();
+        city.Stick(1, 0);
+        city.Hold(1.0f);
+        EXPECT_GT(Horizontal(player.transform().position(), before), 1.5f);
+    }
+}
+
+}  // namespace
+}  // namespace app
