@@ -1,8 +1,14 @@
 #include "game/register.h"
 
 #include "engine/assets/component_registry.h"
+#include "game/characters/done_enemy_ai.h"
+#include "game/characters/done_enemy_animation.h"
+#include "game/characters/done_enemy_shooting.h"
+#include "game/characters/done_enemy_sight.h"
+#include "game/characters/done_hash_ids.h"
 #include "game/characters/done_last_player_sighting.h"
 #include "game/characters/done_player_health.h"
+#include "game/characters/done_tags.h"
 #include "game/characters/health_bar.h"
 #include "game/characters/public_character.h"
 #include "game/frontend/admob_ads.h"
@@ -87,6 +93,13 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<DoneLastPlayerSighting>();
     registry.Register<Globals>();
     registry.Register<HealthBar>();
+    registry.Register<DoneEnemySight>();
+    registry.Register<DoneEnemyAI>();
+    registry.Register<DoneEnemyAnimation>();
+    registry.Register<DoneEnemyShooting>();
+    registry.Register<DoneHashIDs>();
+    registry.Register<DoneTags>();
+    registry.Register<DonePlayerInventory>();
     // Front end.
     registry.Register<AdmobAds>();
     registry.Register<Title>();

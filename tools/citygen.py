@@ -23,6 +23,7 @@ import os
 import random
 import sys
 
+from citygen_police import police_way_points
 from citygen_story_missions import story_missions
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -585,8 +586,6 @@ MISSION_MARKERS = [
 
 POLICE_SPAWNS = [(35.0, -105.0), (-35.0, 35.0), (105.0, 105.0), (-105.0, -105.0), (-175.0, 35.0)]
 
-PATROL = [(-35, -35), (35, -35), (35, 35), (105, 35), (105, 105), (-35, 105), (-105, 105), (-105, -35)]
-
 
 def markers():
     children = []
@@ -865,7 +864,6 @@ def camera_rig():
 def game_objects():
     spawns = [{"id": f"policeSpawn{k}", "name": f"PoliceSpawn{k}", "position": vec(x, 0, z)}
               for k, (x, z) in enumerate(POLICE_SPAWNS)]
-    patrol = [{"name": f"WayPoint{k}", "position": vec(x, 0, z)} for k, (x, z) in enumerate(PATROL)]
     return [
         {"name": "TouchScript", "components": [{"type": "TouchScript"}]},
         # The game manager parks the player at (0, -10, 0) while driving, under the ground: a
@@ -890,7 +888,7 @@ def game_objects():
              "moneyText": "@moneyText:Text", "policePrefab": "template:Police",
              "policeSpawn": [f"@policeSpawn{k}" for k in range(len(POLICE_SPAWNS))], "maxSpawn": 8}],
          "children": spawns},
-        {"name": "PoliceWayPoints1", "children": patrol},
+        police_way_points(),
         {"id": "missionManager", "name": "MissionManager", "components": [
             {"type": "MissionManager", "player": "@player", "mainCamera": "@mainCamera",
              "missionStartPanel": "@missionStartPanel", "playerControlsPanel": "@playerControls",

@@ -434,20 +434,48 @@ struct Assets::Loader {
                     field.source = nullptr;
                 }
                 if (component.type->checks.empty()) continue;
-                // The checks judge the values on a detached instance; objects of this file do
-                // not exist yet, so references into it read as empty there.
-                std::unique_ptr<Component> instance = component.type->create();
-                auto bind = [](const RefTarget& target) -> Object* { return target.direct; };
-                for (const FieldEntry& field : component.fields) {
-                    ApplyValue(*field.info->type, field.value, field.info->address(*instance), bind);
-                }
+                std::unique_ptr<Component> instance = Detached(component);
                 for (const auto& check : component.type->checks) {
                     if (std::string reason = check(*instance); !reason.empty()) {
                         Refuse(*component.doc, component.path, component.type->name + ": " + reason);
                     }
                 }
             }
+            for (const NodeComponent& component : node.components) {
+                for (const auto& check : component.type->siblingChecks) {
+                    const ComponentType& siblingType = check.sibling();
+                    auto sibling = std::find_if(node.components.begin(), node.components.end(),
+                                                [&](const NodeComponent& c) { return c.type == &siblingType; });
+                    if (sibling == node.components.end()) continue;
+                    std::unique_ptr<Component> self = Detached(component);
+                    std::unique_ptr<Component> other = Detached(*sibling);
+                    std::string reason = check.check(*self, *other);
+                    if (reason.empty()) continue;
+                    // Point at the value that is wrong: where the field was set, else the component.
+                    const Doc* doc = sibling->doc;
+                    std::string path = sibling->path;
+                    for (const FieldEntry& field : sibling->fields) {
+                        if (field.info->name == check.field) {
+                            doc = field.doc;
+                            path = field.path;
+                        }
+                    }
+                    Refuse(*doc, path,
+                           fmt::format("{}.{}: {} (for {})", siblingType.name, check.field, reason, component.type->name));
+                }
+            }
         }
+    }
+
+    // The checks judge the values on a detached instance; objects of this file do not exist
+    // yet, so references into it read as empty there.
+    static std::unique_ptr<Component> Detached(const NodeComponent& component) {
+        std::unique_ptr<Component> instance = component.type->create();
+        auto bind = [](const RefTarget& target) -> Object* { return target.direct; };
+        for (const FieldEntry& field : component.fields) {
+            ApplyValue(*field.info->type, field.value, field.info->address(*instance), bind);
+        }
+        return instance;
     }
 
     std::vector<GameObject*> Build(const Plan& plan, bool asTemplates) {

@@ -100,6 +100,14 @@ struct ComponentType {
     std::vector<StaticFieldInfo> statics;
     // Load-time checks: each returns an empty string when the component's data is sound.
     std::vector<std::function<std::string(const Component&)>> checks;
+    // Load-time checks that also judge another component of the same object (the first one of
+    // `sibling`'s type): the complaint points at that component's `field`.
+    struct SiblingCheck {
+        const ComponentType& (*sibling)();
+        std::string field;
+        std::function<std::string(const Component&, const Component&)> check;
+    };
+    std::vector<SiblingCheck> siblingChecks;
     std::vector<std::unique_ptr<FieldType>> ownedFieldTypes;
 
     const FieldInfo* FindField(std::string_view fieldName) const;
@@ -257,6 +265,17 @@ public:
         return *this;
     }
 
+    // A load-time check of this component together with the first `Other` on the same
+    // object (skipped when there is none); a complaint names `Other`'s `field`.
+    template <class Other>
+    TypeInfo& CheckSibling(std::string_view field, std::function<std::string(const T&, const Other&)> check) {
+        type_.siblingChecks.push_back({&TypeOf<Other>, std::string(field),
+                                       [check = std::move(check)](const Component& self, const Component& other) {
+                                           return check(static_cast<const T&>(self), static_cast<const Other&>(other));
+                                       }});
+        return *this;
+    }
+
     // Takes over a described base class's fields, operations and checks.
     template <class Base>
     TypeInfo& Inherit() {
@@ -269,6 +288,7 @@ public:
         }
         type_.operations.insert(type_.operations.end(), base.operations.begin(), base.operations.end());
         type_.checks.insert(type_.checks.end(), base.checks.begin(), base.checks.end());
+        type_.siblingChecks.insert(type_.siblingChecks.end(), base.siblingChecks.begin(), base.siblingChecks.end());
         return *this;
     }
 

@@ -66,7 +66,7 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     return live.impl->RequestTarget(*live.record, target);
 }
 
-Vector3 NavMeshAgent::destination() const {
+Vector3 NavMeshAgent::pulledDestination() const {
     const Navigation::Impl::Live live = Navigation::Impl::Find(*this);
     if (live.crowdAgent && live.record->hasTarget) return live.record->target;
     return destination_;

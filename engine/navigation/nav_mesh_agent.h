@@ -48,8 +48,11 @@ public:
     // False when no point of the mesh is near `target` (or the agent is not on a mesh yet:
     // the destination is then planned when it joins one).
     bool SetDestination(const Vector3& target);
-    // The destination as pulled onto the mesh (as given, until it has been pulled).
-    Vector3 destination() const;
+    // The destination as it was set, so that code can compare it with the point it gave.
+    Vector3 destination() const { return destination_; }
+    // The destination as pulled onto the mesh, where the agent is heading (as given, until
+    // it has been pulled).
+    Vector3 pulledDestination() const;
     void ResetPath();
     // Moves the agent to the nearest mesh point to `position`; drops the path.
     bool Warp(const Vector3& position);

@@ -136,7 +136,8 @@ TEST_F(NavMeshAgentTest, DestinationsAreTakenToTheMesh) {
     // Inside the building: pulled out to the nearest walkable ground, and reached.
     NavMeshAgent& agent = Agent({0, 0, -15});
     ASSERT_TRUE(agent.SetDestination({0, 1, -3}));
-    const Vector3 pulled = agent.destination();
+    EXPECT_EQ(agent.destination(), Vector3(0, 1, -3)) << "answers with the point as set";
+    const Vector3 pulled = agent.pulledDestination();
     EXPECT_FALSE(nav_test::InsideBuilding(pulled));
     EXPECT_NEAR(pulled.y, 0.0f, 0.3f);
     EXPECT_LT(pulled.z, -5.0f);
@@ -212,7 +213,7 @@ TEST_F(NavMeshAgentTest, WarpAndMovesByOtherCode) {
     StepFrames(1);
     EXPECT_LT(glm::distance(agent.transform().position(), Vector3(-20, 0, -20)), 0.2f);
     EXPECT_TRUE(agent.hasPath() || agent.pathPending());
-    EXPECT_NEAR(agent.destination().z, 10.0f, 0.1f);
+    EXPECT_NEAR(agent.pulledDestination().z, 10.0f, 0.1f);
 }
 
 TEST_F(NavMeshAgentTest, TurnsTheBodyOnlyWhenAskedTo) {

@@ -1,0 +1,125 @@
+#include "game/characters/done_enemy_ai.h"
+
+#include <limits>
+
+#include "engine/navigation/nav_mesh_agent.h"
+#include "game/characters/done_enemy_sight.h"
+#include "game/characters/done_last_player_sighting.h"
+#include "game/characters/done_player_health.h"
+#include "game/state/game_manager.h"
+
+namespace game {
+
+using engine::GameObject;
+using engine::Vector3;
+
+void DoneEnemyAI::Describe(engine::TypeInfo<DoneEnemyAI>& t) {
+    t.Name("DoneEnemyAI");
+    t.Field("patrolSpeed", &DoneEnemyAI::patrolSpeed);
+    t.Field("chaseSpeed", &DoneEnemyAI::chaseSpeed);
+    t.Field("chaseWaitTime", &DoneEnemyAI::chaseWaitTime);
+    t.Field("patrolWaitTime", &DoneEnemyAI::patrolWaitTime);
+    t.Field("chaseTimer", &DoneEnemyAI::chaseTimer);
+    t.Field("patrolTimer", &DoneEnemyAI::patrolTimer);
+    t.Field("wayPointIndex", &DoneEnemyAI::wayPointIndex);
+}
+
+void DoneEnemyAI::Awake() {
+    enemySight = GetComponent<DoneEnemySight>();
+    nav = GetComponent<engine::NavMeshAgent>();
+    const std::string& self = gameObject().name;
+    player = runtime().Find("Player");
+    playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
+    if (!playerHealth) {
+        log().WarningOnce("DoneEnemyAI.player." + self,
+                          "DoneEnemyAI on '" + self + "': no \"Player\" with DonePlayerHealth; he only patrols");
+    }
+    GameObject* record = runtime().FindWithTag("LastPlayerSighting");
+    lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
+    patrol = runtime().Find("PoliceWayPoints1");
+    patrolWayPoints.clear();
+    if (patrol) {
+        for (engine::Transform* child : patrol->transform().children()) patrolWayPoints.emplace_back(child->gameObject());
+    } else {
+        // Without the way points there is no patrol: he stands where he is until he has a lead.
+        log().WarningOnce("DoneEnemyAI.patrol." + self,
+                          "DoneEnemyAI on '" + self + "': no object named \"PoliceWayPoints1\"; he has no patrol");
+    }
+    GetClosestEnemy(patrolWayPoints);
+}
+
+void DoneEnemyAI::GetClosestEnemy(const std::vector<engine::Ref<GameObject>>& points) {
+    const Vector3 here = transform().position();
+    float best = std::numeric_limits<float>::infinity();
+    const GameObject* closest = nullptr;
+    for (const auto& point : points) {
+        if (!point) continue;
+        const float distance = engine::Distance(here, point->transform().position());
+        if (distance < best) {
+            best = distance;
+            closest = point.get();
+        }
+    }
+    if (!closest) return;
+    if (nav) nav->SetDestination(closest->transform().position());
+    // By name: with two points of one name the later index wins.
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i] && points[i]->name == closest->name) wayPointIndex = static_cast<int>(i);
+    }
+}
+
+bool DoneEnemyAI::PlayerAlive() const { return playerHealth && playerHealth->health > 0.0f; }
+
+void DoneEnemyAI::Update() {
+    if (!enemySight || !nav || !lastPlayerSighting) return;
+    const auto& target = statics<GameManager>().currentTarget;
+    if (enemySight->playerInSight && PlayerAlive() && target && target->name == "Player") {
+        Shooting();
+    } else if (!engine::ApproximatelyEqual(enemySight->personalLastSighting, lastPlayerSighting->resetPosition) &&
+               PlayerAlive()) {
+        Chasing();
+    } else {
+        Patrolling();
+    }
+}
+
+void DoneEnemyAI::Shooting() { nav->isStopped = true; }
+
+void DoneEnemyAI::Chasing() {
+    nav->isStopped = false;
+    const Vector3 toSighting = enemySight->personalLastSighting - transform().position();
+    if (glm::dot(toSighting, toSighting) > 2.0f) nav->SetDestination(enemySight->personalLastSighting);
+    nav->speed = chaseSpeed;
+    if (nav->remainingDistance() < nav->stoppingDistance) {
+        chaseTimer += time().deltaTime;
+        if (chaseTimer >= chaseWaitTime) {
+            // Giving up clears the shared record, which ends every policeman's chase of it.
+            lastPlayerSighting->position = lastPlayerSighting->resetPosition;
+            enemySight->personalLastSighting = lastPlayerSighting->resetPosition;
+            chaseTimer = 0.0f;
+        }
+    } else {
+        chaseTimer = 0.0f;
+    }
+}
+
+void DoneEnemyAI::Patrolling() {
+    nav->speed = patrolSpeed;
+    if (engine::ApproximatelyEqual(nav->destination(), lastPlayerSighting->resetPosition) ||
+        nav->remainingDistance() < nav->stoppingDistance) {
+        patrolTimer += time().deltaTime;
+        if (patrolTimer >= patrolWaitTime) {
+            const int last = static_cast<int>(patrolWayPoints.size()) - 1;
+            wayPointIndex = wayPointIndex >= last ? 0 : wayPointIndex + 1;
+            patrolTimer = 0.0f;
+        }
+    } else {
+        patrolTimer = 0.0f;
+    }
+    const size_t index = static_cast<size_t>(wayPointIndex);
+    if (index < patrolWayPoints.size() && patrolWayPoints[index]) {
+        nav->SetDestination(patrolWayPoints[index]->transform().position());
+    }
+}
+
+}  // namespace game
