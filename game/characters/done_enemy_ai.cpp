@@ -31,8 +31,7 @@ void DoneEnemyAI::Awake() {
     player = runtime().Find("Player");
     playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
     if (!playerHealth) {
-        log().WarningOnce("DoneEnemyAI.player." + self,
-                          "DoneEnemyAI on '" + self + "': no \"Player\" with DonePlayerHealth; he only patrols");
+        log().Warning("DoneEnemyAI on '" + self + "': no \"Player\" with DonePlayerHealth; he only patrols");
     }
     GameObject* record = runtime().FindWithTag("LastPlayerSighting");
     lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
@@ -42,8 +41,7 @@ void DoneEnemyAI::Awake() {
         for (engine::Transform* child : patrol->transform().children()) patrolWayPoints.emplace_back(child->gameObject());
     } else {
         // Without the way points there is no patrol: he stands where he is until he has a lead.
-        log().WarningOnce("DoneEnemyAI.patrol." + self,
-                          "DoneEnemyAI on '" + self + "': no object named \"PoliceWayPoints1\"; he has no patrol");
+        log().Warning("DoneEnemyAI on '" + self + "': no object named \"PoliceWayPoints1\"; he has no patrol");
     }
     GetClosestEnemy(patrolWayPoints);
 }

@@ -25,11 +25,9 @@ void DoneEnemySight::Awake() {
     engine::GameObject* record = runtime().FindWithTag("LastPlayerSighting");
     lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
     currentTarget = statics<GameManager>().currentTarget;
-    if (!col) log().WarningOnce("DoneEnemySight.col." + gameObject().name,
-                                "DoneEnemySight on '" + gameObject().name + "': no SphereCollider; he sees nothing");
+    if (!col) log().Warning("DoneEnemySight on '" + gameObject().name + "': no SphereCollider; he sees nothing");
     if (!lastPlayerSighting) {
-        log().WarningOnce("DoneEnemySight.record." + gameObject().name,
-                          "DoneEnemySight on '" + gameObject().name +
+        log().Warning("DoneEnemySight on '" + gameObject().name +
                               "': no object tagged \"LastPlayerSighting\" with its record; he shares no sightings");
         return;
     }

@@ -431,3 +431,35 @@ TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSoli
 }
 
 }  // namespace
+
+namespace {
+
+// The police walk the patrol points in child order: each must stand on the navigation mesh,
+// clear of solid colliders, and the loop must reach across the whole city.
+TEST_F(ContentCheckTest, PolicePatrolPointsStandOnTheMeshAndCoverTheCity) {
+    Load("City");
+    auto& navigation = runtime.Get<engine::Navigation>();
+    StepFrames(1);
+    ASSERT_TRUE(navigation.hasNavMesh());
+    auto& physics = runtime.Get<engine::Physics>();
+    const auto parents = Named("PoliceWayPoints1");
+    ASSERT_EQ(parents.size(), 1u);
+    EXPECT_EQ(parents[0]->transform().parent(), nullptr) << "the police find it at the top of the scene";
+    engine::Vector3 low(1e9f), high(-1e9f);
+    for (engine::Transform* point : parents[0]->transform().children()) {
+        SCOPED_TRACE(point->gameObject().name);
+        const engine::Vector3 p = point->position();
+        engine::Vector3 onMesh;
+        ASSERT_TRUE(navigation.SamplePosition(p, 0.5f, onMesh));
+        EXPECT_LT(glm::distance(glm::vec2(p.x, p.z), glm::vec2(onMesh.x, onMesh.z)), 0.1f);
+        for (engine::Collider* c : physics.OverlapSphere(p + engine::Vector3(0, 0.9f, 0), 0.4f)) {
+            EXPECT_TRUE(c->isTrigger) << "inside " << c->gameObject().name;
+        }
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+    }
+    EXPECT_GT(high.x - low.x, 300.0f);
+    EXPECT_GT(high.z - low.z, 300.0f);
+}
+
+}  // namespace
