@@ -20,6 +20,7 @@ void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t) {
     t.Field("height", &NavMeshAgent::height);
     t.Field("updateRotation", &NavMeshAgent::updateRotation);
     t.Field("updatePosition", &NavMeshAgent::updatePosition);
+    t.Field("isStopped", &NavMeshAgent::isStopped);
     t.Operation("ResetPath", &NavMeshAgent::ResetPath);
     t.Check([](const NavMeshAgent& a) -> std::string {
         if (a.speed < 0.0f) return "speed must not be negative";

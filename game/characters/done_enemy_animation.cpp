@@ -22,6 +22,7 @@ DoneEnemyAnimation::~DoneEnemyAnimation() = default;
 void DoneEnemyAnimation::Describe(engine::TypeInfo<DoneEnemyAnimation>& t) {
     t.Name("DoneEnemyAnimation");
     t.Field("deadZone", &DoneEnemyAnimation::deadZone);
+    t.Field("dead", &DoneEnemyAnimation::dead);
     t.Operation("Dying", &DoneEnemyAnimation::Dying);
 }
 

@@ -13,6 +13,8 @@ using engine::Vector3;
 void DoneEnemySight::Describe(engine::TypeInfo<DoneEnemySight>& t) {
     t.Name("DoneEnemySight");
     t.Field("fieldOfViewAngle", &DoneEnemySight::fieldOfViewAngle);
+    t.Field("playerInSight", &DoneEnemySight::playerInSight);
+    t.Field("personalLastSighting", &DoneEnemySight::personalLastSighting);
     // The shooting divides by the sight range, and a sphere of no size sees nothing.
     t.CheckSibling<engine::SphereCollider>("radius", [](const DoneEnemySight&, const engine::SphereCollider& sphere) {
         return sphere.radius > 0.0f ? std::string() : std::string("the sight range must be above 0");
