@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup build-release build-debug build-asan bench clean
+.PHONY: run test setup build-release build-debug build-asan build-tsan bench clean
 
 setup:
 	./scripts/setup
@@ -21,6 +21,12 @@ build-asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# Only the tests of code that crosses threads, and what they link, are built under
+# ThreadSanitizer (a few minutes, within make test's budget).
+build-tsan: setup
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+
 run: build-release
 	./build/release/app/backstreets $(ARGS)
 
@@ -28,6 +34,8 @@ test: build-debug
 	ctest --preset debug
 	$(MAKE) build-asan
 	ctest --preset asan
+	$(MAKE) build-tsan
+	ctest --preset tsan
 
 bench: build-release
 	for b in build/release/bench/*/bench_*; do $$b || exit 1; done

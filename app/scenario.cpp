@@ -12,9 +12,11 @@
 #include "app/state_hash.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
+#include "engine/ads/ads.h"
 #include "engine/assets/field_values.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/audio/audio_listener.h"
 #include "engine/input/scripted_input.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/button.h"
@@ -98,6 +100,16 @@ std::pair<std::string, std::string> Qualified(const json& j, const std::string& 
 std::string KeyName(std::string key) {
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return key;
+}
+
+// Whether the ads SDK shows this advert now: "banner", "interstitial" or "rewarded".
+bool OnScreen(const engine::Runtime& runtime, const std::string& advert) {
+    const engine::Ads* ads = runtime.TryGet<engine::Ads>();
+    if (!ads) return false;
+    const engine::AdsOnScreen screen = ads->OnScreen();
+    if (advert == "banner") return screen.banner;
+    const auto format = advert == "interstitial" ? engine::AdFormat::Interstitial : engine::AdFormat::Rewarded;
+    return screen.covering == format;
 }
 
 class Parser {
@@ -254,13 +266,13 @@ private:
     void Expectation(const json& e, const std::string& at, ScenarioStep& step) {
         if (!e.is_object()) throw Refusal{at, "an expectation is an object, not " + Describe(e)};
         static constexpr const char* kChecks[] = {"log", "setting", "text", "active", "field", "static",
-                                                  "timeScale", "scene", "count", "near"};
+                                                  "timeScale", "scene", "count", "near", "advert", "volume"};
         std::vector<std::string> checks;
         for (const char* c : kChecks)
             if (e.contains(c)) checks.emplace_back(c);
         if (checks.size() != 1) {
             throw Refusal{at, checks.empty() ? "an expectation needs one check: log, setting, text, active, field, "
-                                               "static, timeScale, scene, count or near"
+                                               "static, timeScale, scene, count, near, advert or volume"
                                              : fmt::format("an expectation has one check, not {} and {}", checks[0], checks[1])};
         }
         const std::string& check = checks[0];
@@ -317,6 +329,15 @@ private:
         } else if (check == "scene") {
             OnlyKeys(e, at, {"scene"});
             step.argument = Text(e["scene"], where, "the scene name");
+        } else if (check == "advert") {
+            OnlyKeys(e, at, {"advert", "is"});
+            step.argument = Text(e["advert"], where, "the advert");
+            if (step.argument != "banner" && step.argument != "interstitial" && step.argument != "rewarded")
+                throw Refusal{where, fmt::format("'{}' is no advert (banner, interstitial or rewarded)", step.argument)};
+            if (!Need(e, at, "is").is_boolean()) throw Refusal{at + "/is", "'is' is true or false"};
+        } else if (check == "volume") {
+            OnlyKeys(e, at, {"volume"});
+            step.value = Number(e["volume"], where, "the listener volume");
         } else if (check == "count") {
             OnlyKeys(e, at, {"count", "equals", "lt", "gt"});
             const json& c = e["count"];
@@ -446,6 +467,9 @@ public:
         report["time"] = runtime_.time.time;
         report["unscaledTime"] = runtime_.time.unscaledTime;
         report["timeScale"] = runtime_.time.timeScale;
+        report["adverts"] = {{"banner", OnScreen(runtime_, "banner")},
+                             {"interstitial", OnScreen(runtime_, "interstitial")},
+                             {"rewarded", OnScreen(runtime_, "rewarded")}};
         report["stateHash"] = FormatHash(StateHash(runtime_));
         return report;
     }
@@ -641,6 +665,12 @@ private:
         } else if (check == "scene") {
             actual = runtime_.scenes.GetActiveScene().name;
             ok = actual == step.argument;
+        } else if (check == "advert") {
+            actual = OnScreen(runtime_, step.argument);
+            ok = actual == e["is"];
+        } else if (check == "volume") {
+            actual = engine::AudioListener::volume(runtime_);
+            ok = NumbersEqual(engine::AudioListener::volume(runtime_), step.value);
         } else if (check == "count") {
             actual = runtime_.FindGameObjectsWithTag(step.argument).size();
             ok = Compare(actual, e, why);

@@ -3,7 +3,10 @@
 // order (waits, key holds, axis values, touches, taps, accelerometer values, button presses,
 // operation calls, object moves, field sets, expectations, screenshots). The runner
 // reports every expectation with its result, the log, every static, the settings, the
-// active UI panels with their texts, and the final frame count and time.
+// active UI panels with their texts, the adverts on screen, and the final frame count and
+// time. Expectations check a log line, a setting, a text, an object's active flag, a field,
+// a static, the time scale, the scene, a count of tagged objects, a distance, an advert on
+// screen ({"advert": "banner", "is": true}) or the listener volume ({"volume": 0}).
 //
 //   {"scene": "City", "seed": 1, "dt": 0.0166667, "settings": {"Money": 50},
 //    "steps": [{"wait": 1}, {"press": "PlayButton"}, {"expect": {"scene": "City"}}]}

@@ -114,9 +114,11 @@ void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent
 engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
-    options.paintUi = [ui = engine::UiPainter(runtime), ads = engine::AdPainter(runtime)](engine::UiCanvas& canvas) {
+    options.paintUi = [banner = engine::BannerPainter(runtime), ui = engine::UiPainter(runtime),
+                       covering = engine::CoveringAdPainter(runtime)](engine::UiCanvas& canvas) {
+        banner(canvas);
         ui(canvas);
-        ads(canvas);
+        covering(canvas);
     };
     auto* navigation = runtime.TryGet<engine::Navigation>();
     if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
@@ -143,9 +145,10 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
     Session session(options, err);
     if (!session.ok()) return kExitFailure;
     engine::Runtime& runtime = session.runtime();
-    // Adverts keep real time in the window; a recorded or replayed run keeps the stepped
-    // clock, so that its adverts come and go the same way each time.
-    if (!session.replaying() && options.record.empty()) {
+    // Adverts keep real time in the window. A run at a fixed frame time, a recorded and a
+    // replayed run keep the stepped clock, so that adverts come and go with the frames, the
+    // same way each time.
+    if (!session.replaying() && options.record.empty() && !options.dt) {
         runtime.Get<engine::Ads>().SetClock(engine::Ads::Clock::RealTime);
     }
 

@@ -52,12 +52,20 @@ void PaintCovering(UiCanvas& canvas, const AdsOnScreen& screen) {
 
 }  // namespace
 
-std::function<void(UiCanvas&)> AdPainter(Runtime& runtime) {
+std::function<void(UiCanvas&)> BannerPainter(Runtime& runtime) {
     return [&runtime](UiCanvas& canvas) {
         const Ads* ads = runtime.TryGet<Ads>();
         if (!ads) return;
         const AdsOnScreen screen = ads->OnScreen();
         if (screen.banner) PaintBanner(canvas, screen);
+    };
+}
+
+std::function<void(UiCanvas&)> CoveringAdPainter(Runtime& runtime) {
+    return [&runtime](UiCanvas& canvas) {
+        const Ads* ads = runtime.TryGet<Ads>();
+        if (!ads) return;
+        const AdsOnScreen screen = ads->OnScreen();
         if (screen.covering) PaintCovering(canvas, screen);
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The adverts the SDK shows, drawn over the game and its UI: the banner strip once it has
-// loaded, and a covering ad over the whole screen with its close button.
+// The adverts the SDK shows: the banner strip once it has loaded, drawn over the scene but
+// under the game's UI (the HUD's top-centre buttons stay readable through it), and a
+// covering ad over everything, with its close button.
 
 #include <functional>
 
@@ -10,7 +11,8 @@ namespace engine {
 
 class Runtime;
 
-// A painter for RenderFrameOptions::paintUi; it draws nothing while the run has no Ads.
-std::function<void(UiCanvas&)> AdPainter(Runtime& runtime);
+// Painters for RenderFrameOptions::paintUi; they draw nothing while the run has no Ads.
+std::function<void(UiCanvas&)> BannerPainter(Runtime& runtime);
+std::function<void(UiCanvas&)> CoveringAdPainter(Runtime& runtime);
 
 }  // namespace engine
