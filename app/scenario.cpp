@@ -341,9 +341,11 @@ private:
         } else if (check == "count") {
             OnlyKeys(e, at, {"count", "equals", "lt", "gt"});
             const json& c = e["count"];
-            if (!c.is_object()) throw Refusal{where, "a count is {\"tag\": \"Name\"}"};
-            OnlyKeys(c, where, {"tag"});
-            step.argument = Text(Need(c, where, "tag"), where + "/tag", "the tag");
+            if (!c.is_object() || c.contains("tag") == c.contains("name"))
+                throw Refusal{where, "a count is {\"tag\": \"Tag\"} or {\"name\": \"Name\"}"};
+            OnlyKeys(c, where, {"tag", "name"});
+            step.member = c.contains("tag") ? "tag" : "name";
+            step.argument = Text(c[step.member], where + "/" + step.member, step.member == "tag" ? "the tag" : "the name");
             comparison(true, false);
         } else if (check == "near") {
             OnlyKeys(e, at, {"near"});
@@ -672,7 +674,17 @@ private:
             actual = engine::AudioListener::volume(runtime_);
             ok = NumbersEqual(engine::AudioListener::volume(runtime_), step.value);
         } else if (check == "count") {
-            actual = runtime_.FindGameObjectsWithTag(step.argument).size();
+            if (step.member == "tag") {
+                actual = runtime_.FindGameObjectsWithTag(step.argument).size();
+            } else {
+                size_t named = 0;
+                for (const auto& object : runtime_.objects()) {
+                    if (object->name == step.argument && object->activeInHierarchy() && !object->isTemplate() &&
+                        !object->destroyRequested())
+                        ++named;
+                }
+                actual = named;
+            }
             ok = Compare(actual, e, why);
         } else if (check == "near") {
             engine::GameObject* object = runtime_.Find(step.object);

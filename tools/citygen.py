@@ -23,6 +23,7 @@ import os
 import random
 import sys
 
+import citygen_people
 from citygen_police import police_way_points
 from citygen_story_missions import story_missions
 
@@ -928,6 +929,7 @@ def city(rng):
     objects.append(markers())
     objects += story_missions()
     objects.append(hud())
+    objects += citygen_people.street_characters(env, LINES, block_bounds(*YARD))
     return objects
 
 
@@ -1048,6 +1050,10 @@ def main():
     }
     for t in effect_templates():
         templates[t["name"]] = t
+    # The street characters' templates follow the skeleton, so they are written every time.
+    skeleton = load_json_with_comments(os.path.join(TEMPLATES, "Humanoid.json"))
+    for name, t in citygen_people.templates(skeleton).items():
+        write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}: a street character.", t)
     if not with_templates:
         return
     for name, t in templates.items():

@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/canvas_group.h"
 #include "game/characters/done_player_health.h"
+#include "game/characters/public_character.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/mission_progress.h"
 #include "game/player/shot_effects.h"
@@ -151,13 +152,16 @@ void ThirdPersonShooter::Shoot() {
                                          bulletSpawnPoint, "bulletSpawnPoint");
 
     // Any collider of a policeman counts; of a soldier only the one on an object tagged
-    // "Enemy" (his body), so a shot at an untagged limb is a miss.
+    // "Enemy" (his body) goes through his animator. Besides, a street character (a root
+    // tagged "Public" or "Enemy") is marked with the part hit and dies its own death, as it
+    // does from the on-foot input's shot: such a hit is no miss.
     engine::GameObject& root = target.transform().root().gameObject();
+    const bool streetCharacterHit = MarkStreetCharacterHit(*this, target);
     if (root.CompareTag("Police")) {
         Kill(root, true);
     } else if (target.CompareTag("Enemy")) {
         Kill(target, false);
-    } else {
+    } else if (!streetCharacterHit) {
         log().Info("Missed");
         bulletHoleClone =
             SpawnShotEffect(*this, bulletHolePrefab, "bulletHolePrefab", hit.point, holeRotation);

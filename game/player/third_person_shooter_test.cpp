@@ -9,6 +9,7 @@
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/canvas_group.h"
 #include "game/characters/done_player_health.h"
+#include "game/characters/public_character.h"
 #include "game/missions/mission_manager.h"
 #include "game/state/game_manager.h"
 #include "game/state/money_script.h"
@@ -232,6 +233,35 @@ TEST_F(ThirdPersonShooterTest, ASoldierDiesOnlyFromAShotAtHisEnemyTaggedBody) {
     EXPECT_EQ(animator.GetLayerWeight(2), 0.0f);
     EXPECT_EQ(gameManager.spawnCount, 4.0f) << "a soldier's kill frees a place in the spawner too";
     EXPECT_EQ(Clones("BulletHole"), 1u);
+}
+
+// A street character (root tagged "Enemy" or "Public") dies its own death from a shot at any
+// of its colliders, as it does from the on-foot input's shot: no miss, no hole.
+TEST_F(ThirdPersonShooterTest, AStreetCharacterIsMarkedWithThePartAnyShotHits) {
+    auto& person = soldier.AddComponent<PublicCharacter>();
+    shooter.AimUp();
+    AimAt(23);
+    FireAndReset();
+    EXPECT_TRUE(person.death);
+    EXPECT_EQ(person.hitPoint, "Arm");
+    EXPECT_FALSE(Logged("Missed"));
+    EXPECT_EQ(Clones("BulletHole"), 0u);
+
+    soldier.tag = "Public";
+    person.death = false;
+    AimAt(20);
+    FireAndReset();
+    EXPECT_TRUE(person.death);
+    EXPECT_EQ(person.hitPoint, "Body");
+    EXPECT_TRUE(Logged("Enemy Hit")) << "the body tagged Enemy still dies through its animator";
+
+    soldier.tag = "Untagged";
+    soldierBody.tag = "Untagged";
+    person.death = false;
+    AimAt(23);
+    FireAndReset();
+    EXPECT_FALSE(person.death);
+    EXPECT_TRUE(Logged("Missed"));
 }
 
 TEST_F(ThirdPersonShooterTest, DeathTypeComesFromADrawOf0To29) {

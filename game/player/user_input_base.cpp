@@ -175,16 +175,7 @@ void UserInputBase::Shoot() {
     if (hitObject) {
         engine::GameObject& root = hitObject->transform().root().gameObject();
         log().Info("Parent: " + root.tag);
-        if (root.CompareTag("Enemy") || root.CompareTag("Public")) {
-            if (auto* person = root.GetComponent<PublicCharacter>()) {
-                person->hitPoint = hitObject->name;
-                person->death = true;
-            } else {
-                log().WarningOnce(
-                    "UserInput.PublicCharacter." + root.name,
-                    "'" + root.name + "' is tagged " + root.tag + " but has no PublicCharacter");
-            }
-        }
+        MarkStreetCharacterHit(*this, *hitObject);
     }
     Invoke("ResetShoot", kResetShootDelay);
 }
