@@ -237,14 +237,15 @@ PEDESTRIAN_BLOCKS = [((3, 1), 4), ((4, 2), 4), ((3, 2), 4), ((2, 2), 4), ((2, 3)
                      ((3, 3), 4), ((1, 3), 3)]
 
 # The shipping yard's guards: the four of the yard mission first, by name. Each walks a lane
-# of the yard between the container rows (x from the west fence, z from the south fence).
+# of the yard between the containers (x from the west fence, z from the south fence), clear of
+# the mission van's way from the gate (z = 27) to its parking spot (z = 18.5).
 YARD_SOLDIERS = [
-    ("YardSoldier1", [(4, 18.5), (52, 18.5)]),
-    ("YardSoldier2", [(50, 35.5), (3, 35.5)]),
-    ("YardSoldier3", [(20.5, 18.5), (37.5, 18.5), (37.5, 35.5), (20.5, 35.5)]),
-    ("YardSoldier4", [(4, 4.5), (50, 4.5)]),                 # along the south fence
-    ("YardGuard1", [(3, 27), (14, 27)]),      # the lane in from the gate
-    ("YardGuard2", [(30, 50.5), (4, 50.5)]),  # along the north fence
+    ("YardSoldier1", [(37.5, 22), (37.5, 52)]),                          # the east gap, north half
+    ("YardSoldier2", [(50, 35.5), (3, 35.5)]),                           # the lane north of the middle row
+    ("YardSoldier3", [(20.5, 35.5), (37.5, 35.5), (37.5, 50.5), (20.5, 50.5)]),  # round a north container
+    ("YardSoldier4", [(4, 4.5), (50, 4.5)]),                             # along the south fence
+    ("YardGuard1", [(20.5, 2), (20.5, 14)]),                             # the west gap, south end
+    ("YardGuard2", [(30, 50.5), (4, 50.5)]),                             # along the north fence
 ]
 
 SNIPER_COUNT = 2
