@@ -74,9 +74,11 @@ void PublicCharacter::Describe(engine::TypeInfo<PublicCharacter>& t) {
     t.Operation("DropWeapon", &PublicCharacter::DropWeapon);
     t.Operation("DeathFinish", &PublicCharacter::DeathFinish);
     // The sight ray is as long as the volume is wide: a volume of no size could never see.
-    t.CheckSibling<engine::SphereCollider>("radius", [](const PublicCharacter&, const engine::SphereCollider& sphere) {
-        return sphere.radius > 0.0f ? std::string() : std::string("the sight range must be above 0");
-    });
+    t.CheckSibling<engine::SphereCollider>(
+        "radius", [](const PublicCharacter&, const engine::SphereCollider& sphere) {
+            return sphere.radius > 0.0f ? std::string()
+                                        : std::string("the sight range must be above 0");
+        });
 }
 
 void PublicCharacter::Start() {

@@ -344,7 +344,8 @@ TEST(PublicCharacterLoadTest, ASightRangeNotAboveZeroIsRefusedAtLoad) {
         const char* refusal;  // null: accepted
     };
     const Case cases[] = {
-        {"0", "PublicCharacter: the SphereCollider's radius (the sight range) must be above 0"},
+        {"0",
+         "/objects/0/components/0/radius: SphereCollider.radius: the sight range must be above 0"},
         {"-2", "radius must not be negative"},
         {"12", nullptr}};
     for (const Case& c : cases) {
