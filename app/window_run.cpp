@@ -93,9 +93,9 @@ private:
     bool mouseTouch_ = false;
 };
 
-// A covering advert takes every press and drag: its close button closes it, and nothing
-// reaches the game beneath. Releases still go through, so nothing held stays held; so do keys.
-// On the stepped clock (recorded runs) the advert closes itself, as it will in the replay.
+
+}  // namespace
+
 void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events, int width, int height) {
     auto* ads = runtime.TryGet<engine::Ads>();
     if (!ads || !ads->OnScreen().covering) return;
@@ -108,8 +108,6 @@ void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent
         return e.kind == Kind::MouseDown || e.kind == Kind::FingerDown || e.kind == Kind::FingerMove;
     });
 }
-
-}  // namespace
 
 engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
     engine::RenderFrameOptions options;
