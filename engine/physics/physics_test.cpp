@@ -209,6 +209,26 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
     EXPECT_GT(ball.transform().position().x, 1.5f);                // pushed ahead of it
 }
 
+// A van moved along a route: a kinematic body meets the zones it drives through and the
+// loose crate it runs into.
+TEST_F(PhysicsTest, KinematicBodyEntersStaticTriggersAndReportsContactsWithDynamicBodies) {
+    GameObject& zone = Box("Zone", {0, 0.5f, 0}, {2, 2, 2}, true);
+    zone.AddComponent<EventLog>();
+    GameObject& crate = Box("Crate", {4, 0.5f, 0});
+    Body(crate, false);
+    GameObject& van = Box("Van", {-4, 0.5f, 0});
+    van.AddComponent<EventLog>();
+    Body(van).isKinematic = true;
+    for (int i = 0; i < 60; ++i) {
+        van.transform().SetPosition({-4.0f + 0.12f * static_cast<float>(i), 0.5f, 0});
+        Steps(1);
+    }
+    EXPECT_EQ(LogCount("Zone Enter Van"), 1u);
+    EXPECT_EQ(LogCount("Van Enter Zone"), 1u);
+    EXPECT_TRUE(Logged("Zone Exit Van"));
+    EXPECT_EQ(LogCount("Van Collide Crate"), 1u);
+}
+
 TEST_F(PhysicsTest, SettingTheTransformTeleportsADynamicBodyAndKeepsItsVelocity) {
     GameObject& crate = Box("Crate", {0, 0, 0});
     Rigidbody& body = Body(crate, false);

@@ -681,7 +681,10 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
         if (!record.inTriggerWorld || !record.object) continue;
         touching.clear();
         OverlapCollector collector(*this, record, touching);
-        collector.m_collisionFilterGroup = record.body ? kDynamicGroup : kStaticGroup;
+        // Every query asks as the dynamic group, which all bodies accept: a kinematic body's
+        // mask leaves the static group out, so a static trigger asking as static would never
+        // meet a kinematic body moved through it.
+        collector.m_collisionFilterGroup = kDynamicGroup;
         // A static trigger can only meet bodies; leave the static world out of its test.
         collector.m_collisionFilterMask = record.body ? kAllGroups : (kDynamicGroup | kKinematicGroup);
         dynamics.contactTest(record.object.get(), collector);
