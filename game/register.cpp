@@ -13,12 +13,18 @@
 #include "game/characters/public_character.h"
 #include "game/frontend/admob_ads.h"
 #include "game/frontend/title.h"
+#include "game/missions/level1_manager.h"
+#include "game/missions/level2_manager.h"
 #include "game/missions/mission1.h"
 #include "game/missions/mission1_waypoints.h"
 #include "game/missions/mission2.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/mission_progress.h"
 #include "game/missions/race_car_script.h"
+#include "game/player/auto_cam.h"
+#include "game/player/auto_cam_modified.h"
+#include "game/player/auto_cam_new.h"
+#include "game/player/auto_cam_vehicle.h"
 #include "game/player/char_move.h"
 #include "game/player/free_camera_look.h"
 #include "game/player/free_camera_look_old.h"
@@ -87,6 +93,10 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<FreeCameraLookOld>();
     registry.Register<SmoothFollowCSharp>();
     registry.Register<ThirdPersonShooter>();
+    registry.Register<AutoCam>();
+    registry.Register<AutoCamVehicle>();
+    registry.Register<AutoCamNew>();
+    registry.Register<AutoCamModified>();
     // Characters and police.
     registry.Register<PublicCharacter>();
     registry.Register<DonePlayerHealth>();

@@ -51,6 +51,25 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
 
+Vector3 Slerp(const Vector3& a, const Vector3& b, float t) {
+    t = Clamp01(t);
+    const float lengthA = glm::length(a);
+    const float lengthB = glm::length(b);
+    // With no direction to turn from or to, only the length changes.
+    if (lengthA < 1e-6f || lengthB < 1e-6f) return Lerp(a, b, t);
+    const Vector3 from = a / lengthA;
+    const Vector3 to = b / lengthB;
+    const float angle = std::acos(std::clamp(glm::dot(from, to), -1.0f, 1.0f));
+    const float length = lengthA + (lengthB - lengthA) * t;
+    if (angle < 1e-6f) return glm::normalize(from + (to - from) * t) * length;
+    Vector3 axis = glm::cross(from, to);
+    if (glm::length(axis) < 1e-6f) {
+        // Opposite: any axis at right angles will do; prefer one in the horizontal plane.
+        axis = glm::cross(from, std::fabs(from.y) < 0.99f ? vec3::up : vec3::right);
+    }
+    return glm::angleAxis(angle * t, glm::normalize(axis)) * from * length;
+}
+
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
     const Vector3 delta = target - current;
     const float distance = glm::length(delta);

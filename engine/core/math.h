@@ -42,6 +42,9 @@ float LerpAngle(float a, float b, float t);
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
 
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t);
+// Turns `a` toward `b` by the fraction `t` (clamped) of the angle between them, with the length
+// going linearly from |a| to |b|; opposite vectors turn about any axis at right angles to them.
+Vector3 Slerp(const Vector3& a, const Vector3& b, float t);
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta);
 Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity,
                    float smoothTime, float deltaTime);

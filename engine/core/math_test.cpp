@@ -88,5 +88,18 @@ TEST(MathTest, VectorHelpers) {
     ExpectVec(Normalized(vec3::zero), vec3::zero);
 }
 
+TEST(MathTest, VectorSlerpTurnsTheDirectionAndBlendsTheLength) {
+    // A quarter turn halfway is 45 degrees, on the arc rather than the chord.
+    ExpectVec(Slerp(vec3::up, vec3::forward, 0.5f), {0, 0.70711f, 0.70711f});
+    ExpectVec(Slerp({0, 2, 0}, {0, 0, 4}, 0.5f), Vector3(0, 0.70711f, 0.70711f) * 3.0f);
+    ExpectVec(Slerp(vec3::up, vec3::forward, 2.0f), vec3::forward);
+    ExpectVec(Slerp(vec3::up, vec3::forward, -1.0f), vec3::up);
+    // Opposite directions still turn through a half turn, keeping the length.
+    const Vector3 half = Slerp(vec3::up, vec3::down, 0.5f);
+    EXPECT_NEAR(Magnitude(half), 1.0f, 1e-5f);
+    EXPECT_NEAR(half.y, 0.0f, 1e-5f);
+    ExpectVec(Slerp(vec3::zero, {0, 0, 2}, 0.25f), {0, 0, 0.5f});
+}
+
 }  // namespace
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -29,6 +31,54 @@ std::pair<Component*, const OperationInfo*> Resolve(const GameObject& target, st
     return {nullptr, nullptr};
 }
 
+// The operations every object answers besides its components' own, as a scene editor offers
+// them on a button: "SetActive" ("GameObject.SetActive") switches the target object, and
+// "Type.SetEnabled" its first component of that type; both take "true" or "false".
+struct BuiltIn {
+    enum Kind { None, SetActive, SetEnabled } kind = None;
+    std::string_view typeName;  // SetEnabled: the component's type
+};
+
+BuiltIn BuiltInOf(std::string_view name) {
+    if (name == "SetActive" || name == "GameObject.SetActive") return {BuiltIn::SetActive, {}};
+    const size_t dot = name.find('.');
+    if (dot != std::string_view::npos && dot > 0 && name.substr(dot + 1) == "SetEnabled") {
+        return {BuiltIn::SetEnabled, name.substr(0, dot)};
+    }
+    return {};
+}
+
+Component* FirstOfType(const GameObject& target, std::string_view typeName) {
+    for (const auto& component : target.components()) {
+        if (!component->destroyRequested() && component->type().name == typeName) return component.get();
+    }
+    return nullptr;
+}
+
+std::optional<bool> BoolArgument(std::string_view argument) {
+    if (argument == "true") return true;
+    if (argument == "false") return false;
+    return std::nullopt;
+}
+
+// Why a built-in binding cannot run on `target` with `argument`; empty when it can.
+std::string BuiltInProblem(const BuiltIn& builtIn, const GameObject& target, std::string_view argument) {
+    if (!BoolArgument(argument)) return fmt::format("takes \"true\" or \"false\", not \"{}\"", argument);
+    if (builtIn.kind == BuiltIn::SetEnabled && !FirstOfType(target, builtIn.typeName)) {
+        return fmt::format("object '{}' has no component {}", target.name, builtIn.typeName);
+    }
+    return {};
+}
+
+void RunBuiltIn(const BuiltIn& builtIn, GameObject& target, std::string_view argument) {
+    const bool on = *BoolArgument(argument);
+    if (builtIn.kind == BuiltIn::SetActive) {
+        target.SetActive(on);
+    } else {
+        FirstOfType(target, builtIn.typeName)->SetEnabled(on);
+    }
+}
+
 std::string CheckOne(const Bindings& b) {
     if (b.operations.size() != b.targets.size()) {
         return fmt::format("{}Operations has {} entries but {}Targets has {}", b.field, b.operations.size(), b.field,
@@ -41,10 +91,16 @@ std::string CheckOne(const Bindings& b) {
     for (size_t i = 0; i < b.targets.size(); ++i) {
         if (b.operations[i].empty()) return fmt::format("{}Operations/{} is empty", b.field, i);
         const GameObject* target = b.targets[i].get();
-        if (target && !Resolve(*target, b.operations[i]).second) {
-            return fmt::format("{}Operations/{}: object '{}' has no component with the operation '{}'", b.field, i,
-                               target->name, b.operations[i]);
+        if (!target || Resolve(*target, b.operations[i]).second) continue;
+        if (const BuiltIn builtIn = BuiltInOf(b.operations[i]); builtIn.kind != BuiltIn::None) {
+            const std::string_view argument = i < b.arguments.size() ? std::string_view(b.arguments[i]) : "";
+            if (std::string problem = BuiltInProblem(builtIn, *target, argument); !problem.empty()) {
+                return fmt::format("{}Operations/{}: {} {}", b.field, i, b.operations[i], problem);
+            }
+            continue;
         }
+        return fmt::format("{}Operations/{}: object '{}' has no component with the operation '{}'", b.field, i,
+                           target->name, b.operations[i]);
     }
     return {};
 }
@@ -85,12 +141,22 @@ void Button::Run(Event event) {
             continue;
         }
         auto [component, operation] = Resolve(*target, operations[i]);
+        const std::string_view argument = i < arguments.size() ? std::string_view(arguments[i]) : std::string_view();
+        if (const BuiltIn builtIn = BuiltInOf(operations[i]); !operation && builtIn.kind != BuiltIn::None) {
+            if (std::string problem = BuiltInProblem(builtIn, *target, argument); !problem.empty()) {
+                run.log.WarningOnce(key, fmt::format("Button '{}': {} on '{}' {}", name, operations[i], target->name,
+                                                     problem));
+            } else {
+                RunBuiltIn(builtIn, *target, argument);
+            }
+            continue;
+        }
         if (!operation) {
             run.log.WarningOnce(key, fmt::format("Button '{}': '{}' has no operation '{}'", name, target->name,
                                                  operations[i]));
             continue;
         }
-        operation->call(*component, i < arguments.size() ? std::string_view(arguments[i]) : std::string_view());
+        operation->call(*component, argument);
     }
 }
 

@@ -15,6 +15,10 @@
 // "Type.Operation". Arguments may be left out (shorter list, or ""); an operation without a
 // parameter ignores its argument. The same shape serves "onPointerDown..." and
 // "onPointerUp...".
+//
+// Every object also answers two operations of its own, as a scene editor offers them:
+// "SetActive" switches the target object and "Type.SetEnabled" its first component of that
+// type, each with the argument "true" or "false" (checked when the scene loads).
 
 #include <string>
 #include <string_view>

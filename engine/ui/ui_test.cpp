@@ -168,6 +168,33 @@ TEST_F(UiTest, BrokenBindingsAreReportedAndTheRestStillRun) {
     EXPECT_TRUE(Logged("entry 0 has no target"));
 }
 
+TEST_F(UiTest, ButtonsSwitchObjectsAndComponentsThroughTheBuiltInOperations) {
+    GameObject& door = Object("Door");
+    Counter& lock = door.AddComponent<Counter>();
+    Button& button = MakeButton(canvasObject);
+    button.AddListener(Button::Event::Click, door, "Counter.SetEnabled", "false");
+    button.AddListener(Button::Event::Click, button.gameObject(), "SetActive", "false");
+    EXPECT_EQ(button.CheckBindings(), "");
+    ui.Press(button);
+    EXPECT_FALSE(lock.enabled());
+    EXPECT_FALSE(button.gameObject().activeSelf());
+    EXPECT_EQ(counter.count, 1) << "the component's own operation still ran first";
+
+    // A wrong argument or a missing component is refused when checked, and warned of once
+    // (the other entries still run) when pressed anyway.
+    Button& broken = MakeButton(canvasObject, {100.0f, 100.0f});
+    broken.AddListener(Button::Event::Click, door, "SetActive", "yes");
+    EXPECT_EQ(broken.CheckBindings(), "onClickOperations/1: SetActive takes \"true\" or \"false\", not \"yes\"");
+    broken.onClickArguments.back() = "false";
+    broken.AddListener(Button::Event::Click, door, "Joystick.SetEnabled", "true");
+    EXPECT_EQ(broken.CheckBindings(), "onClickOperations/2: Joystick.SetEnabled object 'Door' has no component Joystick");
+    ui.Press(broken);
+    ui.Press(broken);
+    EXPECT_FALSE(door.activeSelf());
+    EXPECT_EQ(counter.count, 3);
+    EXPECT_EQ(LogCount("has no component Joystick"), 1u);
+}
+
 TEST_F(UiTest, SceneFilesBindButtonsAndRefuseListsThatDoNotFit) {
     runtime.Get<ComponentRegistry>().Register<Counter>();
     Assets& assets = runtime.Get<Assets>();

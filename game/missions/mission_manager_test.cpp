@@ -7,6 +7,7 @@
 #include "game/missions/mission1.h"
 #include "game/missions/mission2.h"
 #include "game/missions/mission_progress.h"
+#include "game/missions/level2_manager.h"
 #include "game/missions/race_car_script.h"
 #include "game/state/game_manager.h"
 

@@ -20,20 +20,6 @@ void Race2::Describe(engine::TypeInfo<Race2>& t) {
     t.Static("finished", &Statics::finished);
 }
 
-void Level1Manager::Describe(engine::TypeInfo<Level1Manager>& t) {
-    t.Name("Level1Manager");
-    t.Static("mission1Stage", &Statics::mission1Stage);
-    t.Static("vanEnd", &Statics::vanEnd);
-}
-
-void Level2Manager::Describe(engine::TypeInfo<Level2Manager>& t) {
-    t.Name("Level2Manager");
-    t.Static("raceTimer", &Statics::raceTimer);
-    t.Static("wayPointCount", &Statics::wayPointCount);
-    t.Static("wayPointFail", &Statics::wayPointFail);
-    t.Static("mission2Complete", &Statics::mission2Complete);
-}
-
 bool CallMissionOperation(engine::GameObject& object, std::string_view typeName,
                           std::string_view operation) {
     for (const auto& component : object.components()) {

@@ -44,26 +44,6 @@ public:
     static void Describe(engine::TypeInfo<Race2>& t);
 };
 
-class Level1Manager : public engine::Behaviour {
-public:
-    struct Statics {
-        int mission1Stage = 0;
-        bool vanEnd = false;
-    };
-    static void Describe(engine::TypeInfo<Level1Manager>& t);
-};
-
-class Level2Manager : public engine::Behaviour {
-public:
-    struct Statics {
-        float raceTimer = 0.0f;
-        int wayPointCount = 0;
-        bool wayPointFail = false;
-        bool mission2Complete = false;
-    };
-    static void Describe(engine::TypeInfo<Level2Manager>& t);
-};
-
 // Calls a mission component's operation by name ("StartMission", "Reset") on `object`.
 // False, with nothing done, when the object has no component of that type or the type has
 // no such operation yet.

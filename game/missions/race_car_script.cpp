@@ -1,6 +1,7 @@
 #include "game/missions/race_car_script.h"
 
 #include "engine/physics/collider.h"
+#include "game/missions/level2_manager.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/mission_progress.h"
 

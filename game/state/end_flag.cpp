@@ -1,7 +1,7 @@
 #include "game/state/end_flag.h"
 
 #include "engine/physics/collider.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/level2_manager.h"
 
 namespace game {
 

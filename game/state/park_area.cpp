@@ -1,7 +1,7 @@
 #include "game/state/park_area.h"
 
 #include "engine/physics/collider.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/level1_manager.h"
 
 namespace game {
 

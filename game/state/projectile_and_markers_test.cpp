@@ -7,6 +7,8 @@
 #include "engine/render/line_renderer.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/missions/mission_progress.h"
+#include "game/missions/level2_manager.h"
+#include "game/missions/level1_manager.h"
 #include "game/state/bullet.h"
 #include "game/state/end_flag.h"
 #include "game/state/laser_sight.h"

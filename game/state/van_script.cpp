@@ -1,6 +1,7 @@
 #include "game/state/van_script.h"
 
 #include "engine/physics/collision.h"
+#include "game/missions/level1_manager.h"
 #include "game/missions/mission1.h"
 
 namespace game {
@@ -9,6 +10,8 @@ void VanScript::OnCollisionEnter(engine::Collision& collision) {
     if (!collision.gameObject || collision.gameObject->name != "VanEnd") return;
     runtime().Destroy(*collision.gameObject);
     statics<Mission1>().vanEnd = true;
+    // The van level's manager waits for the same signal.
+    statics<Level1Manager>().vanEnd = true;
     Invoke("Kill", 1.0f);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
+#include "game/missions/level1_manager.h"
 #include "game/missions/mission1.h"
 #include "game/state/game_manager.h"
 #include "game/state/money_script.h"
@@ -170,11 +171,13 @@ TEST_F(WorldScriptsTest, VanReachesItsEndAndGoesOneSecondLater) {
     engine::Collision lamp = CollisionWith(other);
     script.OnCollisionEnter(lamp);
     EXPECT_FALSE(runtime.statics<Mission1>().vanEnd);
+    EXPECT_FALSE(runtime.statics<Level1Manager>().vanEnd);
 
     GameObject& end = Object("VanEnd");
     engine::Collision atEnd = CollisionWith(end);
     script.OnCollisionEnter(atEnd);
     EXPECT_TRUE(runtime.statics<Mission1>().vanEnd);
+    EXPECT_TRUE(runtime.statics<Level1Manager>().vanEnd) << "the van level waits for the same end";
     engine::Ref<GameObject> vanRef(van), endRef(end);
     StepFrames(1);
     EXPECT_FALSE(endRef);
