@@ -90,6 +90,7 @@ VehicleController::~VehicleController() { ReleaseVehicle(); }
 
 void VehicleController::Awake() {
     if (auto* body = GetComponent<Rigidbody>()) body->mass = mass;
+    if (runEngineAtStart) engineRunning_ = true;
     runtime().Get<VehicleSystem>().Add(*this);
 }
 
@@ -324,6 +325,7 @@ void VehicleController::Describe(TypeInfo<VehicleController>& t) {
     t.Field("wheelFR", &VehicleController::wheelFR);
     t.Field("wheelRL", &VehicleController::wheelRL);
     t.Field("wheelRR", &VehicleController::wheelRR);
+    t.Field("runEngineAtStart", &VehicleController::runEngineAtStart);
     t.Operation("StartEngine", &VehicleController::StartEngine);
     t.Operation("StopEngine", &VehicleController::StopEngine);
     t.Check([](const VehicleController& v) {

@@ -59,6 +59,9 @@ public:
     Vector3 wheelFR{0.8f, 0.35f, 1.3f};
     Vector3 wheelRL{-0.8f, 0.35f, -1.3f};
     Vector3 wheelRR{0.8f, 0.35f, -1.3f};
+    // The engine runs from the moment the vehicle is created (a car the player sits in when
+    // a scene opens); otherwise it waits for StartEngine.
+    bool runEngineAtStart = false;
 
     void StartEngine();
     void StopEngine();

@@ -84,6 +84,24 @@ TEST_F(VehicleTest, CarDrivesOnlyWhileEnabledAndItsEngineRuns) {
     EXPECT_NEAR(car.transform().position().z, parkedAt, 0.05f) << "disabled controllers do not drive";
 }
 
+TEST_F(VehicleTest, ACarMadeWithItsEngineRunningDrivesAtOnce) {
+    // As a scene load makes it: fields first, then Awake. Its wheels come from its fields.
+    GameObject& object = Object("Car");
+    object.SetActive(false);
+    object.transform().SetPosition({0, 0.5f, 0});
+    object.AddComponent<Rigidbody>().centerOfMass = {0, 0.45f, 0};
+    auto& chassis = object.AddComponent<BoxCollider>();
+    chassis.center = {0, 0.8f, 0};
+    chassis.size = {1.8f, 0.8f, 4.2f};
+    auto& car = object.AddComponent<VehicleController>();
+    car.runEngineAtStart = true;
+    object.SetActive(true);
+    EXPECT_TRUE(car.engineRunning());
+    vertical = 1.0f;
+    Steps(150);
+    EXPECT_GT(car.speedKmh(), 30.0f);
+}
+
 TEST_F(VehicleTest, ReverseAndSteeringFollowTheAxes) {
     VehicleController& car = Car();
     car.StartEngine();

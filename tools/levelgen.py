@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""Writes the two level scenes: content/scenes/Mission1New.json (the van level) and
+content/scenes/Mission2New.json (the way-point race level).
+
+Both stand in the city's streets (the same layout and buildings as the City, drawn from the
+same seed) and are self-contained: the player starts at the wheel, the level's manager runs
+the clock, the texts and the panels, and the game manager gives pause, retry and the way
+back to the title. The output is committed; run this after changing it:
+    python3 tools/levelgen.py
+then re-bake both navmeshes (`backstreets bake Mission1New`, `backstreets bake Mission2New`).
+
+The van level: the player's van waits in the hotel forecourt, the yellow van on the street
+in front. GET IN starts the player's engine and sends the yellow van off on its route, east
+and south through the streets to the shipping yard. The player follows at 50 to 100 m;
+when the van reaches the yard the first parking area (outside the gate) is marked, then the
+second, back in the hotel forecourt. Each parking area is a trigger under its arrow, so it
+only counts while its arrow is shown.
+
+The race level: the player's car on the avenue at the west of town, 13 way points on a
+loop north, east, south and east again through the streets, then the finish on the eastern
+avenue. The countdown starts at 20 s and each way point adds 5 s: 910 m of road with six
+corners in 85 s, 39 km/h on average at the least.
+"""
+
+import json
+import math
+import os
+import random
+import sys
+
+sys.dont_write_bytecode = True  # leave no cache beside the tools
+from citygen import (CARPARK, HOTEL, OPEN_GROUND, ROAD_HALF, SCENES, YARD, box_span,  # noqa: E402
+                     button, buildings, car_park, hotel, image, mesh, open_ground, panel, rect, shipping_yard,
+                     streets, text, traffic_lights, vec)
+
+
+# ---- shared parts -----------------------------------------------------------------------
+
+def scenery():
+    """The city's static world, as the City has it (the same seed and order of draws)."""
+    rng = random.Random(7)
+    env = streets()
+    for i in range(5):
+        for j in range(5):
+            if (i, j) == HOTEL:
+                env += hotel(i, j)
+            elif (i, j) == YARD:
+                env += shipping_yard(rng, i, j)
+            elif (i, j) == CARPARK:
+                env += car_park(i, j)
+            elif (i, j) in OPEN_GROUND:
+                env += open_ground(rng, i, j)
+            else:
+                env += buildings(rng, i, j)
+    return [{"name": "City", "children": env}, {"name": "TrafficLights", "children": traffic_lights()}]
+
+
+def vehicle(oid, name, tag, color, position, yaw, van, extra_components=(), controller_extra=None):
+    """A drivable car or van, its controller enabled: the level drives it from the start."""
+    if van:
+        length, width, body_h, wheel_r = 4.9, 2.0, 1.55, 0.38
+        controller = {"type": "VehicleController", "mass": 1900, "motorForce": 10500, "brakeForce": 21000,
+                      "maxSpeed": 130, "maxSteerAngle": 32, "wheelRadius": wheel_r, "driveWheels": "Rear"}
+    else:
+        length, width, body_h, wheel_r = 4.3, 1.8, 0.7, 0.35
+        controller = {"type": "VehicleController", "mass": 1200, "motorForce": 7000, "brakeForce": 14000,
+                      "maxSpeed": 150, "wheelRadius": wheel_r, "driveWheels": "Rear"}
+    controller.update(controller_extra or {})
+    body_y = wheel_r + 0.15 + body_h / 2
+    wz = length / 2 - wheel_r - 0.35
+    wx = width / 2 - 0.05
+    wheels = []
+    for wname, x, z in (("WheelFL", -wx, wz), ("WheelFR", wx, wz), ("WheelRL", -wx, -wz), ("WheelRR", wx, -wz)):
+        wheels.append({"name": wname, "position": vec(x, wheel_r, z), "children": [
+            {"name": wname + "Mesh", "rotation": [0, 0, 90], "scale": vec(wheel_r * 2, 0.14, wheel_r * 2),
+             "components": [mesh("cylinder", "#1B1B1B")]}]})
+    if van:
+        # A cab in front of a tall box, windscreen over the cab.
+        parts = [{"name": "Windscreen", "position": vec(0, body_y + 0.25, length / 2 - 0.55),
+                  "scale": vec(width - 0.1, body_h * 0.45, 0.9), "components": [mesh("box", "#2A3440")]}]
+    else:
+        parts = [{"name": "Cabin", "position": vec(0, 1.35, -0.2), "scale": vec(1.6, 0.6, 2.1),
+                  "components": [mesh("box", "#2A3440"), {"type": "BoxCollider", "size": [1, 1, 1]}]}]
+    lights = [
+        {"name": "HeadLights", "position": vec(0, wheel_r + 0.45, length / 2 + 0.01),
+         "scale": vec(width - 0.3, 0.15, 0.05), "components": [mesh("box", "#FFF6D0", emissive=True, shadows=False)]},
+        {"name": "TailLights", "position": vec(0, wheel_r + 0.45, -length / 2 - 0.01),
+         "scale": vec(width - 0.3, 0.15, 0.05), "components": [mesh("box", "#C0201A", emissive=True, shadows=False)]},
+    ]
+    return {
+        "id": oid, "name": name, "tag": tag, "position": vec(*position), "rotation": [0, yaw, 0],
+        "components": [
+            {"type": "Rigidbody", "mass": controller["mass"], "drag": 0.05, "angularDrag": 0.5,
+             "centerOfMass": vec(0, body_y - 0.4, 0)},
+            {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
+            controller,
+            {"type": "VehicleScript", "isCar": True, "isTruck": False},
+            *extra_components,
+        ],
+        "children": [
+            {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
+             "components": [mesh("box", color)]},
+            *parts, *wheels, *lights,
+        ],
+    }
+
+
+def look_at(eye, at):
+    """Euler angles (pitch down positive, then yaw) that look from `eye` toward `at`."""
+    dx, dy, dz = at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]
+    return (math.degrees(math.atan2(-dy, math.hypot(dx, dz))), math.degrees(math.atan2(dx, dz)), 0)
+
+
+def follow_rig(rig_type, target, start, yaw, height, pitch, distance, ahead, fields):
+    """An auto-follow rig: root (follows `height` metres over the target) -> "Pivot"
+    (pitched down) -> "MainCamera", set back `distance` metres along the pivot's view and
+    tilted further so that it looks at a point `ahead` metres in front of the target."""
+    component = {"type": rig_type, "target": target, "autoTargetPlayer": False}
+    component.update(fields)
+    cam_y = distance * math.sin(math.radians(pitch))
+    cam_back = distance * math.cos(math.radians(pitch))
+    tilt = math.degrees(math.atan2(cam_y + height, cam_back + ahead)) - pitch
+    return {
+        "id": "cameraRig", "name": "CameraRig", "position": vec(start[0], start[1] + height, start[2]),
+        "rotation": [0, yaw, 0], "components": [component],
+        "children": [{"name": "Pivot", "rotation": [pitch, 0, 0], "children": [
+            {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": vec(0, 0, -distance),
+             "rotation": vec(tilt, 0, 0),
+             "components": [{"type": "Camera", "fieldOfView": 60, "depth": 0, "farClipPlane": 900},
+                            {"type": "AudioListener"}]}]}],
+    }
+
+
+def opening_shot(eye, at):
+    """The opening camera shot, drawn over the rig's view until the level removes it."""
+    return {"id": "cameraHotel", "name": "CameraHotel", "position": vec(*eye), "rotation": vec(*look_at(eye, at)),
+            "components": [{"type": "Camera", "fieldOfView": 55, "depth": 2, "farClipPlane": 900}]}
+
+
+def game_manager():
+    """Pause, retry and the way back to the title; no police come to a level."""
+    return {"id": "gameManager", "name": "GameManager", "components": [
+        {"type": "GameManager", "pausePanel": "@pausePanel", "maxSpawn": 0}]}
+
+
+def driving_controls():
+    """The steering stick (bottom left) and the pedal (bottom right), as in the city."""
+    return [
+        image("SteerBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
+              raycast=False, children=[
+                  text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
+                       rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
+                  {"name": "SteerStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
+                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Joystick", "movementRange": 130, "axesToUse": "OnlyHorizontal"}]},
+              ]),
+        image("PedalBase", "#FFFFFF30", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
+              raycast=False, children=[
+                  text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
+                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
+                  text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
+                       rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
+                  {"name": "PedalStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
+                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
+              ]),
+    ]
+
+
+def objective_box(oid, value):
+    return image("ObjectiveBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -16), size=(760, 70)),
+                 raycast=False, children=[text("Objective", value, 24, "MiddleCenter", "#FFFFFF", oid=oid)])
+
+
+def pause_button():
+    return button("PauseButton", "II", rect((1, 1), pivot=(1, 1), pos=(-16, -16), size=(90, 70)), ["@gameManager"],
+                  ["Pause"], color="#00000090", label_size=34)
+
+
+def end_panels(title, reason_id, complete_lines):
+    """The game-over panel (its reason label, retry, title) and the completion panel."""
+    gm = "@gameManager"
+    game_over = panel("GameOverPanel", oid="gameOverPanel", active=False, color="#400000C0", children=[
+        text("GameOverTitle", "GAME OVER", 72, rt=rect((0.5, 0.5), pos=(0, 170), size=(800, 100))),
+        text("GameOverReason", "", 32, rt=rect((0.5, 0.5), pos=(0, 80), size=(1000, 60)), oid=reason_id),
+        button("GameOverRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, -30), size=(320, 84)), [gm], ["Retry"],
+               label_size=32),
+        button("GameOverTitleButton", "TITLE", rect((0.5, 0.5), pos=(0, -130), size=(320, 84)), [gm], ["Quit"],
+               color="#9B2C2C", label_size=32),
+    ])
+    lines = [text("CompleteTitle", title, 64, "MiddleCenter", "#F6E05E",
+                  rt=rect((0.5, 0.5), pos=(0, 170), size=(900, 90)))]
+    for k, line in enumerate(complete_lines):
+        lines.append(text(f"CompleteLine{k}", line, 30, rt=rect((0.5, 0.5), pos=(0, 90 - 44 * k), size=(1000, 44))))
+    complete = panel("MissionCompletePanel", oid="missionCompletePanel", active=False, color="#00301AC0",
+                     children=lines + [
+                         button("CompleteRetryButton", "PLAY AGAIN", rect((0.5, 0.5), pos=(0, -50), size=(320, 84)),
+                                [gm], ["Retry"], label_size=30),
+                         button("CompleteTitleButton", "TITLE", rect((0.5, 0.5), pos=(0, -150), size=(320, 84)),
+                                [gm], ["Quit"], color="#2B6CB0", label_size=32),
+                     ])
+    paused = panel("PausePanel", oid="pausePanel", active=False, color="#000000B0", children=[
+        text("PauseTitle", "PAUSED", 64, rt=rect((0.5, 0.5), pos=(0, 170), size=(600, 90))),
+        button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
+               label_size=32),
+        button("PauseRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, -50), size=(320, 84)), [gm], ["Retry"],
+               label_size=32),
+        button("PauseQuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -150), size=(320, 84)), [gm], ["Quit"],
+               color="#9B2C2C", label_size=32),
+    ])
+    return [paused, game_over, complete]
+
+
+def hud(game_children, end):
+    return {"name": "HUD", "components": [{"type": "Canvas", "referenceResolution": [1280, 720, 0],
+                                          "matchWidthOrHeight": 0.5}],
+            "children": [panel("GamePanel", oid="gamePanel", active=False, children=game_children)] + end}
+
+
+def music():
+    return {"name": "LevelMusic", "components": [{"type": "AudioSource", "clip": "city_music", "loop": True,
+                                                  "volume": 0.35}]}
+
+
+def route_points(corners, chamfer):
+    """A route through `corners` (x, z), each inner corner cut by `chamfer` metres either
+    side, so that a driven van takes the crossing as a curve."""
+    points = [corners[0]]
+    for k in range(1, len(corners) - 1):
+        (ax, az), (bx, bz), (cx, cz) = corners[k - 1], corners[k], corners[k + 1]
+        d_in = math.hypot(bx - ax, bz - az)
+        d_out = math.hypot(cx - bx, cz - bz)
+        points.append((bx - (bx - ax) / d_in * chamfer, bz - (bz - az) / d_in * chamfer))
+        points.append((bx + (cx - bx) / d_out * chamfer, bz + (cz - bz) / d_out * chamfer))
+    points.append(corners[-1])
+    return points
+
+
+# ---- the van level ------------------------------------------------------------------------
+
+# The hotel's block is (2, 3): its forecourt faces the street at z = 35.
+PLAYER_VAN_START = (-12.0, 0.0, 50.0)
+PLAYER_VAN_YAW = 180  # facing the street
+YELLOW_VAN_START = (38.0, 0.0, 35.0)
+# The yellow van's way: east past the hotel, south down the quay avenue, west along the
+# street north of the yard, south to the gate and into the yard's lane. VanEnd stands in the
+# lane; the route runs on past it, so the van drives into it.
+VAN_CORNERS = [YELLOW_VAN_START[::2], (175.0, 35.0), (175.0, -35.0), (105.0, -35.0), (105.0, -70.0),
+               (140.0, -70.0)]
+VAN_END = (128.0, -70.0)
+# First parking area: on the avenue just south of the yard gate; second: the hotel forecourt.
+PARK_AREA_1 = (105.0, -84.0)
+PARK_AREA_2 = (-14.0, 58.0)
+
+
+def park_arrow(oid, name, area_name, number, at):
+    """A marker over a parking area, hidden until its stage; the area's trigger is under it,
+    so it counts only while the marker shows."""
+    x, z = at
+    return {"id": oid, "name": name, "active": False, "position": vec(x, 0, z), "children": [
+        {"name": "Bay", "position": [0, 0.04, 0], "scale": [6, 0.05, 7],
+         "components": [mesh("box", "#F5C400", emissive=True, shadows=False)]},
+        {"name": "ArrowShaft", "position": [0, 5.5, 0], "scale": [0.5, 3, 0.5],
+         "components": [mesh("box", "#FFD84D", emissive=True, shadows=False)]},
+        {"name": "ArrowHead", "position": [0, 3.6, 0], "rotation": [180, 0, 0], "scale": [1.6, 1.4, 1.6],
+         "components": [mesh("cylinder", "#FFB020", emissive=True, shadows=False)]},
+        {"name": area_name, "position": [0, 1.5, 0],
+         "components": [{"type": "BoxCollider", "isTrigger": True, "size": [5, 3, 6]},
+                        {"type": "ParkArea", "parkArea": number}]},
+    ]}
+
+
+def van_level_hud():
+    lm = "@level1Manager"
+    distance_slider = {"id": "distanceSlider", "name": "DistanceSlider",
+                       "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -100), size=(420, 34)),
+                                      {"type": "Image", "color": "#00000090", "raycastTarget": False},
+                                      {"type": "Slider", "minValue": 0, "maxValue": 100,
+                                       "fillRect": "@distanceFill:RectTransform"}],
+                       "children": [
+                           image("DistanceFill", "#00FF00", rect((0, 0), (1, 1), (0, 0.5), (0, 0), (0, 0)),
+                                 oid="distanceFill", raycast=False),
+                           # The safe band, 50 to 100 m: a quarter to three quarters along.
+                           image("BandNear", "#FFFFFFC0", rect((0.25, 0), (0.25, 1), (0.5, 0.5), (0, 0), (3, 0)),
+                                 raycast=False),
+                           image("BandFar", "#FFFFFFC0", rect((0.75, 0), (0.75, 1), (0.5, 0.5), (0, 0), (3, 0)),
+                                 raycast=False),
+                           text("DistanceHint", "DISTANCE", 18, "MiddleCenter", "#000000"),
+                       ]}
+    get_in = button("GetInButton", "GET IN", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
+                    [lm, "@playerVan", "@yellowVan", "@getInButton"],
+                    ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive"],
+                    color="#2F855AE0", oid="getInButton", label_size=30)
+    get_in["components"][2]["onClickArguments"] = ["", "", "true", "false"]
+    game = [objective_box("objective", ""), distance_slider, pause_button()] + driving_controls() + [get_in]
+    return hud(game, end_panels("MISSION COMPLETE", "gameOverReason",
+                                ["You followed him to the yard and brought the van home."]))
+
+
+def van_level():
+    lm_fields = {"type": "Level1Manager", "mission1": "@objective:Text", "gameOverReason": "@gameOverReason:Text",
+                 "distanceSlider": "@distanceSlider:Slider", "slider": "@distanceFill:Image",
+                 "yellowVan": "@yellowVan", "player": "@playerVan", "gameOverPanel": "@gameOverPanel",
+                 "gamePanel": "@gamePanel", "missionCompletePanel": "@missionCompletePanel",
+                 "cameraHotel": "@cameraHotel", "parkArrow": "@parkArrow", "parkArrow2": "@parkArrow2"}
+    route = [{"name": f"VanRoutePoint{k}", "position": vec(x, 0, z)}
+             for k, (x, z) in enumerate(route_points(VAN_CORNERS, 7.0))]
+    yellow = vehicle("yellowVan", "YellowVan", "YellowVan", "#E2B33C", YELLOW_VAN_START, 90, van=True,
+                     extra_components=[{"type": "RouteFollower", "enabled": False, "circuit": "@vanRoute:WaypointCircuit",
+                                        "speed": 9, "lookAhead": 7},
+                                       {"type": "VanScript"}])
+    # Not "Vehicle": the parking areas count vehicles, and the yellow van passes the first.
+    player_van = vehicle("playerVan", "PlayerVan", "Vehicle", "#E8E8E4", PLAYER_VAN_START, PLAYER_VAN_YAW, van=True)
+    return [
+        {"id": "level1Manager", "name": "Level1Manager", "components": [lm_fields]},
+        game_manager(),
+        player_van,
+        yellow,
+        {"id": "vanRoute", "name": "VanRoute", "components": [{"type": "WaypointCircuit"}], "children": route},
+        # The yellow van's end: it drives into this and raises the level's flag.
+        box_span("VanEnd", VAN_END[0] - 1.0, VAN_END[0] + 1.0, 0, 1.6, VAN_END[1] - 3.0, VAN_END[1] + 3.0,
+                 "#E0A526"),
+        park_arrow("parkArrow", "ParkArrow", "ParkArea1", 1, PARK_AREA_1),
+        park_arrow("parkArrow2", "ParkArrow2", "ParkArea2", 2, PARK_AREA_2),
+        # Over the van the rig comes down to 8 m (less what it lags by).
+        follow_rig("AutoCamVehicle", "@playerVan", PLAYER_VAN_START, PLAYER_VAN_YAW, 8 * (1 - 4 * 0.02), 38, 14, 4,
+                   {"m_MoveSpeed": 4, "m_TurnSpeed": 2.5, "m_RollSpeed": 0.2, "m_FollowTilt": False}),
+        # The hotel, the forecourt and the yellow van waiting on the street.
+        opening_shot((-38, 18, 30), (18, 0, 44)),
+        music(),
+    ] + scenery() + [van_level_hud()]
+
+
+# ---- the race level -------------------------------------------------------------------------
+
+RACE_CAR_START = (-105.0, 0.0, -150.0)
+# North up the western avenue, east along the northern street, south through the middle of
+# town, east, south again, and east to the finish on the quay avenue's last block.
+RACE_CORNERS = [RACE_CAR_START[::2], (-105.0, 105.0), (35.0, 105.0), (35.0, -35.0), (105.0, -35.0),
+                (105.0, -105.0), (175.0, -105.0), (175.0, 60.0)]
+WAYPOINTS = 13
+
+
+def along(corners, distance):
+    """The point `distance` metres along a route of corners, and its heading (degrees)."""
+    for (ax, az), (bx, bz) in zip(corners, corners[1:]):
+        leg = math.hypot(bx - ax, bz - az)
+        if distance <= leg:
+            t = distance / leg
+            return (ax + (bx - ax) * t, az + (bz - az) * t), math.degrees(math.atan2(bx - ax, bz - az))
+        distance -= leg
+    (ax, az), (bx, bz) = corners[-2], corners[-1]
+    return (bx, bz), math.degrees(math.atan2(bx - ax, bz - az))
+
+
+def route_length(corners):
+    return sum(math.hypot(bx - ax, bz - az) for (ax, az), (bx, bz) in zip(corners, corners[1:]))
+
+
+def gate(name, tag, at, heading, color, width=2 * ROAD_HALF):
+    """A trigger across the road, with posts and a bar to see it by."""
+    x, z = at
+    half = width / 2
+    return {"name": name, "tag": tag, "position": vec(x, 0, z), "rotation": vec(0, heading, 0),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 2, 0], "size": [width, 4, 2]}],
+            "children": [
+                {"name": "PostL", "position": vec(-half - 0.3, 2.2, 0), "scale": [0.3, 4.4, 0.3],
+                 "components": [mesh("box", color, emissive=True, shadows=False)]},
+                {"name": "PostR", "position": vec(half + 0.3, 2.2, 0), "scale": [0.3, 4.4, 0.3],
+                 "components": [mesh("box", color, emissive=True, shadows=False)]},
+                {"name": "Bar", "position": [0, 4.3, 0], "scale": vec(width + 0.9, 0.35, 0.3),
+                 "components": [mesh("box", color, emissive=True, shadows=False)]},
+                {"name": "Line", "position": [0, 0.03, 0], "scale": vec(width, 0.04, 0.6),
+                 "components": [mesh("box", color, emissive=True, shadows=False)]},
+            ]}
+
+
+def race_points():
+    """The way points, evenly along the route between the start and the finish, each moved
+    off a corner far enough that a car taking the corner wide still drives through it."""
+    length = route_length(RACE_CORNERS)
+    spacing = length / (WAYPOINTS + 1)
+    corners_at = [route_length(RACE_CORNERS[:k + 1]) for k in range(1, len(RACE_CORNERS) - 1)]
+    clear = 14.0
+    objects = []
+    for k in range(WAYPOINTS):
+        distance = spacing * (k + 1)
+        for corner in corners_at:
+            if abs(distance - corner) < clear:
+                distance = corner + clear if distance >= corner else corner - clear
+        (x, z), heading = along(RACE_CORNERS, distance)
+        objects.append(gate(f"WayPoint{k + 1}", "RaceWaypoint", (x, z), heading, "#19C3E6"))
+    (fx, fz), heading = along(RACE_CORNERS, length)
+    objects.append(gate("FinishLine", "EndFlag", (fx, fz), heading, "#F5F5F5"))
+    return objects
+
+
+def race_level_hud():
+    clock = image("ClockBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -96), size=(220, 70)),
+                  raycast=False, children=[text("RaceTime", "00:20", 44, "MiddleCenter", "#FFFFFF", oid="raceTime")])
+    game = [objective_box("objective", ""), clock, pause_button()] + driving_controls()
+    return hud(game, end_panels("LEVEL COMPLETE", "gameOverReason", ["Every way point, in time.",
+                                                                     "REWARD  G$2000"]))
+
+
+def race_level():
+    x, _, z = RACE_CAR_START
+    car = vehicle("playerCar", "PlayerCar", "Player", "#C0392B", RACE_CAR_START, 0, van=False,
+                  extra_components=[{"type": "RaceCarScript"}], controller_extra={"runEngineAtStart": True})
+    return [
+        {"id": "level2Manager", "name": "Level2Manager", "components": [
+            {"type": "Level2Manager", "mission1": "@objective:Text", "gameOverReason": "@gameOverReason:Text",
+             "raceTime": "@raceTime:Text", "gameOverPanel": "@gameOverPanel", "gamePanel": "@gamePanel",
+             "missionCompletePanel": "@missionCompletePanel", "cameraHotel": "@cameraHotel"}]},
+        game_manager(),
+        car,
+        *race_points(),
+        follow_rig("AutoCam", "@playerCar", RACE_CAR_START, 0, 14 * (1 - 5 * 0.02), 45, 12, 8,
+                   {"yOffset": 14, "m_MoveSpeed": 5, "m_TurnSpeed": 3, "m_FollowTilt": False}),
+        # The start: the car on the avenue, the first gates ahead.
+        opening_shot((x + 3, 9, z - 24), (x, 0, z + 30)),
+        music(),
+    ] + scenery() + [race_level_hud()]
+
+
+def main():
+    os.makedirs(SCENES, exist_ok=True)
+    header = "Written by tools/levelgen.py: change the script and run it again."
+    for name, title, objects in (
+            ("Mission1New", "The van level: follow the yellow van to the shipping yard, park twice.", van_level()),
+            ("Mission2New", "The way-point race level: 13 way points against the clock, then the finish.",
+             race_level())):
+        with open(os.path.join(SCENES, name + ".json"), "w") as f:
+            f.write("// " + title + "\n// " + header + "\n")
+            json.dump({"objects": objects}, f, indent=1)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
