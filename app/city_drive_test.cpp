@@ -81,7 +81,8 @@ private:
 float Horizontal(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
-    for (uint64_t seed = 1; seed <= 16; ++seed) {
+    int inWater = 0, overPickups = 0;
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         CityDrive city(seed);
         ASSERT_TRUE(city.ready()) << city.error();
@@ -101,18 +102,30 @@ TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
         EXPECT_EQ(city.TaggedPlayer(), 1);
         EXPECT_TRUE(city.Find("VehicleControls").activeSelf());
 
-        // A drive of a few random stretches of throttle, brake and steering; four seconds of
-        // throttle at most, which keeps the car out of the water ahead.
-        std::uniform_int_distribution<int> stretches(1, 5);
-        std::uniform_real_distribution<float> pedal(-1.0f, 1.0f), steer(-1.0f, 1.0f), length(0.1f, 0.8f);
+        // Pickups strewn along the street ahead, for the drive to run over or not.
+        std::uniform_real_distribution<float> alongStreet(110.0f, 185.0f), acrossStreet(-39.0f, -31.0f);
+        for (const auto& object : city.runtime().objects()) {
+            if (object->name == "Money(Clone)" && !object->isTemplate() && !object->destroyRequested()) {
+                object->transform().SetPosition({alongStreet(rng), 0.6f, acrossStreet(rng)});
+            }
+        }
+        const size_t collectedBefore = city.runtime().log.Count("Monies");
+
+        // A drive of random stretches of throttle, brake and steering.
+        std::uniform_int_distribution<int> stretches(3, 12);
+        std::uniform_real_distribution<float> pedal(-1.0f, 1.0f), steer(-1.0f, 1.0f), length(0.2f, 1.5f);
         for (int n = stretches(rng); n > 0; --n) {
             city.Stick(pedal(rng), steer(rng));
             city.Hold(length(rng));
         }
         city.Stick(0, 0);
         city.Hold(std::uniform_real_distribution<float>(0.0f, 1.5f)(rng));
-        ASSERT_FALSE(city.shared().gameOver);
-        ASSERT_EQ(city.shared().vehicle.get(), &car) << "the driven car stays selected";
+        if (city.shared().gameOver) {
+            ++inWater;  // a drive into the water ends the game instead
+            continue;
+        }
+        if (city.runtime().log.Count("Monies") > collectedBefore) ++overPickups;
+        EXPECT_EQ(city.shared().vehicle.get(), &car) << "the driven car stays selected";
 
         city.Press("ExitVehicleButton");
         EXPECT_FALSE(city.shared().inVehicle);
@@ -132,6 +145,9 @@ TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
         city.Hold(1.0f);
         EXPECT_GT(Horizontal(player.transform().position(), before), 1.5f);
     }
+    // The drives cover what matters: most end on the street, some ran over pickups.
+    EXPECT_LT(inWater, 5);
+    EXPECT_GT(overPickups, 3);
 }
 
 }  // namespace
