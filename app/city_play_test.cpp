@@ -1,7 +1,7 @@
-// Getting in and out of a car on the real City, through the player's controls: the on-screen
-// sticks (the virtual axes they feed) and the GET IN / GET OUT buttons. Many drives of random
-// length and steering, each ending in GET OUT: the player stands beside the car on foot,
-// every time, with the on-foot controls and nothing else tagged "Player".
+// The real City played through the player's controls: the on-screen sticks (the virtual axes
+// they feed), the buttons, and touches. Walking goes where the stick points at any frame
+// time; many drives of random length and steering, each ending in GET OUT, leave the player
+// beside the car on foot, every time.
 
 #include <cmath>
 #include <random>
@@ -28,9 +28,10 @@ using engine::Vector3;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class CityDrive {
+class CityPlay {
 public:
-    explicit CityDrive(uint64_t seed) : runtime_(engine::RuntimeOptions{.seed = seed, .echoLog = false}) {
+    explicit CityPlay(uint64_t seed = 1, float frame = kFrame)
+        : frame_(frame), runtime_(engine::RuntimeOptions{.seed = seed, .echoLog = false}) {
         runtime_.Get<engine::Audio>().OpenSilent();
         game::RegisterGameComponents(runtime_.Get<engine::ComponentRegistry>());
         std::string error;
@@ -55,13 +56,13 @@ public:
         input.SetVirtualAxis("Horizontal", horizontal);
     }
     void Hold(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) runtime_.Step(kFrame);
+        for (int i = 0; i < static_cast<int>(seconds / frame_ + 0.5f); ++i) runtime_.Step(frame_);
     }
     void Press(const std::string& button) {
         GameObject* object = &Find(button);
         ASSERT_TRUE(object->activeInHierarchy()) << button << " is not shown";
         object->GetComponent<engine::Button>()->Run(engine::Button::Event::Click);
-        Hold(2 * kFrame);
+        Hold(2 * frame_);
     }
     int TaggedPlayer() {
         int count = 0;
@@ -73,6 +74,7 @@ public:
     game::GameManager::Statics& shared() { return runtime_.statics<game::GameManager>(); }
 
 private:
+    float frame_;
     engine::Runtime runtime_;
     bool installed_ = false;
     std::string error_;
@@ -80,11 +82,68 @@ private:
 
 float Horizontal(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// [Units: deg] compass heading of a flat direction: 0 north (+z), 90 east (+x).
+float Heading(const Vector3& d) {
+    const float degrees = std::atan2(d.x, d.z) * 180.0f / 3.14159265f;
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}
+float AngleBetween(float a, float b) { return std::abs(std::remainder(a - b, 360.0f)); }
+
+// The player starts on the street facing east with the camera behind him: the stick walks
+// him where it points relative to the camera, in all eight directions, at the City's tuning.
+TEST(CityWalkTest, TheStickWalksThePlayerWhereItPointsRelativeToTheCamera) {
+    struct Case {
+        const char* stick;
+        float vertical, horizontal;
+        float heading;  // [Units: deg] with the camera facing east
+    };
+    const Case cases[] = {{"W", 1, 0, 90},   {"W+D", 1, 1, 135},  {"D", 0, 1, 180},  {"S+D", -1, 1, 225},
+                          {"S", -1, 0, 270}, {"S+A", -1, -1, 315}, {"A", 0, -1, 0}, {"W+A", 1, -1, 45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stick);
+        CityPlay city;
+        ASSERT_TRUE(city.ready()) << city.error();
+        GameObject& player = city.Find("Player");
+        ASSERT_LT(AngleBetween(Heading(city.Find("MainCamera").transform().forward()), 90.0f), 1.0f);
+        city.Stick(c.vertical, c.horizontal);
+        city.Hold(0.6f);  // into the gait
+        const Vector3 start = player.transform().position();
+        city.Hold(1.0f);
+        const Vector3 walked = player.transform().position() - start;
+        EXPECT_GT(std::hypot(walked.x, walked.z), 2.0f);
+        EXPECT_LT(AngleBetween(Heading(walked), c.heading), 10.0f) << "walked at " << Heading(walked);
+    }
+}
+
+// Walking, a brief stop and walking on, the same at every frame time a phone may run at.
+TEST(CityWalkTest, WalkingOnAfterAStopWorksAtEveryFrameTime) {
+    for (const float fps : {20.0f, 25.0f, 30.0f, 45.0f, 50.0f, 60.0f, 90.0f, 120.0f, 144.0f}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(fps)) + " frames a second");
+        CityPlay city(1, 1.0f / fps);
+        ASSERT_TRUE(city.ready()) << city.error();
+        GameObject& player = city.Find("Player");
+        Vector3 at = player.transform().position();
+        // East along the street toward the quay, in legs with short stops between them.
+        for (const float leg : {3.0f, 2.5f, 4.0f, 2.0f, 3.0f}) {
+            city.Stick(1, 0);
+            city.Hold(leg);
+            const Vector3 now = player.transform().position();
+            EXPECT_GT(now.x - at.x, leg * 3.0f) << "from x " << at.x << " only to " << now.x;
+            EXPECT_NEAR(now.y, 0.0f, 0.1f);
+            at = now;
+            city.Stick(0, 0);
+            city.Hold(0.3f);
+            at = player.transform().position();
+        }
+        EXPECT_LT(at.x, 200.0f) << "short of the quay";
+    }
+}
+
 TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
     int inWater = 0, overPickups = 0;
     for (uint64_t seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        CityDrive city(seed);
+        CityPlay city(seed);
         ASSERT_TRUE(city.ready()) << city.error();
         std::mt19937 rng(static_cast<uint32_t>(seed));
         GameObject& player = city.Find("Player");
