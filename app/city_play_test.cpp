@@ -35,7 +35,8 @@ public:
         runtime_.Get<engine::Audio>().OpenSilent();
         game::RegisterGameComponents(runtime_.Get<engine::ComponentRegistry>());
         std::string error;
-        installed_ = runtime_.Get<engine::Assets>().Install(error) && runtime_.scenes.LoadNow("City");
+        installed_ =
+            runtime_.Get<engine::Assets>().Install(error) && runtime_.scenes.LoadNow("City");
         error_ = error;
     }
     bool ready() const { return installed_; }
@@ -67,7 +68,8 @@ public:
     int TaggedPlayer() {
         int count = 0;
         for (const auto& object : runtime_.objects()) {
-            if (!object->isTemplate() && !object->destroyRequested() && object->tag == "Player") ++count;
+            if (!object->isTemplate() && !object->destroyRequested() && object->tag == "Player")
+                ++count;
         }
         return count;
     }
@@ -80,14 +82,18 @@ private:
     std::string error_;
 };
 
-float Horizontal(const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Horizontal(const Vector3& a, const Vector3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 // [Units: deg] compass heading of a flat direction: 0 north (+z), 90 east (+x).
 float Heading(const Vector3& d) {
     const float degrees = std::atan2(d.x, d.z) * 180.0f / 3.14159265f;
     return degrees < 0.0f ? degrees + 360.0f : degrees;
 }
-float AngleBetween(float a, float b) { return std::abs(std::remainder(a - b, 360.0f)); }
+float AngleBetween(float a, float b) {
+    return std::abs(std::remainder(a - b, 360.0f));
+}
 
 // The player starts on the street facing east with the camera behind him: the stick walks
 // him where it points relative to the camera, in all eight directions, at the City's tuning.
@@ -97,21 +103,24 @@ TEST(CityWalkTest, TheStickWalksThePlayerWhereItPointsRelativeToTheCamera) {
         float vertical, horizontal;
         float heading;  // [Units: deg] with the camera facing east
     };
-    const Case cases[] = {{"W", 1, 0, 90},   {"W+D", 1, 1, 135},  {"D", 0, 1, 180},  {"S+D", -1, 1, 225},
-                          {"S", -1, 0, 270}, {"S+A", -1, -1, 315}, {"A", 0, -1, 0}, {"W+A", 1, -1, 45}};
+    const Case cases[] = {{"W", 1, 0, 90},     {"W+D", 1, 1, 135}, {"D", 0, 1, 180},
+                          {"S+D", -1, 1, 225}, {"S", -1, 0, 270},  {"S+A", -1, -1, 315},
+                          {"A", 0, -1, 0},     {"W+A", 1, -1, 45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stick);
         CityPlay city;
         ASSERT_TRUE(city.ready()) << city.error();
         GameObject& player = city.Find("Player");
-        ASSERT_LT(AngleBetween(Heading(city.Find("MainCamera").transform().forward()), 90.0f), 1.0f);
+        ASSERT_LT(AngleBetween(Heading(city.Find("MainCamera").transform().forward()), 90.0f),
+                  1.0f);
         city.Stick(c.vertical, c.horizontal);
         city.Hold(0.6f);  // into the gait
         const Vector3 start = player.transform().position();
         city.Hold(1.0f);
         const Vector3 walked = player.transform().position() - start;
         EXPECT_GT(std::hypot(walked.x, walked.z), 2.0f);
-        EXPECT_LT(AngleBetween(Heading(walked), c.heading), 10.0f) << "walked at " << Heading(walked);
+        EXPECT_LT(AngleBetween(Heading(walked), c.heading), 10.0f)
+            << "walked at " << Heading(walked);
     }
 }
 
@@ -162,9 +171,11 @@ TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
         EXPECT_TRUE(city.Find("VehicleControls").activeSelf());
 
         // Pickups strewn along the street ahead, for the drive to run over or not.
-        std::uniform_real_distribution<float> alongStreet(110.0f, 185.0f), acrossStreet(-39.0f, -31.0f);
+        std::uniform_real_distribution<float> alongStreet(110.0f, 185.0f),
+            acrossStreet(-39.0f, -31.0f);
         for (const auto& object : city.runtime().objects()) {
-            if (object->name == "Money(Clone)" && !object->isTemplate() && !object->destroyRequested()) {
+            if (object->name == "Money(Clone)" && !object->isTemplate() &&
+                !object->destroyRequested()) {
                 object->transform().SetPosition({alongStreet(rng), 0.6f, acrossStreet(rng)});
             }
         }
@@ -172,7 +183,8 @@ TEST(CityDriveTest, AfterAnyDriveGetOutPutsThePlayerBesideTheCarOnFoot) {
 
         // A drive of random stretches of throttle, brake and steering.
         std::uniform_int_distribution<int> stretches(3, 12);
-        std::uniform_real_distribution<float> pedal(-1.0f, 1.0f), steer(-1.0f, 1.0f), length(0.2f, 1.5f);
+        std::uniform_real_distribution<float> pedal(-1.0f, 1.0f), steer(-1.0f, 1.0f),
+            length(0.2f, 1.5f);
         for (int n = stretches(rng); n > 0; --n) {
             city.Stick(pedal(rng), steer(rng));
             city.Hold(length(rng));

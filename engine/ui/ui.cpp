@@ -138,6 +138,13 @@ const std::vector<UiDrawItem>& Ui::DrawList() {
     return drawList_;
 }
 
+bool Ui::PointerOnControl(int fingerId) const {
+    for (const Pointer& pointer : pointers_) {
+        if (pointer.id == fingerId) return pointer.onControl;
+    }
+    return false;
+}
+
 Ui::Pointer* Ui::FindPointer(int id) {
     for (Pointer& pointer : pointers_) {
         if (pointer.id == id) return &pointer;
@@ -152,6 +159,7 @@ void Ui::PointerBegan(int id, const Vector2& position) {
     pointer.id = id;
     if (GameObject* hit = Raycast(position)) {
         Component* target = EventTarget(*hit);
+        pointer.onControl = target != nullptr;
         if (auto* button = dynamic_cast<Button*>(target)) {
             if (PointerDown(*button)) pointer.target = RefBase(button);
         } else if (auto* stick = dynamic_cast<Joystick*>(target)) {

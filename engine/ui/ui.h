@@ -58,6 +58,12 @@ public:
     // in every canvas group above it.
     static bool IsInteractable(const Button& button);
 
+    // Whether the finger (a touch's fingerId) went down on a button or a joystick this frame
+    // or earlier and has not lifted: such a finger belongs to that control, and code that
+    // reads raw touches (a drag to look) leaves it alone. A button that is not interactable
+    // still holds the finger it swallowed.
+    bool PointerOnControl(int fingerId) const;
+
     // The topmost widget object under a screen point, or null.
     GameObject* Raycast(const Vector2& screenPosition);
     Button* ButtonAt(const Vector2& screenPosition);
@@ -68,7 +74,8 @@ public:
 private:
     struct Pointer {
         int id = 0;
-        RefBase target;  // the Button or Joystick it went down on
+        RefBase target;          // the Button or Joystick it went down on
+        bool onControl = false;  // it went down on a button or joystick, taken or swallowed
     };
     struct Widget {
         GameObject* object = nullptr;

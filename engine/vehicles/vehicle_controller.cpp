@@ -39,10 +39,14 @@ struct ChassisRaycaster : btVehicleRaycaster {
             if (proxy->m_clientObject == self) return false;
             return ClosestRayResultCallback::needsCollision(proxy);
         }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-            const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-            const physics_internal::ColliderRecord* record = physicsWorld.ColliderOf(result.m_collisionObject, child);
-            if (record && record->collider->gameObject().layer == kWaterLayer) return m_closestHitFraction;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                                 bool normalInWorldSpace) override {
+            const int child =
+                result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+            const physics_internal::ColliderRecord* record =
+                physicsWorld.ColliderOf(result.m_collisionObject, child);
+            if (record && record->collider->gameObject().layer == kWaterLayer)
+                return m_closestHitFraction;
             return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
         }
     };

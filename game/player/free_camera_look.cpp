@@ -13,10 +13,25 @@ void FreeCameraLook::Awake() {
 }
 
 void FreeCameraLook::Update() {
+    const TouchScript::Statics& touch = statics<TouchScript>();
     // Without a finger in the right half the rig keeps its orientation.
-    if (!statics<TouchScript>().rightScreenActive) return;
+    if (!touch.rightScreenActive) {
+        touchHeld_ = false;
+        return;
+    }
     Pivot::Update();
+    if (!touchHeld_ || touch.rightTouchInitial != touchStart_) StartTouch();
     TouchTurn();
+}
+
+void FreeCameraLook::StartTouch() {
+    const TouchScript::Statics& touch = statics<TouchScript>();
+    touchHeld_ = true;
+    touchStart_ = touch.rightTouchInitial;
+    lastTouchPos = touch.rightTouchInitial;
+    x = y = 0.0f;
+    smoothX = smoothY = 0.0f;
+    smoothXVelocity = smoothYVelocity = 0.0f;
 }
 
 void FreeCameraLook::TouchTurn() {

@@ -1,7 +1,9 @@
 #pragma once
 // The touch-driven orbit rig: while a finger is down in the right half of the screen, its
 // drags turn the rig about the vertical and tilt the pivot. The turn speed has a constant
-// part and a part that grows with the finger's distance from where it went down.
+// part and a part that grows with the finger's distance from where it went down. Each new
+// finger starts still: the speeds left over from an earlier drag do not carry into it, so a
+// press that does not move never turns the view.
 
 #include "engine/core/math.h"
 #include "game/player/pivot.h"
@@ -47,7 +49,11 @@ public:
     static void Describe(engine::TypeInfo<FreeCameraLook>& t);
 
 private:
+    void StartTouch();
     void TouchTurn();
+
+    bool touchHeld_ = false;            // the right-zone finger handled last frame is still down
+    engine::Vector3 touchStart_{0.0f};  // [Units: px] where that finger went down
 };
 
 }  // namespace game

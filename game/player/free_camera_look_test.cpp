@@ -105,6 +105,34 @@ TEST_F(FreeCameraLookTest, TiltStopsAt75DownAnd45Up) {
     EXPECT_FLOAT_EQ(look->tiltAngle, -45.0f);
 }
 
+// Each finger starts still: a press after a drag, held without moving, leaves the view where
+// the drag left it, however fast the drag turned; its own drag then turns it from rest.
+TEST_F(FreeCameraLookTest, ANewFingerDoesNotCarryTheLastDragsSpeed) {
+    look->turnSmoothing = 0.1f;
+    for (float x = 700.0f; x < 1000.0f; x += 20.0f) {
+        Finger({600.0f, 500.0f, 0.0f}, {x, 450.0f, 0.0f});
+        runtime.Step(kDt);
+    }
+    ASSERT_GT(look->x, 1.0f);
+    zones.rightScreenActive = false;
+    runtime.Step(kDt);
+    const float yaw = look->lookAngle, tilt = look->tiltAngle;
+
+    // A press somewhere else that does not move (the zone's move is where it went down).
+    Finger({800.0f, 200.0f, 0.0f}, {800.0f, 200.0f, 0.0f});
+    for (int i = 0; i < 50; ++i) runtime.Step(kDt);
+    EXPECT_FLOAT_EQ(look->lookAngle, yaw);
+    EXPECT_FLOAT_EQ(look->tiltAngle, tilt);
+
+    // A finger lifted and another put down between two frames is a new finger too.
+    Finger({600.0f, 500.0f, 0.0f}, {700.0f, 500.0f, 0.0f});
+    runtime.Step(kDt);
+    Finger({300.0f, 300.0f, 0.0f}, {300.0f, 300.0f, 0.0f});
+    runtime.Step(kDt);
+    EXPECT_FLOAT_EQ(look->x, 0.0f);
+    EXPECT_FLOAT_EQ(look->y, 0.0f);
+}
+
 TEST_F(FreeCameraLookTest, NoRightHalfFingerNoTurn) {
     zones.rightScreenActive = false;
     zones.rightTouchMove = {900.0f, 900.0f, 0.0f};

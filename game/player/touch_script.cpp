@@ -1,6 +1,9 @@
 #include "game/player/touch_script.h"
 
+#include <algorithm>
+
 #include "engine/core/runtime.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -17,6 +20,7 @@ void SortInto(engine::Log& log, const engine::Touch& touch, engine::Touch& recor
     if (touch.phase == engine::TouchPhase::Began) {
         log.Infof("{} Active", side);
         initial = ScreenPoint(touch);
+        moved = initial;
         active = true;
     }
     if (touch.phase == engine::TouchPhase::Moved) moved = ScreenPoint(touch);
@@ -29,6 +33,8 @@ void SortInto(engine::Log& log, const engine::Touch& touch, engine::Touch& recor
 }  // namespace
 
 void TouchScript::Awake() {
+    // The widgets must see every press from the first frame on, to tell which fingers are theirs.
+    runtime().Get<engine::Ui>();
     Statics& s = statics<TouchScript>();
     s.leftScreenActive = false;
     s.rightScreenActive = false;
@@ -38,7 +44,20 @@ void TouchScript::Update() {
     const engine::Input& input = runtime().Get<engine::Input>();
     if (input.touchCount() == 0) return;
     Statics& s = statics<TouchScript>();
+    const engine::Ui& ui = runtime().Get<engine::Ui>();
     for (const engine::Touch& touch : input.touches()) {
+        const auto control =
+            std::find(controlFingers_.begin(), controlFingers_.end(), touch.fingerId);
+        const bool lifts =
+            touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled;
+        if (control != controlFingers_.end()) {
+            if (lifts) controlFingers_.erase(control);
+            continue;
+        }
+        if (touch.phase == engine::TouchPhase::Began && ui.PointerOnControl(touch.fingerId)) {
+            controlFingers_.push_back(touch.fingerId);
+            continue;
+        }
         // A touch exactly on the split belongs to neither half.
         const auto split = static_cast<float>(input.screenWidth() / 2);
         if (touch.position.x < split) {

@@ -3,6 +3,13 @@
 // are sorted into the halves, and for each half the game keeps whether a finger is down
 // there, where it went down and where it last moved to. The orbit camera reads the right
 // zone and the older input controller the left; this component moves nothing itself.
+//
+// A finger that went down on an on-screen control (a button or a stick) belongs to that
+// control and to neither zone, so pressing AIM or the pedal never turns the view. A finger
+// going down also sets its zone's move position to where it went down: the previous finger's
+// last move is no drag of this one.
+
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -29,6 +36,9 @@ public:
     void Update();
 
     static void Describe(engine::TypeInfo<TouchScript>& t);
+
+private:
+    std::vector<int> controlFingers_;  // fingers that went down on a control, until they lift
 };
 
 }  // namespace game

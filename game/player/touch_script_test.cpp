@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/testing/runtime_fixture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/joystick.h"
+#include "engine/ui/rect_transform.h"
 #include "game/player/test_input_feed.h"
 
 namespace game {
@@ -96,7 +101,7 @@ TEST_F(TouchScriptTest, AFingerSlidingAcrossIsSortedByWhereItIsNow) {
     Frame({MakeTouch(0, 300.0f, 500.0f, TouchPhase::Began)});
     Frame({MakeTouch(0, 800.0f, 520.0f, TouchPhase::Moved)});
     EXPECT_EQ(zones.rightTouchMove, engine::Vector3(800.0f, 520.0f, 0.0f));
-    EXPECT_EQ(zones.leftTouchMove, engine::vec3::zero);
+    EXPECT_EQ(zones.leftTouchMove, engine::Vector3(300.0f, 500.0f, 0.0f));  // where it went down
     EXPECT_FALSE(zones.rightScreenActive);  // its began was seen on the left
 
     Frame({MakeTouch(0, 800.0f, 520.0f, TouchPhase::Ended)});
@@ -105,14 +110,61 @@ TEST_F(TouchScriptTest, AFingerSlidingAcrossIsSortedByWhereItIsNow) {
     EXPECT_TRUE(zones.leftScreenActive);  // the left half never saw the finger lift
 }
 
-TEST_F(TouchScriptTest, ANewTouchKeepsThePreviousMoveUntilItMoves) {
+// The previous finger's last move is no drag of a new one: a press that does not move
+// leaves the move position where the finger went down.
+TEST_F(TouchScriptTest, ANewTouchStartsItsMoveWhereItWentDown) {
     Frame({MakeTouch(0, 700.0f, 100.0f, TouchPhase::Began)});
     Frame({MakeTouch(0, 760.0f, 140.0f, TouchPhase::Moved)});
     Frame({MakeTouch(0, 760.0f, 140.0f, TouchPhase::Ended)});
     Frame({MakeTouch(1, 900.0f, 900.0f, TouchPhase::Began)});
     EXPECT_TRUE(zones.rightScreenActive);
     EXPECT_EQ(zones.rightTouchInitial, engine::Vector3(900.0f, 900.0f, 0.0f));
-    EXPECT_EQ(zones.rightTouchMove, engine::Vector3(760.0f, 140.0f, 0.0f));
+    EXPECT_EQ(zones.rightTouchMove, engine::Vector3(900.0f, 900.0f, 0.0f));
+    Frame({MakeTouch(1, 900.0f, 900.0f, TouchPhase::Stationary)});
+    EXPECT_EQ(zones.rightTouchMove, engine::Vector3(900.0f, 900.0f, 0.0f));
+}
+
+// A finger that goes down on a button or a stick belongs to it, not to a zone, from its
+// press to its lift, wherever it slides; a look finger beside it keeps its zone.
+TEST_F(TouchScriptTest, AFingerOnAControlBelongsToNeitherZone) {
+    for (const bool stick : {false, true}) {
+        SCOPED_TRACE(stick ? "stick" : "button");
+        zones = {};
+        runtime.log.Clear();
+        // The control covers the lower right quarter of the screen.
+        engine::GameObject& canvas = Object("Canvas");
+        canvas.AddComponent<engine::Canvas>();
+        engine::GameObject& control = Object("Control");
+        control.transform().SetParent(&canvas.transform(), false);
+        auto& rect = control.AddComponent<engine::RectTransform>();
+        rect.anchorMin = {0.5f, 0.0f, 0.0f};
+        rect.anchorMax = {1.0f, 0.5f, 0.0f};
+        rect.sizeDelta = engine::vec3::zero;
+        control.AddComponent<engine::Image>();
+        if (stick) {
+            control.AddComponent<engine::Joystick>();
+        } else {
+            control.AddComponent<engine::Button>();
+        }
+
+        Frame({MakeTouch(5, 900.0f, 300.0f, TouchPhase::Began)});
+        EXPECT_FALSE(zones.rightScreenActive);
+        Frame({MakeTouch(5, 700.0f, 1500.0f, TouchPhase::Moved),
+               MakeTouch(6, 800.0f, 1400.0f, TouchPhase::Began)});
+        EXPECT_TRUE(zones.rightScreenActive) << "the look finger";
+        EXPECT_EQ(zones.rightTouchMove, engine::Vector3(800.0f, 1400.0f, 0.0f));
+        Frame({MakeTouch(5, 100.0f, 1500.0f, TouchPhase::Ended),
+               MakeTouch(6, 820.0f, 1400.0f, TouchPhase::Moved)});
+        EXPECT_TRUE(zones.rightScreenActive);
+        EXPECT_FALSE(zones.leftScreenActive);
+        EXPECT_EQ(LogCount("Right Active"), 1u);
+        EXPECT_FALSE(Logged("Left Deactive"));
+        EXPECT_EQ(zones.rightTouchMove, engine::Vector3(820.0f, 1400.0f, 0.0f));
+        Frame({MakeTouch(6, 820.0f, 1400.0f, TouchPhase::Ended)});
+        EXPECT_FALSE(zones.rightScreenActive);
+        runtime.Destroy(canvas);
+        Frame({});
+    }
 }
 
 TEST_F(TouchScriptTest, CreationDeactivatesBothZonesAndKeepsPositions) {

@@ -14,7 +14,8 @@ namespace {
 // zone) selects a vehicle or gets its root retagged.
 bool IsVehicleBody(const engine::Collider& collider) {
     if (collider.isTrigger) return false;
-    return collider.gameObject().transform().root().gameObject().GetComponent<VehicleScript>() != nullptr;
+    return collider.gameObject().transform().root().gameObject().GetComponent<VehicleScript>() !=
+           nullptr;
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(WorldScriptsTest, VehicleColliderHearsOnlyVehicleBodiesAndNothingWhileDri
     GameObject& taggedProp = Object("TaggedProp");  // tagged "Vehicle" by a mistake, no vehicle
     taggedProp.tag = "Vehicle";
 
-    engine::Collider* visitors[] = {&ColliderOn(ground), &ColliderOn(walker), &sightVolume, &ColliderOn(taggedProp)};
+    engine::Collider* visitors[] = {&ColliderOn(ground), &ColliderOn(walker), &sightVolume,
+                                    &ColliderOn(taggedProp)};
     for (engine::Collider* visitor : visitors) {
         SCOPED_TRACE(visitor->gameObject().name);
         shared().vehicle = selected;

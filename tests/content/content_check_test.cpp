@@ -134,13 +134,15 @@ protected:
 // Tags whose rules read the root of a collider's object: the root must carry the tag itself.
 const char* const kRootReadTags[] = {"Vehicle", "Player", "Police", "Enemy", "Public"};
 // Components whose object the game finds as the root of a collider it meets.
-const char* const kRootReadComponents[] = {"VehicleScript", "VehicleController", "MoneyScript",
-                                           "PublicCharacter", "DoneEnemyAI", "DoneEnemySight"};
+const char* const kRootReadComponents[] = {"VehicleScript", "VehicleController",
+                                           "MoneyScript",   "PublicCharacter",
+                                           "DoneEnemyAI",   "DoneEnemySight"};
 // Tags, component types and names of the points the game places things at or sends them to.
-const char* const kPlacedPointTags[] = {"Mission",      "Race1Waypoint", "Race3Waypoint", "Race4Waypoint",
-                                        "RaceWaypoint", "EndFlag"};
+const char* const kPlacedPointTags[] = {"Mission",       "Race1Waypoint", "Race3Waypoint",
+                                        "Race4Waypoint", "RaceWaypoint",  "EndFlag"};
 const char* const kPlacedPointComponents[] = {"MoneyScript", "ParkArea", "EndFlag"};
-const char* const kPlacedPointNames[] = {"VanEnd", "Race1Finish", "Race2Finish", "Race3Finish", "Race4Finish"};
+const char* const kPlacedPointNames[] = {"VanEnd", "Race1Finish", "Race2Finish", "Race3Finish",
+                                         "Race4Finish"};
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -194,11 +196,13 @@ void CollectFieldPoints(engine::Component& component, std::set<const GameObject*
         if (!NamesPlaces(field.name)) continue;
         const engine::FieldType& type = *field.type;
         void* value = field.address(component);
-        const bool isRef = type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef;
+        const bool isRef =
+            type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef;
         if (isRef) {
             if (const GameObject* object = ObjectOfRef(type, value)) points.insert(object);
         } else if (type.kind == FieldKind::Array &&
-                   (type.element->kind == FieldKind::ObjectRef || type.element->kind == FieldKind::ComponentRef)) {
+                   (type.element->kind == FieldKind::ObjectRef ||
+                    type.element->kind == FieldKind::ComponentRef)) {
             for (size_t i = 0; i < type.arraySize(value); ++i) {
                 if (const GameObject* object = ObjectOfRef(*type.element, type.arrayAt(value, i))) {
                     points.insert(object);
@@ -542,8 +546,9 @@ TEST_F(ContentCheckTest, EveryObjectWhoseRootTheGameReadsIsTopLevel) {
             const GameObject& root = object->transform().root().gameObject();
             if (Contains(kRootReadTags, object->tag)) {
                 if (root.tag != object->tag) {
-                    ADD_FAILURE() << scene << ": " << PathOf(*object) << " is tagged \"" << object->tag
-                                  << "\" but its root " << root.name << " is tagged \"" << root.tag << "\"";
+                    ADD_FAILURE() << scene << ": " << PathOf(*object) << " is tagged \""
+                                  << object->tag << "\" but its root " << root.name
+                                  << " is tagged \"" << root.tag << "\"";
                 }
             }
             const bool rootRead = HasComponentNamed(*object, std::begin(kRootReadComponents),
@@ -551,7 +556,8 @@ TEST_F(ContentCheckTest, EveryObjectWhoseRootTheGameReadsIsTopLevel) {
                                   object->name == "Money(Clone)";
             if (rootRead) {
                 if (object->transform().parent()) {
-                    ADD_FAILURE() << scene << ": " << PathOf(*object) << " must be a top-level object";
+                    ADD_FAILURE() << scene << ": " << PathOf(*object)
+                                  << " must be a top-level object";
                 }
             }
         }
@@ -562,7 +568,8 @@ TEST_F(ContentCheckTest, EveryObjectWhoseRootTheGameReadsIsTopLevel) {
 // character can walk or a car can drive, and not inside anything solid.
 TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSolids) {
     auto& physics = runtime.Get<engine::Physics>();
-    auto& navigation = runtime.Get<engine::Navigation>();  // before the load, which brings the navmesh
+    auto& navigation =
+        runtime.Get<engine::Navigation>();  // before the load, which brings the navmesh
     for (const std::string& scene : FileNames(kContent / "scenes")) {
         SCOPED_TRACE(scene);
         Load(scene);
@@ -570,22 +577,27 @@ TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSoli
 
         std::set<const GameObject*> points;
         for (GameObject* object : Objects()) {
-            if (Contains(kPlacedPointTags, object->tag) || Contains(kPlacedPointNames, object->name) ||
-                HasComponentNamed(*object, std::begin(kPlacedPointComponents), std::end(kPlacedPointComponents))) {
+            if (Contains(kPlacedPointTags, object->tag) ||
+                Contains(kPlacedPointNames, object->name) ||
+                HasComponentNamed(*object, std::begin(kPlacedPointComponents),
+                                  std::end(kPlacedPointComponents))) {
                 points.insert(object);
             }
             // Patrol routes are the children of their parent ("PoliceWayPoints1").
             if (Lower(object->name).find("waypoints") != std::string::npos) {
-                for (engine::Transform* child : object->transform().children()) points.insert(&child->gameObject());
+                for (engine::Transform* child : object->transform().children())
+                    points.insert(&child->gameObject());
             }
-            for (const auto& component : object->components()) CollectFieldPoints(*component, points);
+            for (const auto& component : object->components())
+                CollectFieldPoints(*component, points);
         }
 
         for (const GameObject* point : points) {
             const std::string where = scene + ": " + PathOf(*point);
             const engine::Vector3 p = point->transform().position();
             // Solid colliders other than the point's own, around where it stands.
-            for (engine::Collider* collider : physics.OverlapSphere(p + engine::Vector3{0, 0.3f, 0}, 0.25f)) {
+            for (engine::Collider* collider :
+                 physics.OverlapSphere(p + engine::Vector3{0, 0.3f, 0}, 0.25f)) {
                 if (collider->isTrigger) continue;
                 const engine::Transform* owner = &collider->gameObject().transform();
                 bool own = false;
@@ -593,19 +605,24 @@ TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSoli
                     own = &up->gameObject() == point;
                 }
                 if (own) continue;
-                ADD_FAILURE() << where << " stands inside the solid " << PathOf(collider->gameObject());
+                ADD_FAILURE() << where << " stands inside the solid "
+                              << PathOf(collider->gameObject());
             }
             // The surface under it: the navmesh, or a road (flat, solid, not water) beside it.
             engine::RaycastHit below;
-            if (!physics.Raycast(p + engine::Vector3{0, 0.5f, 0}, engine::vec3::down, below, 3.0f)) {
+            if (!physics.Raycast(p + engine::Vector3{0, 0.5f, 0}, engine::vec3::down, below,
+                                 3.0f)) {
                 ADD_FAILURE() << where << " has nothing under it within 2.5 m";
                 continue;
             }
             engine::Vector3 onMesh;
-            const auto horizontal = [&](const engine::Vector3& q) { return std::hypot(q.x - below.point.x,
-                                                                                     q.z - below.point.z); };
-            const bool walkable = navigation.SamplePosition(below.point, 0.75f, onMesh) && horizontal(onMesh) < 0.5f;
-            const bool road = below.collider && below.collider->gameObject().layer != engine::kWaterLayer &&
+            const auto horizontal = [&](const engine::Vector3& q) {
+                return std::hypot(q.x - below.point.x, q.z - below.point.z);
+            };
+            const bool walkable =
+                navigation.SamplePosition(below.point, 0.75f, onMesh) && horizontal(onMesh) < 0.5f;
+            const bool road = below.collider &&
+                              below.collider->gameObject().layer != engine::kWaterLayer &&
                               below.normal.y > 0.9f && !below.collider->attachedRigidbody() &&
                               navigation.SamplePosition(below.point, 3.0f, onMesh);
             if (!walkable && !road) {
