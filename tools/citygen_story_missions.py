@@ -173,6 +173,8 @@ def mission1():
         "endTime": "@missionResultTime:Text", "endBestTime": "@missionResultBest:Text",
         "missionCompleteHeader": "@missionResultHeader:Text", "missionCompleteText": "@missionResultText:Text",
         "gameOverText1": "@missionFailedText:Text",
+        # The yard's four guards of the mission (the street characters' content).
+        **{f"soldier{n}": f"@YardSoldier{n}" for n in range(1, 5)},
     }
     return {"id": "mission1Object", "name": "Mission1Object", "active": False, "components": [fields],
             "children": [van_route(route_points), van(route_points), van_end(route_points), *zones,

@@ -30,6 +30,7 @@
 #include "engine/render/camera.h"
 #include "engine/vehicles/route_follower.h"
 #include "engine/vehicles/waypoint_circuit.h"
+#include "game/missions/mission1_waypoints.h"
 #include "game/missions/race_car_script.h"
 #include "game/player/auto_cam_vehicle.h"
 #include "game/register.h"
@@ -328,6 +329,35 @@ TEST_F(ContentCheckTest, CityReferencesTheGameNeedsAreSet) {
     ExpectFieldsSet("HealthBar", {"healthTransform", "healthText", "visualHealth", "player"});
     ExpectFieldsSet("MiniMap", {"target"});
     ExpectFieldsSet("VehicleFollowCamera", {"target"});
+}
+
+TEST_F(ContentCheckTest, CityStoryMissionsAreComplete) {
+    Load("City");
+    ExpectFieldsSet("MissionManager", {"mission1", "mission2"});
+    ExpectFieldsSet("Mission1", {"distanceSlider", "slider", "yellowVan", "gameOverPanel", "gamePanel",
+                                 "missionFinishPanel", "waypoint1", "waypoint2", "waypoint3", "missionPanel",
+                                 "playerControlsPanel", "VehicleControlsPanel", "missionHeader", "missionText", "time",
+                                 "bestTime", "endTime", "endBestTime", "missionCompleteHeader", "missionCompleteText",
+                                 "gameOverText1", "soldier1", "soldier2", "soldier3", "soldier4"});
+    ExpectFieldsSet("Mission2", {"lastPlayerSighting", "gamePanel", "gameOverPanel", "missionPanel",
+                                 "playerControlsPanel", "VehicleControlsPanel", "missionHeader", "missionText", "time",
+                                 "bestTime", "endTime", "endBestTime", "missionCompleteHeader", "missionCompleteText"});
+    // The zones: 1, 2, 3 and 10; zone 1 armed from the start, zones 2 and 3 by the stages.
+    std::set<int> zones;
+    for (GameObject* object : Objects()) {
+        const auto* zone = object->GetComponent<game::Mission1Waypoints>();
+        if (!zone) continue;
+        zones.insert(zone->wayPoint);
+        EXPECT_EQ(object->activeSelf(), zone->wayPoint == 1 || zone->wayPoint == 10) << object->name;
+        if (zone->wayPoint == 10) {
+            EXPECT_TRUE(zone->yellowVan) << "zone 10 takes the van off the street";
+        }
+    }
+    EXPECT_EQ(zones, (std::set<int>{1, 2, 3, 10}));
+    // The van: its one collider tagged for the zones, and its end point.
+    ASSERT_EQ(Named("YellowVan").size(), 1u);
+    EXPECT_EQ(Tagged("YellowVan").size(), 1u);
+    EXPECT_EQ(Named("VanEnd").size(), 1u);
 }
 
 TEST_F(ContentCheckTest, TitleHasItsMenu) {
