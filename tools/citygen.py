@@ -743,7 +743,7 @@ def hud():
                               [mm], ["MissionFinished"], label_size=32),
                    ])
     # A mission's result when the player died: mission 1's death, and mission 2's end.
-    failed = panel("MissionFailedPanel", oid="missionFailedPanel", active=False, color="#40000090", group_alpha=1,
+    failed = panel("MissionFailedPanel", oid="missionFailedPanel", active=False, color="#300000F0", group_alpha=1,
                    children=[
                        text("MissionFailedHeader", "Mission failed", 56, rt=rect((0.5, 0.5), pos=(0, 150),
                                                                                    size=(900, 80)),
