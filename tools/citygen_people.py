@@ -17,6 +17,11 @@ PEDESTRIAN_SIGHT = 12.0  # [Units: m] radius of the sight volume
 SOLDIER_SIGHT = 22.0
 SNIPER_SIGHT = 45.0
 
+# The street characters' bodies are on their own layer, which their sight volumes leave out:
+# a volume meets the player and the world, never another character's arms and legs.
+CHARACTERS_LAYER = "Characters"
+CHARACTERS_LAYER_BIT = 1 << 8
+
 # Body parts of the skeleton by the clothing that covers them.
 SKIN = ("neckMesh", "headMesh", "lHandMesh", "rHandMesh")
 TOP = ("spineMesh", "chestMesh", "lShldrMesh", "rShldrMesh", "lForeArmMesh", "rForeArmMesh")
@@ -132,20 +137,30 @@ def pedestrian_looks():
     ]
 
 
+def _on_characters_layer(node):
+    """Puts every object of the tree that carries a collider on the characters' layer."""
+    def visit(n):
+        if any(c["type"].endswith("Collider") for c in n.get("components", [])):
+            n["layer"] = CHARACTERS_LAYER
+    _walk(node, visit)
+    return node
+
+
 def _character_root(name, tag, controller, sight, agent_speed, extra_components, children):
-    return {
+    return _on_characters_layer({
         "name": name,
         "tag": tag,
         "components": [
             # Moved by its navigation agent; the body carries the body parts' colliders.
             {"type": "Rigidbody", "mass": 70, "isKinematic": True, "freezeRotation": True},
-            {"type": "SphereCollider", "isTrigger": True, "center": [0, 1, 0], "radius": sight},
+            {"type": "SphereCollider", "isTrigger": True, "center": [0, 1, 0], "radius": sight,
+             "excludeLayers": CHARACTERS_LAYER_BIT},
             {"type": "NavMeshAgent", "speed": agent_speed, "acceleration": 4, "angularSpeed": 240,
              "radius": 0.35, "stoppingDistance": 0},
             {"type": "Animator", "controller": controller, "applyRootMotion": False},
         ] + extra_components,
         "children": children,
-    }
+    })
 
 
 def _effects():

@@ -1,5 +1,6 @@
 // The City scene headless: loading it (read, check, build, awake), and the full frame (every
-// step but drawing) with the player on foot and the eight police of a scene spawned.
+// step but drawing) with the player on foot, every street character walking or watching and
+// the eight police of a scene spawned; then the same frame without the street characters.
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "game/characters/public_character.h"
 #include "game/register.h"
 
 namespace {
@@ -80,6 +82,35 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
+struct FrameFigures {
+    double median = 0.0;  // [Units: ms]
+    double p99 = 0.0;     // [Units: ms]
+    double allocationsPerFrame = 0.0;
+};
+
+FrameFigures MeasureFrames(engine::Runtime& runtime, int count) {
+    std::vector<double> frames;
+    frames.reserve(static_cast<size_t>(count));
+    const long long allocationsBefore = bench::AllocationCount();
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        runtime.Step(kFrame);
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const long long allocations = bench::AllocationCount() - allocationsBefore;
+    return {Percentile(frames, 0.5), Percentile(frames, 0.99), static_cast<double>(allocations) / count};
+}
+
+// Pedestrians, soldiers and snipers: the roots that carry a PublicCharacter.
+std::vector<engine::GameObject*> StreetCharacters(engine::Runtime& runtime) {
+    std::vector<engine::GameObject*> found;
+    for (const auto& object : runtime.objects()) {
+        if (!object->isTemplate() && !object->destroyRequested() && object->GetComponent<game::PublicCharacter>())
+            found.push_back(object.get());
+    }
+    return found;
+}
+
 void ReportHeadlineFigures() {
     std::vector<double> loads;
     for (int i = 0; i < 5; ++i) {
@@ -90,20 +121,30 @@ void ReportHeadlineFigures() {
     }
     std::printf("figure city_load %.2f ms\n", Percentile(loads, 0.5));
 
+    // The city in play: every street character walking its loop (those near the player
+    // watching him), the eight police chasing.
     auto runtime = CityInPlay();
-    std::vector<double> frames;
-    frames.reserve(1200);
-    const long long allocationsBefore = bench::AllocationCount();
-    for (int i = 0; i < 1200; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        runtime->Step(kFrame);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    const long long allocations = bench::AllocationCount() - allocationsBefore;
-    std::printf("figure city_frame_median %.3f ms\n", Percentile(frames, 0.5));
-    std::printf("figure city_allocations_per_frame %.3f count\n", static_cast<double>(allocations) / 1200.0);
-    std::printf("figure city_frame_p99 %.3f ms\n", Percentile(frames, 0.99));
+    const FrameFigures play = MeasureFrames(*runtime, 1200);
+    std::printf("figure city_frame_median %.3f ms\n", play.median);
+    std::printf("figure city_allocations_per_frame %.3f count\n", play.allocationsPerFrame);
+    std::printf("figure city_frame_p99 %.3f ms\n", play.p99);
     std::printf("figure city_objects %zu objects\n", runtime->objects().size());
+    std::printf("figure city_street_characters %zu characters\n", StreetCharacters(*runtime).size());
+    std::printf("figure city_police %zu officers\n", runtime->FindGameObjectsWithTag("Police").size());
+
+    // A long game: once the log's ring of lines is full, a new line reuses the oldest one's
+    // buffer (the characters' sight writes a few lines every physics step).
+    runtime->log.SetCapacity(1000);
+    for (int i = 0; i < 600; ++i) runtime->Step(kFrame);
+    const FrameFigures longPlay = MeasureFrames(*runtime, 1200);
+    std::printf("figure city_allocations_per_frame_log_full %.3f count\n", longPlay.allocationsPerFrame);
+
+    // The same city without its street characters: what they cost.
+    for (engine::GameObject* person : StreetCharacters(*runtime)) runtime->Destroy(*person);
+    for (int i = 0; i < 60; ++i) runtime->Step(kFrame);
+    const FrameFigures empty = MeasureFrames(*runtime, 1200);
+    std::printf("figure city_frame_without_street_characters_median %.3f ms\n", empty.median);
+    std::printf("figure city_street_characters_cost_median %.3f ms\n", play.median - empty.median);
 }
 
 }  // namespace

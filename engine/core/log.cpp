@@ -14,8 +14,30 @@ void Log::Write(LogLevel level, std::string_view text) {
         std::fflush(stream);
     }
     if (capacity_ == 0) return;
-    if (lines_.size() >= capacity_) lines_.erase(lines_.begin());
-    lines_.push_back({level, std::string(text)});
+    if (lines_.size() < capacity_) {
+        lines_.push_back({level, std::string(text)});
+        return;
+    }
+    LogLine& slot = lines_[oldest_];
+    slot.level = level;
+    slot.text.assign(text);
+    oldest_ = (oldest_ + 1) % lines_.size();
+}
+
+void Log::SetCapacity(size_t lines) {
+    std::lock_guard lock(mutex_);
+    lines_ = InOrder();
+    oldest_ = 0;
+    if (lines_.size() > lines) lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(lines));
+    capacity_ = lines;
+}
+
+std::vector<LogLine> Log::InOrder() const {
+    std::vector<LogLine> ordered;
+    ordered.reserve(lines_.size());
+    ordered.insert(ordered.end(), lines_.begin() + static_cast<std::ptrdiff_t>(oldest_), lines_.end());
+    ordered.insert(ordered.end(), lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(oldest_));
+    return ordered;
 }
 
 void Log::WarningOnce(std::string_view key, std::string_view text) {
@@ -29,7 +51,7 @@ void Log::WarningOnce(std::string_view key, std::string_view text) {
 
 std::vector<LogLine> Log::Lines() const {
     std::lock_guard lock(mutex_);
-    return lines_;
+    return InOrder();
 }
 
 bool Log::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
@@ -44,6 +66,7 @@ size_t Log::Count(std::string_view fragment) const {
 void Log::Clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
+    oldest_ = 0;
 }
 
 }  // namespace engine

@@ -43,8 +43,10 @@ public:
 
     // Echo each line to standard output (info) or standard error (warnings, errors).
     void SetEcho(bool echo) { echo_ = echo; }
-    // Keep at most this many lines in memory (oldest dropped first); 0 keeps none.
-    void SetCapacity(size_t lines) { capacity_ = lines; }
+    // Keep at most this many lines in memory (oldest dropped first); 0 keeps none. Once full
+    // the lines are a ring: a new line takes the oldest one's place (and its text buffer), so
+    // a game that logs every step costs the same after an hour as in its first minute.
+    void SetCapacity(size_t lines);
 
     std::vector<LogLine> Lines() const;
     bool Contains(std::string_view fragment) const;
@@ -53,7 +55,10 @@ public:
 
 private:
     mutable std::mutex mutex_;  // the ads SDK thread may log
+    std::vector<LogLine> InOrder() const;
+
     std::vector<LogLine> lines_;
+    size_t oldest_ = 0;  // where the oldest line is once the ring is full
     std::vector<std::string> onceKeys_;
     size_t capacity_ = 100000;
     bool echo_ = false;

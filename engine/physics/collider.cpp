@@ -53,6 +53,7 @@ void Collider::Describe(TypeInfo<Collider>& t) {
     t.Name("Collider");
     t.Field("isTrigger", &Collider::isTrigger);
     t.Field("center", &Collider::center);
+    t.Field("excludeLayers", &Collider::excludeLayers);
 }
 
 void BoxCollider::Describe(TypeInfo<BoxCollider>& t) {

@@ -31,6 +31,11 @@ public:
     // Described fields.
     bool isTrigger = false;  // a volume that reports overlaps and stops nothing
     Vector3 center{0.0f};    // [Units: m] shape centre in the object's local frame (scaled)
+    // Layers (a mask of `1 << layer`) whose colliders this one never overlaps as a trigger or
+    // with a trigger: the pair is not tested and raises no events. A body is left out when all
+    // of its solid colliders are on excluded layers. Rays and contacts between solid
+    // colliders are not affected.
+    int excludeLayers = 0;
 
     virtual ColliderShape shapeType() const = 0;
     // The body this collider moves with; null for a static collider (or one not enabled).

@@ -8,6 +8,8 @@ inline constexpr int kDefaultLayer = 0;
 inline constexpr int kIgnoreRaycastLayer = 2;
 // Water: what a vehicle's wheels do not ride on.
 inline constexpr int kWaterLayer = 4;
+// Street characters' bodies.
+inline constexpr int kCharactersLayer = 8;
 inline constexpr int kAllLayers = ~0;
 // Every layer but "Ignore Raycast": what a ray cast takes when no mask is given.
 inline constexpr int kDefaultRaycastLayers = ~(1 << kIgnoreRaycastLayer);

@@ -8,6 +8,7 @@
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
@@ -113,6 +114,44 @@ TEST_F(PhysicsTest, StaticCollidersRaiseNoEventsButTriggersMeetingTriggersDo) {
     EXPECT_TRUE(Logged("Player Enter Zone"));
     EXPECT_TRUE(Logged("Player Enter OtherZone"));
     EXPECT_FALSE(Logged("Wall"));
+}
+
+// A trigger's excluded layers leave out the colliders on them (either side may exclude the
+// other), and a body only when every solid collider of it is on such a layer.
+TEST_F(PhysicsTest, ATriggerMeetsNothingOnTheLayersItExcludes) {
+    constexpr int kBodies = 8;
+    GameObject& sight = Object("Sight");
+    Body(sight, false).isKinematic = true;
+    auto& sphere = sight.AddComponent<SphereCollider>();
+    sphere.isTrigger = true;
+    sphere.radius = 5.0f;
+    sphere.excludeLayers = LayerBit(kBodies);
+    sight.AddComponent<EventLog>();
+
+    GameObject& arm = Box("Arm", {2, 0, 0});  // a static solid on the excluded layer
+    arm.layer = kBodies;
+    GameObject& other = Object("Other");  // a body whose every collider is excluded
+    other.transform().SetPosition({0, 0, 2});
+    Body(other, false);
+    Box("Leg", {0, 0, 2}).transform().SetParent(&other.transform());
+    other.transform().children()[0]->gameObject().layer = kBodies;
+    GameObject& mixed = Object("Mixed");  // one of its colliders is not
+    mixed.transform().SetPosition({0, 0, -2});
+    Body(mixed, false);
+    Box("MixedLeg", {0, 0, -2}).transform().SetParent(&mixed.transform());
+    mixed.transform().children()[0]->gameObject().layer = kBodies;
+    Box("MixedHead", {0, 1, -2}).transform().SetParent(&mixed.transform());
+    GameObject& zone = Box("Zone", {-2, 0, 0}, {1, 1, 1}, true);  // excludes the sight's layer
+    zone.GetComponent<BoxCollider>()->excludeLayers = LayerBit(kDefaultLayer);
+    GameObject& player = Box("Player", {0, 0, 3});
+    Body(player, false);
+
+    Steps(2);
+    EXPECT_TRUE(Logged("Sight Enter Player"));
+    EXPECT_TRUE(Logged("Sight Enter MixedHead"));
+    for (const char* left : {"Arm", "Leg", "Zone", "MixedLeg"}) {
+        EXPECT_FALSE(Logged(std::string("Sight Enter ") + left)) << left;
+    }
 }
 
 TEST_F(PhysicsTest, ColliderTakenOutByAnEarlierEventGetsNoFurtherEventsInThatDispatch) {

@@ -9,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/sphere_collider.h"
@@ -657,6 +658,29 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     OverlapCollector(const World& w, const ColliderRecord& s, std::vector<ColliderRecord*>& f)
         : world(w), self(s), found(f) {}
 
+    // Whether the two colliders' layers leave the pair untested (either excludes the other).
+    static bool Excluded(const ColliderRecord& x, const ColliderRecord& y) {
+        return (x.collider->excludeLayers & LayerBit(y.collider->gameObject().layer)) != 0 ||
+               (y.collider->excludeLayers & LayerBit(x.collider->gameObject().layer)) != 0;
+    }
+
+    // Before the exact test: a candidate this trigger's layers leave out costs nothing more.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ContactResultCallback::needsCollision(proxy)) return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!object) return true;
+        if (object->getUserIndex() == kColliderObject)
+            return !Excluded(self, *static_cast<const ColliderRecord*>(object->getUserPointer()));
+        if (object->getUserIndex() == kBodyObject) {
+            const auto* body = static_cast<const BodyRecord*>(object->getUserPointer());
+            for (const ColliderRecord* solid : body->solids) {
+                if (!Excluded(self, *solid)) return true;
+            }
+            return body->solids.empty();
+        }
+        return true;
+    }
+
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
                              const btCollisionObjectWrapper* b, int, int indexB) override {
         if (point.getDistance() > 0.0f) return 0;
@@ -665,6 +689,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
                                                  selfIsA ? indexB : indexA);
         if (!other || other == &self) return 0;
         if (self.body && other->body == self.body) return 0;  // one body does not touch itself
+        if (Excluded(self, *other)) return 0;
         if (!self.body && !other->body) return 0;             // static with static: no events
         found.push_back(other);
         return 0;
