@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -163,13 +164,15 @@ private:
         step.path = path;
         step.asWritten = j;
         static constexpr const char* kActions[] = {"wait", "frames", "key", "axis", "touch", "tap", "accelerometer",
-                                                   "press", "call", "move", "set", "expect", "screenshot"};
+                                                   "press", "call", "move", "set", "expect", "screenshot",
+                                                   "walkTo", "driveTo", "follow", "aimAt", "shootAt", "tapButton"};
         std::vector<std::string> actions;
         for (const char* a : kActions)
             if (j.contains(a)) actions.emplace_back(a);
         if (actions.size() != 1) {
             throw Refusal{path, actions.empty() ? "a step needs one action: wait, frames, key, axis, touch, tap, "
-                                                  "accelerometer, press, call, move, set, expect or screenshot"
+                                                  "accelerometer, press, call, move, set, expect, screenshot, "
+                                                  "walkTo, driveTo, follow, aimAt, shootAt or tapButton"
                                                 : fmt::format("a step has one action, not {} and {}", actions[0], actions[1])};
         }
         const std::string& action = actions[0];
@@ -259,8 +262,104 @@ private:
             OnlyKeys(j, path, {"screenshot"});
             step.kind = Kind::Screenshot;
             step.name = Text(j["screenshot"], at, "the screenshot file");
+        } else {
+            BotStep(j, path, action, step);
         }
         return step;
+    }
+
+    // A goal: an object's name or a point [x, y, z].
+    static BotGoal Goal(const json& j, const std::string& at) {
+        BotGoal goal;
+        if (j.is_string()) {
+            goal.object = Text(j, at, "the goal object's name");
+            return goal;
+        }
+        if (!j.is_array()) throw Refusal{at, "a goal is an object's name or a point [x, y, z], not " + Describe(j)};
+        const std::vector<float> p = Vector(j, at, 3);
+        goal.point = {p[0], p[1], p[2]};
+        return goal;
+    }
+
+    // One goal, or a list of them in order.
+    static std::vector<BotGoal> Goals(const json& j, const std::string& at) {
+        // Numbers only: one point (which must have three).
+        const bool point = j.is_array() && !j.empty() &&
+                           std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); });
+        if (!j.is_array() || point) return {Goal(j, at)};
+        if (j.empty()) throw Refusal{at, "a list of goals must not be empty"};
+        std::vector<BotGoal> goals;
+        for (size_t i = 0; i < j.size(); ++i) goals.push_back(Goal(j[i], fmt::format("{}/{}", at, i)));
+        return goals;
+    }
+
+    static float Positive(const json& j, const std::string& at, const char* what) {
+        const double v = Number(j, at, what);
+        if (!(v > 0.0) || !std::isfinite(v)) throw Refusal{at, fmt::format("{} must be > 0, not {}", what, v)};
+        return static_cast<float>(v);
+    }
+
+    static double Timeout(const json& j, const std::string& path, double fallback) {
+        return j.contains("timeout") ? Positive(j["timeout"], path + "/timeout", "the timeout") : fallback;
+    }
+
+    void BotStep(const json& j, const std::string& path, const std::string& action, ScenarioStep& step) {
+        const std::string at = path + "/" + action;
+        auto flag = [&](const char* key, bool fallback) {
+            if (!j.contains(key)) return fallback;
+            if (!j[key].is_boolean()) throw Refusal{path + "/" + key, fmt::format("\"{}\" is true or false", key)};
+            return j[key].get<bool>();
+        };
+        if (j.contains("until")) step.object = Text(j["until"], path + "/until", "the object whose showing ends the step");
+        if (action == "walkTo") {
+            OnlyKeys(j, path, {"walkTo", "within", "until", "timeout"});
+            step.kind = Kind::WalkTo;
+            step.goals = Goals(j["walkTo"], at);
+            step.value = j.contains("within") ? Positive(j["within"], path + "/within", "the distance") : 1.0;
+            step.timeout = Timeout(j, path, 60.0);
+        } else if (action == "driveTo") {
+            OnlyKeys(j, path,
+                     {"driveTo", "within", "speed", "stop", "stayWithin", "offRouteSeconds", "until", "timeout"});
+            step.kind = Kind::DriveTo;
+            step.goals = Goals(j["driveTo"], at);
+            BotDriveOptions& o = step.drive;
+            if (j.contains("within")) o.within = Positive(j["within"], path + "/within", "the distance");
+            if (j.contains("speed")) o.speed = Positive(j["speed"], path + "/speed", "the speed");
+            o.stop = flag("stop", true);
+            if (j.contains("stayWithin")) o.stayWithin = Positive(j["stayWithin"], path + "/stayWithin", "the distance");
+            if (j.contains("offRouteSeconds"))
+                o.offRouteSeconds = Positive(j["offRouteSeconds"], path + "/offRouteSeconds", "the time");
+            step.timeout = Timeout(j, path, 120.0);
+        } else if (action == "follow") {
+            OnlyKeys(j, path, {"follow", "distance", "seconds", "lostSeconds", "speed"});
+            step.kind = Kind::Follow;
+            step.goals = {Goal(j["follow"], at)};
+            if (!step.goals[0].object.size()) throw Refusal{at, "follow names the object to follow"};
+            BotFollowOptions& o = step.follow;
+            if (j.contains("distance")) {
+                const std::vector<float> band = Vector(j["distance"], path + "/distance", 2);
+                if (!(band[0] >= 0.0f && band[1] > band[0]))
+                    throw Refusal{path + "/distance", "the band is [nearest, farthest] metres, nearest < farthest"};
+                o.nearest = band[0];
+                o.farthest = band[1];
+            }
+            if (j.contains("seconds")) o.seconds = Positive(j["seconds"], path + "/seconds", "the time");
+            if (j.contains("lostSeconds")) o.lostSeconds = Positive(j["lostSeconds"], path + "/lostSeconds", "the time");
+            if (j.contains("speed")) o.speed = Positive(j["speed"], path + "/speed", "the speed");
+            step.timeout = o.seconds + 1.0;
+        } else if (action == "aimAt" || action == "shootAt") {
+            OnlyKeys(j, path, {action.c_str(), "part", "fire", "timeout"});
+            step.kind = action == "aimAt" ? Kind::AimAt : Kind::ShootAt;
+            step.goals = {BotGoal{Text(j[action], at, "the target's name"), {}}};
+            if (j.contains("part")) step.part = Text(j["part"], path + "/part", "the body part's name");
+            step.name = j.contains("fire") ? Text(j["fire"], path + "/fire", "the fire button's name") : "FireButton";
+            step.timeout = Timeout(j, path, 10.0);
+        } else if (action == "tapButton") {
+            OnlyKeys(j, path, {"tapButton", "timeout"});
+            step.kind = Kind::TapButton;
+            step.name = Text(j["tapButton"], at, "the button's object name");
+            step.timeout = Timeout(j, path, 2.0);
+        }
     }
 
     void Expectation(const json& e, const std::string& at, ScenarioStep& step) {
@@ -433,7 +532,7 @@ public:
         json expectations = json::array();
         json stepErrors = json::array();
         bool passed = true;
-        for (size_t i = 0; i < scenario_.steps.size(); ++i) {
+        for (size_t i = 0; i < scenario_.steps.size() && !stopped_; ++i) {
             const ScenarioStep& step = scenario_.steps[i];
             std::string error;
             if (step.kind == Kind::Expect) {
@@ -450,6 +549,10 @@ public:
         }
         json report;
         report["scenario"] = scenario_.file;
+        if (stopped_) {
+            passed = false;
+            report["stopped"] = "the run was stopped before its last step";
+        }
         report["passed"] = passed;
         report["expectations"] = std::move(expectations);
         report["stepErrors"] = std::move(stepErrors);
@@ -478,11 +581,57 @@ public:
 
 private:
     void RunFrames(int64_t n) {
-        for (int64_t i = 0; i < n; ++i) {
+        for (int64_t i = 0; i < n && !stopped_; ++i) {
             if (hooks_.onFrame) hooks_.onFrame(scenario_.dt);
             runtime_.Step(scenario_.dt);
             ++framesRun_;
+            if (hooks_.afterFrame && !hooks_.afterFrame()) stopped_ = true;
         }
+    }
+
+    // Runs frames while the bot plays its task, up to the step's timeout in game time.
+    bool RunBot(const ScenarioStep& step, std::string& error) {
+        const double start = static_cast<double>(framesRun_) * scenario_.dt;
+        while (!stopped_) {
+            // "until": the step is over once that object is shown (an offer, a button).
+            if (!step.object.empty()) {
+                if (engine::GameObject* shown = runtime_.Find(step.object); shown && shown->activeInHierarchy()) break;
+            }
+            const Bot::Status status = bot_->Tick(scenario_.dt);
+            if (status == Bot::Status::Done) break;
+            if (status == Bot::Status::Failed) {
+                error = bot_->failure();
+                bot_->Release();
+                return false;
+            }
+            if (static_cast<double>(framesRun_) * scenario_.dt - start >= step.timeout) {
+                error = fmt::format("not done after {:g} s: {}", step.timeout, bot_->Situation());
+                bot_->Release();
+                return false;
+            }
+            RunFrames(1);
+        }
+        bot_->Release();
+        return true;
+    }
+
+    bool DoBot(const ScenarioStep& step, std::string& error) {
+        if (!bot_) bot_ = std::make_unique<Bot>(runtime_, *script_);
+        switch (step.kind) {
+            case Kind::WalkTo: bot_->WalkTo(step.goals, static_cast<float>(step.value)); break;
+            case Kind::DriveTo: bot_->DriveTo(step.goals, step.drive); break;
+            case Kind::Follow: bot_->Follow(step.goals.front(), step.follow); break;
+            case Kind::AimAt:
+            case Kind::ShootAt:
+                bot_->AimAt(step.goals.front(), step.part, step.kind == Kind::ShootAt, step.name);
+                break;
+            case Kind::TapButton: bot_->TapButton(step.name); break;
+            default: return false;
+        }
+        if (!RunBot(step, error)) return false;
+        // A tap is down in one frame and up, pressing the button, in the next.
+        if (step.kind == Kind::TapButton) RunFrames(2);
+        return true;
     }
     int64_t FramesFor(double seconds) const {
         return static_cast<int64_t>(std::ceil(seconds / static_cast<double>(scenario_.dt) - 1e-6));
@@ -536,6 +685,12 @@ private:
                     return false;
                 }
                 return hooks_.screenshot(step.name, error);
+            case Kind::WalkTo:
+            case Kind::DriveTo:
+            case Kind::Follow:
+            case Kind::AimAt:
+            case Kind::ShootAt:
+            case Kind::TapButton: return DoBot(step, error);
             case Kind::Expect: break;  // checked by Expect(), never done
         }
         error = "an expectation is checked, not done";
@@ -710,6 +865,8 @@ private:
     int64_t framesRun_ = 0;
     int nextFinger_ = 1;
     engine::ScriptedInput* script_ = nullptr;
+    std::unique_ptr<Bot> bot_;
+    bool stopped_ = false;  // the window closed: the remaining steps are not run
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Scenario files: a start scene, seed, frame time and settings preset, and steps run in
 // order (waits, key holds, axis values, touches, taps, accelerometer values, button presses,
-// operation calls, object moves, field sets, expectations, screenshots). The runner
+// operation calls, object moves, field sets, expectations, screenshots) and the bot's steps,
+// which play through the player's controls (walk to, drive to, follow, aim at, shoot at,
+// tap a button; see app/bot.h). The runner
 // reports every expectation with its result, the log, every static, the settings, the
 // active UI panels with their texts, the adverts on screen, and the final frame count and
 // time. Expectations check a log line, a setting, a text, an object's active flag, a field,
@@ -23,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/bot.h"
+
 namespace engine {
 class Runtime;
 }
@@ -32,6 +36,7 @@ namespace app {
 struct ScenarioStep {
     enum class Kind {
         Wait, Frames, Key, Axis, Touch, Tap, Accelerometer, Press, Call, Move, Set, Expect, Screenshot,
+        WalkTo, DriveTo, Follow, AimAt, ShootAt, TapButton,
     };
     Kind kind = Kind::Wait;
     std::string path;     // "/steps/3"
@@ -41,12 +46,18 @@ struct ScenarioStep {
     int64_t frames = 0;
     std::string name;      // key, axis, object, operation type, screenshot file
     std::string member;    // operation or field name
-    std::string object;    // optional object name
+    std::string object;    // optional object name; for bot steps, the "until" object
     std::string argument;
     bool hasArgument = false;
     double value = 0.0;
     std::vector<float> from, to;  // 2 or 3 numbers
     nlohmann::json jsonValue;
+    // Bot steps.
+    std::vector<BotGoal> goals;
+    BotDriveOptions drive;
+    BotFollowOptions follow;
+    std::string part;        // aimAt / shootAt: the body part
+    double timeout = 0.0;    // [Units: s] of game time
 };
 
 struct Scenario {
@@ -69,6 +80,8 @@ struct ScenarioHooks {
     std::function<bool(const std::string& file, std::string& error)> screenshot;
     // Told of every frame's time before the frame runs (recording).
     std::function<void(float frameSeconds)> onFrame;
+    // Called after every frame (a window draws it); false stops the run (the window closed).
+    std::function<bool()> afterFrame;
 };
 
 // Runs the steps in `runtime` (whose scene is already loaded) and returns the report.

@@ -117,5 +117,75 @@ TEST_F(ScenarioTest, RunsStepsAndReportsEachExpectation) {
         EXPECT_TRUE(report.contains(key)) << key;
 }
 
+TEST_F(ScenarioTest, ReadsTheBotStepsWithTheirGoals) {
+    std::string error;
+    auto s = Parse(R"j({"steps": [
+        {"walkTo": "Car1", "until": "EnterVehicleButton"},
+        {"walkTo": [1, 0, 2], "within": 2.5, "timeout": 30},
+        {"driveTo": ["Race1", [5, 0, 6], "Race2"], "speed": 60, "stop": false, "stayWithin": 4},
+        {"follow": "Van", "distance": [10, 30], "seconds": 15},
+        {"shootAt": "Police(Clone)", "part": "Spine"},
+        {"tapButton": "EnterVehicleButton"}
+    ]})j",
+                   error);
+    ASSERT_TRUE(s) << error;
+    using Kind = ScenarioStep::Kind;
+    const auto& steps = s->steps;
+    EXPECT_EQ(steps[0].kind, Kind::WalkTo);
+    EXPECT_EQ(steps[0].goals[0].object, "Car1");
+    EXPECT_EQ(steps[0].object, "EnterVehicleButton");
+    EXPECT_EQ(steps[1].goals[0].point, engine::Vector3(1, 0, 2));  // three numbers: one point
+    EXPECT_EQ(steps[1].value, 2.5);
+    ASSERT_EQ(steps[2].goals.size(), 3u);
+    EXPECT_EQ(steps[2].goals[1].point, engine::Vector3(5, 0, 6));
+    EXPECT_FALSE(steps[2].drive.stop);
+    EXPECT_FLOAT_EQ(steps[2].drive.stayWithin, 4.0f);
+    EXPECT_FLOAT_EQ(steps[3].follow.farthest, 30.0f);
+    EXPECT_EQ(steps[4].kind, Kind::ShootAt);
+    EXPECT_EQ(steps[4].part, "Spine");
+    EXPECT_EQ(steps[4].name, "FireButton");
+    EXPECT_EQ(steps[5].kind, Kind::TapButton);
+}
+
+TEST_F(ScenarioTest, MalformedBotStepsAreRefused) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {R"({"steps": [{"walkTo": []}]})", "/steps/0/walkTo: a list of goals must not be empty"},
+        {R"({"steps": [{"walkTo": [1, 2]}]})", "/steps/0/walkTo: must be [x, y, z] numbers"},
+        {R"({"steps": [{"driveTo": ["A", 3]}]})", "/steps/0/driveTo/1: a goal is an object's name or a point"},
+        {R"({"steps": [{"driveTo": "A", "speed": 0}]})", "/steps/0/speed: the speed must be > 0"},
+        {R"({"steps": [{"driveTo": "A", "stop": 1}]})", "/steps/0/stop"},
+        {R"({"steps": [{"walkTo": "A", "radius": 1}]})", "/steps/0/radius: unknown key"},
+        {R"({"steps": [{"follow": "Van", "distance": [30, 10]}]})", "/steps/0/distance: the band"},
+        {R"({"steps": [{"aimAt": "", "part": "Head"}]})", "/steps/0/aimAt: the target's name"},
+        {R"({"steps": [{"tapButton": "B", "timeout": -1}]})", "/steps/0/timeout: the timeout must be > 0"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(text, error)) << text;
+        EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
+    }
+}
+
+TEST_F(ScenarioTest, BotStepsFailWithWhatStoodInTheWay) {
+    Object("Walker").tag = "Player";  // tagged as the player, but neither on foot nor driving
+    std::string error;
+    auto s = Parse(R"({"steps": [
+        {"walkTo": [5, 0, 5]},
+        {"driveTo": [5, 0, 5]},
+        {"tapButton": "Nowhere", "timeout": 0.5},
+        {"frames": 1}
+    ]})",
+                   error);
+    ASSERT_TRUE(s) << error;
+    const json report = RunScenario(runtime, *s);
+    const json& errors = report["stepErrors"];
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0]["error"], "the player is not on foot (get out first)");
+    EXPECT_EQ(errors[1]["error"], "the player is not driving (get in first)");
+    EXPECT_EQ(errors[2]["error"], "not done after 0.5 s: no button 'Nowhere' is shown");
+    EXPECT_FALSE(report["passed"].get<bool>());
+    EXPECT_EQ(report["frames"], 30 + 1);  // the failed steps ran no frame but the tap's wait
+}
+
 }  // namespace
 }  // namespace app

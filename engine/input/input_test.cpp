@@ -112,6 +112,54 @@ TEST_F(InputTest, VirtualAxesAddToKeysWithinLimitsAndMouseAxesFollowTheMouse) {
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -0.25f);
 }
 
+TEST_F(InputTest, LiveInputHoldsUntilChangedAndLiveFingersGoThroughTheirPhases) {
+    ScriptedInput& script = input.UseScript();
+    script.SetAxis("Vertical", 0.5f, 0.0, 10.0);
+    script.SetLiveAxis("Vertical", -1.0f);  // wins over the timed entry
+    script.LiveFingerDown(3, {900.0f, 400.0f});
+    script.LiveFingerDown(4, {100.0f, 100.0f});
+    script.LiveFingerUp(4);  // down and up before a frame: a tap
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -1.0f);
+    ASSERT_EQ(input.touchCount(), 2);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::Began);
+    script.LiveFingerMove(3, {950.0f, 400.0f});
+    StepFrames(1);
+    ASSERT_EQ(input.touchCount(), 2);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, Vector2(50.0f, 0.0f));
+    EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::Ended);
+    StepFrames(1);
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);
+    EXPECT_TRUE(script.liveFingerDown(3));
+    script.LiveFingerUp(3);
+    script.ClearLiveAxes();
+    StepFrames(1);
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(input.GetTouch(0).position, Vector2(950.0f, 400.0f));
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.5f);  // the timed entry again
+    StepFrames(1);
+    EXPECT_EQ(input.touchCount(), 0);
+}
+
+TEST_F(InputTest, ThousandsOfOneFrameEntriesKeepOnlyWhatIsStillToCome) {
+    // A bot feeding one frame of input at a time: finished entries are let go, and the
+    // ones still to come still apply.
+    ScriptedInput& script = input.UseScript();
+    script.HoldKey("w", 0.0, 1000.0);
+    for (int i = 0; i < 5000; ++i) {
+        const double next = (i == 0 ? 0.0 : script.clock() + kTestFrame) - 1e-6;  // the frame about to be sampled
+        script.SetAxis("Horizontal", i % 2 ? 1.0f : -1.0f, next, kTestFrame);
+        StepFrames(1);
+        ASSERT_FLOAT_EQ(input.GetAxis("Horizontal"), i % 2 ? 1.0f : -1.0f);
+        ASSERT_TRUE(input.GetKey("w"));
+    }
+    EXPECT_FALSE(script.finished());
+}
+
 TEST_F(InputTest, UnknownKeysAndAxesWarnOnceAndReadAsNothing) {
     EXPECT_FALSE(input.GetKey("jump"));
     EXPECT_FALSE(input.GetKeyDown("jump"));

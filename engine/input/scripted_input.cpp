@@ -51,6 +51,46 @@ void ScriptedInput::SetAcceleration(const Vector3& value, double at) { accelerat
 
 void ScriptedInput::SetScreenSize(int width, int height, double at) { screens_.push_back({{width, height}, at}); }
 
+void ScriptedInput::SetLiveAxis(std::string_view axis, float value) {
+    for (auto& [name, current] : liveAxes_) {
+        if (name == axis) {
+            current = value;
+            return;
+        }
+    }
+    liveAxes_.emplace_back(std::string(axis), value);
+}
+
+void ScriptedInput::ClearLiveAxes() { liveAxes_.clear(); }
+
+void ScriptedInput::LiveFingerDown(int fingerId, const Vector2& position) {
+    for (const LiveFinger& finger : liveFingers_) {
+        if (finger.fingerId == fingerId && !finger.lifted) return;  // already down
+    }
+    LiveFinger finger;
+    finger.fingerId = fingerId;
+    finger.position = position;
+    finger.last = position;
+    liveFingers_.push_back(finger);
+}
+
+void ScriptedInput::LiveFingerMove(int fingerId, const Vector2& position) {
+    for (LiveFinger& finger : liveFingers_) {
+        if (finger.fingerId == fingerId && !finger.lifted) finger.position = position;
+    }
+}
+
+void ScriptedInput::LiveFingerUp(int fingerId) {
+    for (LiveFinger& finger : liveFingers_) {
+        if (finger.fingerId == fingerId) finger.lifted = true;
+    }
+}
+
+bool ScriptedInput::liveFingerDown(int fingerId) const {
+    return std::any_of(liveFingers_.begin(), liveFingers_.end(),
+                       [&](const LiveFinger& finger) { return finger.fingerId == fingerId && !finger.lifted; });
+}
+
 bool ScriptedInput::finished() const {
     for (const Hold& hold : holds_) {
         if (!Reached(clock_, hold.end)) return false;
@@ -113,6 +153,16 @@ void ScriptedInput::Sample(InputFrame& frame, float deltaTime) {
         }
     }
 
+    for (const auto& [name, value] : liveAxes_) {
+        auto existing = std::find_if(frame.axisValues.begin(), frame.axisValues.end(),
+                                     [&](const auto& entry) { return entry.first == name; });
+        if (existing != frame.axisValues.end()) {
+            existing->second = value;
+        } else {
+            frame.axisValues.emplace_back(name, value);
+        }
+    }
+
     frame.touches.clear();
     for (TouchEntry& touch : touches_) {
         using State = TouchEntry::State;
@@ -136,6 +186,34 @@ void ScriptedInput::Sample(InputFrame& frame, float deltaTime) {
         frame.touches.push_back({touch.fingerId, position, position - touch.last, phase});
         touch.last = position;
     }
+
+    for (LiveFinger& finger : liveFingers_) {
+        if (!finger.began) {
+            finger.began = true;
+            frame.touches.push_back({finger.fingerId, finger.position, Vector2(0.0f), TouchPhase::Began});
+        } else {
+            const TouchPhase phase = finger.lifted                    ? TouchPhase::Ended
+                                     : finger.position == finger.last ? TouchPhase::Stationary
+                                                                      : TouchPhase::Moved;
+            frame.touches.push_back({finger.fingerId, finger.position, finger.position - finger.last, phase});
+            finger.ended = finger.lifted;
+        }
+        finger.last = finger.position;
+    }
+    std::erase_if(liveFingers_, [](const LiveFinger& finger) { return finger.ended; });
+    Prune(t);
+}
+
+void ScriptedInput::Prune(double t) {
+    // Entries that are over change nothing any more; a long run (a bot feeding input every
+    // frame) would otherwise go through all of them each frame.
+    std::erase_if(holds_, [t](const Hold& hold) { return Reached(t, hold.end); });
+    std::erase_if(axes_, [t](const AxisEntry& axis) { return Reached(t, axis.end); });
+    std::erase_if(touches_, [](const TouchEntry& touch) { return touch.state == TouchEntry::State::Done; });
+    auto applied = [](const auto& item) { return item.applied; };
+    std::erase_if(mouseMoves_, applied);
+    std::erase_if(accelerations_, applied);
+    std::erase_if(screens_, applied);
 }
 
 namespace {

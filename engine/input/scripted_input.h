@@ -33,6 +33,18 @@ public:
     void SetAcceleration(const Vector3& value, double at);
     void SetScreenSize(int width, int height, double at = 0.0);
 
+    // Live input, for a player (a bot) that decides frame by frame: it applies from the next
+    // frame sampled and stays until changed. A live axis value wins over timed entries of
+    // the same axis. A live finger reports Began at its first position, then Moved or
+    // Stationary, and Ended where it was in the frame after it is lifted; a finger put down
+    // and lifted before a frame is sampled is a tap.
+    void SetLiveAxis(std::string_view axis, float value);
+    void ClearLiveAxes();
+    void LiveFingerDown(int fingerId, const Vector2& position);
+    void LiveFingerMove(int fingerId, const Vector2& position);
+    void LiveFingerUp(int fingerId);
+    bool liveFingerDown(int fingerId) const;
+
     // Adds entries from JSON, all times relative to `offset`:
     //   [{"key": "w", "at": 0, "seconds": 1},
     //    {"mouseButton": 0, "at": 1, "seconds": 0.1}, {"mouse": [x, y], "at": 1},
@@ -69,6 +81,14 @@ private:
         enum class State { Waiting, Down, Done } state = State::Waiting;
         Vector2 last{0.0f};
     };
+    struct LiveFinger {
+        int fingerId = 0;
+        Vector2 position{0.0f};
+        Vector2 last{0.0f};
+        bool began = false;   // Began has been reported
+        bool lifted = false;  // Ended is reported in the next frame after Began
+        bool ended = false;   // Ended has been reported
+    };
     template <class T>
     struct Timed {
         T value;
@@ -76,12 +96,16 @@ private:
         bool applied = false;
     };
 
+    void Prune(double t);
+
     std::vector<Hold> holds_;
     std::vector<AxisEntry> axes_;
     std::vector<TouchEntry> touches_;
     std::vector<Timed<Vector2>> mouseMoves_;
     std::vector<Timed<Vector3>> accelerations_;
     std::vector<Timed<std::pair<int, int>>> screens_;
+    std::vector<std::pair<std::string, float>> liveAxes_;
+    std::vector<LiveFinger> liveFingers_;
     double clock_ = 0.0;
     bool started_ = false;
 };
