@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup build-release build-debug build-asan build-tsan bench clean
+.PHONY: run test setup build-release build-debug build-asan build-tsan bench fuzz clean
 
 setup:
 	./scripts/setup
@@ -36,6 +36,13 @@ test: build-debug
 	ctest --preset asan
 	$(MAKE) build-tsan
 	ctest --preset tsan
+
+# Each fuzz harness for FUZZ_SECONDS (default 60) with clang's libFuzzer; see fuzz/.
+fuzz:
+	./scripts/setup --fuzz
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	./scripts/fuzz
 
 bench: build-release
 	for b in build/release/bench/*/bench_*; do $$b || exit 1; done

@@ -24,8 +24,12 @@ bool ReadRecording(const std::string& file, Recording& recording, std::string& e
     }
     std::stringstream text;
     text << in.rdbuf();
+    return ParseRecording(text.str(), file, recording, error);
+}
+
+bool ParseRecording(std::string_view text, const std::string& file, Recording& recording, std::string& error) {
     nlohmann::json root;
-    if (engine::JsonTextError bad; !engine::ParseJsonText(text.str(), root, bad)) {
+    if (engine::JsonTextError bad; !engine::ParseJsonText(text, root, bad)) {
         error = fmt::format("{}: {}: {}", file, bad.where, bad.reason);
         return false;
     }

@@ -55,6 +55,8 @@ private:
 
 // Suspends the routine for this many seconds of game time.
 struct WaitForSeconds {
+    // A constructor, so `WaitForSeconds(2.6f)` also builds where aggregates take no parentheses.
+    explicit WaitForSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle handle) const noexcept {

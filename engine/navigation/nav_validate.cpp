@@ -19,9 +19,12 @@ int BitsFor(int count) {
     return bits;
 }
 
+// [Units: m] far beyond any scene, near enough that squared distances stay finite.
+constexpr float kMaxCoordinate = 1.0e7f;
+
 bool Finite(const float* values, int count) {
     for (int i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) return false;
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > kMaxCoordinate) return false;
     return true;
 }
 
@@ -140,8 +143,12 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
             why = fmt::format("polygon {}'s detail mesh runs past the detail arrays", p);
             return false;
         }
+        // Detour's nearest-point search walks a polygon's outline edges and assumes it finds one.
+        bool hasOutline = false;
         for (int t = 0; t < detail.triCount; ++t) {
             const unsigned char* tri = detailTris + 4 * (int64_t{detail.triBase} + t);
+            for (int edge = 0; edge < 3; ++edge)
+                hasOutline = hasOutline || (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
             for (int k = 0; k < 3; ++k) {
                 if (tri[k] >= poly.vertCount + detail.vertCount) {
                     why = fmt::format("polygon {}'s detail triangle {} names corner {} of {}", p, t, tri[k],
@@ -150,6 +157,14 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
                 }
             }
         }
+        if (!hasOutline) {
+            why = fmt::format("polygon {}'s detail mesh has no outline edge", p);
+            return false;
+        }
+    }
+    if (header.polyCount > 0 && header.maxLinkCount < 1) {
+        why = "no room for links";  // Detour writes the last link of its free list
+        return false;
     }
     for (int n = 0; n < header.bvNodeCount; ++n) {
         const dtBVNode& node = bvTree[n];
