@@ -141,7 +141,7 @@ const char* const kRootReadComponents[] = {"VehicleScript", "VehicleController",
 // Tags, component types and names of the points the game places things at or sends them to.
 const char* const kPlacedPointTags[] = {"Mission",       "Race1Waypoint", "Race3Waypoint",
                                         "Race4Waypoint", "RaceWaypoint",  "EndFlag"};
-const char* const kPlacedPointComponents[] = {"MoneyScript", "ParkArea", "EndFlag"};
+const char* const kPlacedPointComponents[] = {"MoneyScript", "ParkArea", "EndFlag", "Mission1Waypoints"};
 const char* const kPlacedPointNames[] = {"VanEnd", "Race1Finish", "Race2Finish", "Race3Finish",
                                          "Race4Finish"};
 
@@ -169,9 +169,10 @@ bool HasComponentNamed(const GameObject& object, const char* const* begin, const
     return false;
 }
 
-// A field that names places: spawn points, patrol and race way points (a muzzle, where shot
-// effects spawn, or a template is no place).
-bool NamesPlaces(const std::string& field) {
+// A field that names places: spawn points, patrol and race way points, a list of "points" (a
+// muzzle, where shot effects spawn, or a template is no place; nor is a single object holding
+// points, such as the markers' parent).
+bool NamesPlaces(const std::string& field, bool list) {
     const std::string name = Lower(field);
     for (const char* word : {"bullet", "cartridge", "prefab"}) {
         if (name.find(word) != std::string::npos) return false;
@@ -179,7 +180,7 @@ bool NamesPlaces(const std::string& field) {
     for (const char* word : {"spawn", "waypoint", "patrol"}) {
         if (name.find(word) != std::string::npos) return true;
     }
-    return false;
+    return list && name.ends_with("points");
 }
 
 const GameObject* ObjectOfRef(const engine::FieldType& type, const void* value) {
@@ -194,8 +195,8 @@ const GameObject* ObjectOfRef(const engine::FieldType& type, const void* value) 
 void CollectFieldPoints(engine::Component& component, std::set<const GameObject*>& points) {
     using engine::FieldKind;
     for (const engine::FieldInfo& field : component.type().fields) {
-        if (!NamesPlaces(field.name)) continue;
         const engine::FieldType& type = *field.type;
+        if (!NamesPlaces(field.name, type.kind == FieldKind::Array)) continue;
         void* value = field.address(component);
         const bool isRef =
             type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef;
@@ -625,10 +626,11 @@ TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSoli
         for (const GameObject* point : points) {
             const std::string where = scene + ": " + PathOf(*point);
             const engine::Vector3 p = point->transform().position();
-            // Solid colliders other than the point's own, around where it stands.
+            // Static solid colliders (walls, buildings; not bodies that move, such as a
+            // character waiting on his first patrol point) around where it stands.
             for (engine::Collider* collider :
                  physics.OverlapSphere(p + engine::Vector3{0, 0.3f, 0}, 0.25f)) {
-                if (collider->isTrigger) continue;
+                if (collider->isTrigger || collider->attachedRigidbody()) continue;
                 const engine::Transform* owner = &collider->gameObject().transform();
                 bool own = false;
                 for (const engine::Transform* up = owner; up && !own; up = up->parent()) {
