@@ -138,9 +138,10 @@ def opening_shot(eye, at):
 
 
 def game_manager():
-    """Pause, retry and the way back to the title; no police come to a level."""
+    """Pause, retry and the way back to the title; no police come to a level. Driving into the
+    water ends the game through it, on the level's game-over panel."""
     return {"id": "gameManager", "name": "GameManager", "components": [
-        {"type": "GameManager", "pausePanel": "@pausePanel", "maxSpawn": 0}]}
+        {"type": "GameManager", "pausePanel": "@pausePanel", "gameOverPanel": "@gameOverPanel", "maxSpawn": 0}]}
 
 
 def driving_controls():
