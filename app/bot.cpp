@@ -129,6 +129,7 @@ void Bot::WalkTo(std::vector<BotGoal> goals, float within) {
 void Bot::DriveTo(std::vector<BotGoal> goals, const BotDriveOptions& options) {
     Release();
     task_ = Task::Drive;
+    vehicle_ = options.vehicle;
     goals_ = std::move(goals);
     goalIndex_ = 0;
     drive_ = options;
@@ -146,6 +147,7 @@ void Bot::DriveTo(std::vector<BotGoal> goals, const BotDriveOptions& options) {
 void Bot::Follow(BotGoal target, const BotFollowOptions& options) {
     Release();
     task_ = Task::Follow;
+    vehicle_ = options.vehicle;
     goals_ = {std::move(target)};
     goalIndex_ = 0;
     follow_ = options;
@@ -233,8 +235,13 @@ engine::GameObject* Bot::OnFootBody() const {
     return body && body->GetComponent<game::UserInput>() ? body : nullptr;
 }
 
+engine::GameObject* Bot::PlayedBody() const {
+    const bool driving = task_ == Task::Drive || task_ == Task::Follow;
+    return driving && !vehicle_.empty() ? runtime_.Find(vehicle_) : PlayerBody();
+}
+
 engine::GameObject* Bot::DrivenVehicle() const {
-    engine::GameObject* body = PlayerBody();
+    engine::GameObject* body = PlayedBody();
     auto* controller = body ? body->GetComponent<engine::VehicleController>() : nullptr;
     return controller && controller->enabled() ? body : nullptr;
 }
@@ -255,7 +262,7 @@ bool Bot::Resolve(const BotGoal& goal, Vector3& position, std::string& why) cons
 
 std::string Bot::Situation() const {
     if (!failure_.empty()) return failure_;
-    engine::GameObject* body = PlayerBody();
+    engine::GameObject* body = PlayedBody();
     if (!body) return "there is no player";
     const Vector3 at = body->transform().position();
     std::string text = "at " + Format(at);
@@ -550,7 +557,12 @@ Bot::Status Bot::TickFollow(float dt) {
                                  : "there is no player");
     Vector3 target;
     std::string why;
-    if (!Resolve(goals_[0], target, why)) return Fail(why);
+    if (!Resolve(goals_[0], target, why)) {
+        if (!follow_.untilGone || !inBandOnce_) return Fail(why);
+        SetStick(0.0f, 0.0f);
+        task_ = Task::None;
+        return Status::Done;
+    }
     const Vector3 at = car->transform().position();
 
     // How fast the target goes, from where it was a frame ago.

@@ -40,6 +40,9 @@ struct BotDriveOptions {
     bool stop = true;              // brake to a stop at the last goal
     float stayWithin = 0.0f;       // [Units: m] > 0: fail when this far off the route ...
     float offRouteSeconds = 2.0f;  // [Units: s] ... for longer than this at a time
+    // The vehicle the player sits in, by name; empty: the object tagged "Player" (a car
+    // entered with GET IN). A level that seats the player in a van of its own names the van.
+    std::string vehicle;
 };
 
 struct BotFollowOptions {
@@ -48,6 +51,10 @@ struct BotFollowOptions {
     float seconds = 20.0f;     // [Units: s] how long to follow
     float lostSeconds = 4.0f;  // [Units: s] out of the band for longer than this, once in it, fails
     float speed = 90.0f;       // [Units: km/h] the fastest the bot drives to keep up
+    std::string vehicle;       // as in BotDriveOptions
+    // The follow is done when the target is gone (removed at the end of its way) after it
+    // has been in the band; otherwise a missing target fails it.
+    bool untilGone = false;
 };
 
 class Bot {
@@ -88,6 +95,8 @@ private:
     engine::GameObject* PlayerBody() const;
     engine::GameObject* OnFootBody() const;
     engine::GameObject* DrivenVehicle() const;
+    // The body the player plays: the named vehicle of a drive or follow, else PlayerBody().
+    engine::GameObject* PlayedBody() const;
     bool Resolve(const BotGoal& goal, engine::Vector3& position, std::string& why) const;
 
     Status TickWalk(float dt);
@@ -118,6 +127,7 @@ private:
     engine::ScriptedInput& input_;
     Task task_ = Task::None;
     std::string failure_;
+    std::string vehicle_;  // the named vehicle of a drive or follow; empty: tagged "Player"
 
     std::vector<BotGoal> goals_;
     size_t goalIndex_ = 0;

@@ -320,7 +320,8 @@ private:
             step.timeout = Timeout(j, path, 60.0);
         } else if (action == "driveTo") {
             OnlyKeys(j, path,
-                     {"driveTo", "within", "speed", "stop", "stayWithin", "offRouteSeconds", "until", "timeout"});
+                     {"driveTo", "within", "speed", "stop", "stayWithin", "offRouteSeconds", "vehicle", "until",
+                      "timeout"});
             step.kind = Kind::DriveTo;
             step.goals = Goals(j["driveTo"], at);
             BotDriveOptions& o = step.drive;
@@ -330,9 +331,10 @@ private:
             if (j.contains("stayWithin")) o.stayWithin = Positive(j["stayWithin"], path + "/stayWithin", "the distance");
             if (j.contains("offRouteSeconds"))
                 o.offRouteSeconds = Positive(j["offRouteSeconds"], path + "/offRouteSeconds", "the time");
+            if (j.contains("vehicle")) o.vehicle = Text(j["vehicle"], path + "/vehicle", "the vehicle's object name");
             step.timeout = Timeout(j, path, 120.0);
         } else if (action == "follow") {
-            OnlyKeys(j, path, {"follow", "distance", "seconds", "lostSeconds", "speed"});
+            OnlyKeys(j, path, {"follow", "distance", "seconds", "lostSeconds", "speed", "vehicle", "untilGone"});
             step.kind = Kind::Follow;
             step.goals = {Goal(j["follow"], at)};
             if (!step.goals[0].object.size()) throw Refusal{at, "follow names the object to follow"};
@@ -347,6 +349,8 @@ private:
             if (j.contains("seconds")) o.seconds = Positive(j["seconds"], path + "/seconds", "the time");
             if (j.contains("lostSeconds")) o.lostSeconds = Positive(j["lostSeconds"], path + "/lostSeconds", "the time");
             if (j.contains("speed")) o.speed = Positive(j["speed"], path + "/speed", "the speed");
+            if (j.contains("vehicle")) o.vehicle = Text(j["vehicle"], path + "/vehicle", "the vehicle's object name");
+            o.untilGone = flag("untilGone", false);
             step.timeout = o.seconds + 1.0;
         } else if (action == "aimAt" || action == "shootAt") {
             OnlyKeys(j, path, {action.c_str(), "part", "fire", "timeout"});

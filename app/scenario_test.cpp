@@ -125,7 +125,9 @@ TEST_F(ScenarioTest, ReadsTheBotStepsWithTheirGoals) {
         {"driveTo": ["Race1", [5, 0, 6], "Race2"], "speed": 60, "stop": false, "stayWithin": 4},
         {"follow": "Van", "distance": [10, 30], "seconds": 15},
         {"shootAt": "Police(Clone)", "part": "Spine"},
-        {"tapButton": "EnterVehicleButton"}
+        {"tapButton": "EnterVehicleButton"},
+        {"follow": "YellowVan", "vehicle": "PlayerVan", "untilGone": true},
+        {"driveTo": "ParkArea1", "vehicle": "PlayerVan"}
     ]})j",
                    error);
     ASSERT_TRUE(s) << error;
@@ -145,6 +147,12 @@ TEST_F(ScenarioTest, ReadsTheBotStepsWithTheirGoals) {
     EXPECT_EQ(steps[4].part, "Spine");
     EXPECT_EQ(steps[4].name, "FireButton");
     EXPECT_EQ(steps[5].kind, Kind::TapButton);
+    // A level's own vehicle, and a follow that ends when the followed van is gone.
+    EXPECT_EQ(steps[6].follow.vehicle, "PlayerVan");
+    EXPECT_TRUE(steps[6].follow.untilGone);
+    EXPECT_FALSE(steps[3].follow.untilGone);
+    EXPECT_EQ(steps[7].drive.vehicle, "PlayerVan");
+    EXPECT_EQ(steps[2].drive.vehicle, "");
 }
 
 TEST_F(ScenarioTest, MalformedBotStepsAreRefused) {
@@ -156,6 +164,8 @@ TEST_F(ScenarioTest, MalformedBotStepsAreRefused) {
         {R"({"steps": [{"driveTo": "A", "stop": 1}]})", "/steps/0/stop"},
         {R"({"steps": [{"walkTo": "A", "radius": 1}]})", "/steps/0/radius: unknown key"},
         {R"({"steps": [{"follow": "Van", "distance": [30, 10]}]})", "/steps/0/distance: the band"},
+        {R"({"steps": [{"follow": "Van", "untilGone": "yes"}]})", "/steps/0/untilGone"},
+        {R"({"steps": [{"driveTo": "A", "vehicle": 3}]})", "/steps/0/vehicle"},
         {R"({"steps": [{"aimAt": "", "part": "Head"}]})", "/steps/0/aimAt: the target's name"},
         {R"({"steps": [{"tapButton": "B", "timeout": -1}]})", "/steps/0/timeout: the timeout must be > 0"},
     };
