@@ -332,34 +332,28 @@ def _roofs(env, lines):
 
 
 def _snipers(rng, env, lines, routes):
-    """Snipers stand 1 m in from a roof edge over a street, walking a short beat along it.
-    Low roofs only: from a tall one the edge would hide the street below."""
+    """Snipers keep watch 1 m in from a roof edge over a street, facing it: their one patrol
+    point is their post, which they go back to after watching the player. Low roofs only:
+    from a tall one the edge would hide the street below."""
     candidates = [r for r in _roofs(env, lines) if 10 <= r[5] <= 16]
     candidates.sort()
     people = []
     for n, (name, bx0, bx1, bz0, bz1, top, side) in enumerate(rng.sample(candidates, SNIPER_COUNT), start=1):
         inset = 1.0
         if side in ("south", "north"):
-            z = bz0 + inset if side == "south" else bz1 - inset
-            xm = (bx0 + bx1) / 2
-            beat = [(xm - 4, z), (xm + 4, z)]
+            post = ((bx0 + bx1) / 2, bz0 + inset if side == "south" else bz1 - inset)
             yaw = 180 if side == "south" else 0
         else:
-            x = bx0 + inset if side == "west" else bx1 - inset
-            zm = (bz0 + bz1) / 2
-            beat = [(x, zm - 4), (x, zm + 4)]
+            post = (bx0 + inset if side == "west" else bx1 - inset, (bz0 + bz1) / 2)
             yaw = -90 if side == "west" else 90
         sniper = f"Sniper{n}"
-        ids = []
-        for p, (px, pz) in enumerate(beat[1:] + beat[:1]):
-            pid = f"sniper{n}Point{p}"
-            routes.append({"id": pid, "name": f"{sniper}Point{p}", "position": [round(px, 3), round(top, 3),
-                                                                                 round(pz, 3)]})
-            ids.append("@" + pid)
+        pid = f"sniper{n}Post"
+        routes.append({"id": pid, "name": f"{sniper}Post", "position": [round(post[0], 3), round(top, 3),
+                                                                       round(post[1], 3)]})
         people.append({"id": sniper.lower(), "name": sniper, "template": "Sniper",
-                       "position": [round(beat[0][0], 3), round(top, 3), round(beat[0][1], 3)],
+                       "position": [round(post[0], 3), round(top, 3), round(post[1], 3)],
                        "rotation": [0, yaw, 0],
-                       "components": [{"type": "PublicCharacter", "points": ids}]})
+                       "components": [{"type": "PublicCharacter", "points": ["@" + pid]}]})
     return people
 
 
