@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "engine/core/runtime.h"
@@ -34,7 +35,10 @@ struct ChassisRaycaster : btVehicleRaycaster {
         const btCollisionObject* self;
         Callback(const btVector3& from, const btVector3& to, const physics_internal::World& w,
                  const btCollisionObject* s)
-            : ClosestRayResultCallback(from, to), physicsWorld(w), self(s) {}
+            : ClosestRayResultCallback(from, to), physicsWorld(w), self(s) {
+            // The exact ray test, as every ray cast of the physics module.
+            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        }
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (proxy->m_clientObject == self) return false;
             return ClosestRayResultCallback::needsCollision(proxy);
@@ -47,6 +51,8 @@ struct ChassisRaycaster : btVehicleRaycaster {
                 physicsWorld.ColliderOf(result.m_collisionObject, child);
             if (record && record->collider->gameObject().layer == kWaterLayer)
                 return m_closestHitFraction;
+            // The exact test meets a shape the ray starts inside at once: not ground.
+            if (result.m_hitFraction <= 0) return m_closestHitFraction;
             return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
         }
     };
