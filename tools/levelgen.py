@@ -171,7 +171,8 @@ def driving_controls():
 
 
 def objective_box(oid, value):
-    return image("ObjectiveBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -16), size=(760, 70)),
+    # Below the advert banner, which takes the top of the screen.
+    return image("ObjectiveBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -86), size=(760, 70)),
                  raycast=False, children=[text("Objective", value, 24, "MiddleCenter", "#FFFFFF", oid=oid)])
 
 
@@ -276,7 +277,7 @@ def park_arrow(oid, name, area_name, number, at):
 def van_level_hud():
     lm = "@level1Manager"
     distance_slider = {"id": "distanceSlider", "name": "DistanceSlider",
-                       "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -100), size=(420, 34)),
+                       "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -166), size=(420, 34)),
                                       {"type": "Image", "color": "#00000090", "raycastTarget": False},
                                       {"type": "Slider", "minValue": 0, "maxValue": 100,
                                        "fillRect": "@distanceFill:RectTransform"}],
@@ -326,7 +327,7 @@ def van_level():
         park_arrow("parkArrow", "ParkArrow", "ParkArea1", 1, PARK_AREA_1),
         park_arrow("parkArrow2", "ParkArrow2", "ParkArea2", 2, PARK_AREA_2),
         # Over the van the rig comes down to 8 m (less what it lags by).
-        follow_rig("AutoCamVehicle", "@playerVan", PLAYER_VAN_START, PLAYER_VAN_YAW, 8 * (1 - 4 * 0.02), 38, 14, 4,
+        follow_rig("AutoCamVehicle", "@playerVan", PLAYER_VAN_START, PLAYER_VAN_YAW, 8 * (1 - 4 * 0.02), 25, 16, 25,
                    {"m_MoveSpeed": 4, "m_TurnSpeed": 2.5, "m_RollSpeed": 0.2, "m_FollowTilt": False}),
         # The hotel, the forecourt and the yellow van waiting on the street.
         opening_shot((-38, 18, 30), (18, 0, 44)),
@@ -399,7 +400,7 @@ def race_points():
 
 
 def race_level_hud():
-    clock = image("ClockBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -96), size=(220, 70)),
+    clock = image("ClockBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -166), size=(220, 70)),
                   raycast=False, children=[text("RaceTime", "00:20", 44, "MiddleCenter", "#FFFFFF", oid="raceTime")])
     game = [objective_box("objective", ""), clock, pause_button()] + driving_controls()
     return hud(game, end_panels("LEVEL COMPLETE", "gameOverReason", ["Every way point, in time.",
