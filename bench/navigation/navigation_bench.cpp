@@ -6,6 +6,7 @@
 //   figure navigation_crowd_step_N MILLISECONDS ms
 //   ratio navigation_crowd_N OURS/DETOUR
 //   figure navigation_path_query MICROSECONDS us
+//   figure navigation_city_navmesh_load MILLISECONDS ms
 
 #include <benchmark/benchmark.h>
 
@@ -15,11 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/navigation/nav_bake.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
 
@@ -188,6 +191,26 @@ void BM_PathQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_PathQuery)->Unit(benchmark::kMicrosecond);
 
+// The City's baked navmesh from its file: read, checked against the file's length and
+// Detour's limits, handed to Detour and a crowd made over it.
+void BM_NavMeshLoadCity(benchmark::State& state) {
+    const std::filesystem::path file = std::filesystem::path(BACKSTREETS_CONTENT_DIR) / "navmesh" / "City.navmesh";
+    for (auto _ : state) {
+        engine::NavMeshData data;
+        std::string error;
+        if (engine::ReadNavMeshFile(file, data, error) != engine::NavFileStatus::Ok) {
+            state.SkipWithError(("cannot read " + file.string() + ": " + error).c_str());
+            return;
+        }
+        engine::Runtime runtime;
+        if (!runtime.Get<engine::Navigation>().Use(data, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_NavMeshLoadCity)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time per iteration for the figure and ratio lines.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
@@ -228,6 +251,8 @@ int main(int argc, char** argv) {
         if (ours > 0.0 && detour > 0.0) std::printf("ratio navigation_crowd_%d %.3f\n", n, ours / detour);
     }
     if (double query = get("BM_PathQuery"); query > 0.0) std::printf("figure navigation_path_query %.1f us\n", query * 1e6);
+    if (double load = get("BM_NavMeshLoadCity"); load > 0.0)
+        std::printf("figure navigation_city_navmesh_load %.2f ms\n", load * 1e3);
     benchmark::Shutdown();
     return 0;
 }
