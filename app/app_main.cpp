@@ -17,6 +17,8 @@
 #ifdef BACKSTREETS_HAS_WINDOW
 #include "app/window_run.h"
 #endif
+#include "engine/core/application.h"
+#include "engine/core/runtime.h"
 
 namespace app {
 namespace {
@@ -42,7 +44,10 @@ int RunHeadless(const AppOptions& options, std::ostream& out, std::ostream& err)
     if (!session.ok()) return kExitFailure;
     const int64_t frames = session.replayFramesLeft().value_or(options.frames.value_or(kDefaultHeadlessFrames));
     const float dt = static_cast<float>(options.dt.value_or(kDefaultHeadlessDt));
-    for (int64_t i = 0; i < frames; ++i) session.Step(dt);
+    for (int64_t i = 0; i < frames; ++i) {
+        session.Step(dt);
+        if (session.runtime().Get<engine::Application>().quitRequested()) break;
+    }
     return session.Finish(out);
 }
 

@@ -9,9 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "app/notice_board.h"
 #include "app/session.h"
 #include "engine/ads/ad_layout.h"
 #include "engine/ads/ads.h"
+#include "engine/core/application.h"
 #include "engine/core/quality.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -109,14 +111,15 @@ void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent
     });
 }
 
-engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime) {
+engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const NoticeBoard* notices) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
     options.paintUi = [banner = engine::BannerPainter(runtime), ui = engine::UiPainter(runtime),
-                       covering = engine::CoveringAdPainter(runtime)](engine::UiCanvas& canvas) {
+                       covering = engine::CoveringAdPainter(runtime), notices](engine::UiCanvas& canvas) {
         banner(canvas);
         ui(canvas);
         covering(canvas);
+        if (notices) notices->Paint(canvas);
     };
     auto* navigation = runtime.TryGet<engine::Navigation>();
     if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
@@ -155,6 +158,7 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
     auto last = std::chrono::steady_clock::now();
     std::vector<engine::WindowEvent> events;
     EventFeed feed;
+    NoticeBoard notices;
     while (running) {
         events.clear();
         window->PollEvents(events);
@@ -172,12 +176,14 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
         if (options.dt) dt = *options.dt;
         dt = std::min(dt, kLongestRealFrame);
         session.Step(static_cast<float>(dt));
+        notices.Update(runtime, dt);
+        if (runtime.Get<engine::Application>().quitRequested()) running = false;
 
         if (auto* input = runtime.TryGet<engine::Input>()) {
             window->SetCursorLocked(input->cursorLocked());
             window->SetCursorVisible(input->cursorVisible() && !input->cursorLocked());
         }
-        renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
+        renderer->DrawFrame(runtime, FrameOptionsFor(runtime, &notices));
         if (screenshotKey) {
             const std::string file = ScreenshotName(runtime);
             if (renderer->SaveScreenshot(file, error)) {

@@ -17,9 +17,11 @@ struct RenderFrameOptions;
 
 namespace app {
 
-// What the renderer needs this frame from the run: the quality level, the UI's draw list,
-// and the navigation debug lines while F3 is held.
-engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime);
+class NoticeBoard;
+
+// What the renderer needs this frame from the run: the quality level, the UI's draw list
+// (with the notices over it), and the navigation debug lines while F3 is held.
+engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const NoticeBoard* notices = nullptr);
 
 // While an advert covers the game it takes every press and drag from `events`: a press on
 // its close button closes it (on the wall clock; on the stepped clock it closes itself), and

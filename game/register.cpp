@@ -13,6 +13,7 @@
 #include "game/characters/public_character.h"
 #include "game/frontend/admob_ads.h"
 #include "game/frontend/title.h"
+#include "game/frontend/title_exit.h"
 #include "game/missions/level1_manager.h"
 #include "game/missions/level2_manager.h"
 #include "game/missions/mission1.h"
@@ -25,10 +26,12 @@
 #include "game/player/auto_cam_modified.h"
 #include "game/player/auto_cam_new.h"
 #include "game/player/auto_cam_vehicle.h"
+#include "game/player/camera_collision.h"
 #include "game/player/char_move.h"
 #include "game/player/free_camera_look.h"
 #include "game/player/free_camera_look_old.h"
 #include "game/player/pivot.h"
+#include "game/player/rig_catch_up.h"
 #include "game/player/smooth_follow_c_sharp.h"
 #include "game/player/third_person_shooter.h"
 #include "game/player/touch_script.h"
@@ -92,6 +95,8 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<FreeCameraLook>();
     registry.Register<FreeCameraLookOld>();
     registry.Register<SmoothFollowCSharp>();
+    registry.Register<CameraCollision>();
+    registry.Register<RigCatchUp>();
     registry.Register<ThirdPersonShooter>();
     registry.Register<AutoCam>();
     registry.Register<AutoCamVehicle>();
@@ -113,6 +118,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     // Front end.
     registry.Register<AdmobAds>();
     registry.Register<Title>();
+    registry.Register<TitleExit>();
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
 
@@ -14,6 +15,27 @@
 
 namespace engine {
 namespace {
+
+// Whether the machine has anything to play sound on: a sound server's socket, or a card the
+// kernel knows. Asking OpenAL with neither makes the sound libraries below it print a page of
+// errors on their way to failing; without both the game goes silent at once instead.
+bool SoundOutputPresent() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* chosen : {"ALSOFT_DRIVERS", "PULSE_SERVER"}) {
+        if (const char* value = std::getenv(chosen); value && *value) return true;
+    }
+    if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); runtimeDir && *runtimeDir) {
+        for (const char* socket : {"pulse/native", "pipewire-0"}) {
+            if (fs::exists(fs::path(runtimeDir) / socket, ec)) return true;
+        }
+    }
+    if (fs::exists("/run/pulse/native", ec)) return true;  // a system-wide server
+    for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
+        if (entry.path().filename().string().starts_with("pcm")) return true;
+    }
+    return false;
+}
 
 bool IsPlainClipName(std::string_view name) {
     if (name.empty() || name.size() > 100 || name.front() == '.' || name.find("..") != std::string_view::npos) {
@@ -99,6 +121,11 @@ void Audio::Close() {
 
 void Audio::OpenDefault() {
     Close();
+    if (!SoundOutputPresent()) {
+        OpenSilent();
+        runtime_.log.Info("Audio: no sound device; the game runs without sound");
+        return;
+    }
     ALCdevice* device = alcOpenDevice(nullptr);
     ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
     if (!context) {

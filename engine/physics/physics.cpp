@@ -86,6 +86,32 @@ void FillHit(RaycastHit& hit, const RayCallback::Found& found, const btVector3& 
     hit.rigidbody = Ref<Rigidbody>(collider.attachedRigidbody());
 }
 
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    const physics_internal::World& world;
+    int layerMask;
+    struct Found {
+        ColliderRecord* collider;
+        btScalar fraction;
+        btVector3 normal;
+        btVector3 point;
+    };
+    std::vector<Found> found;
+
+    SweepCallback(const physics_internal::World& w, int mask) : world(w), layerMask(mask) {}
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderRecord* record = world.ColliderOf(result.m_hitCollisionObject, child);
+        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer))) return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace
+                               ? result.m_hitNormalLocal
+                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (normal.length2() > 0) normal.normalize();
+        found.push_back({record, result.m_hitFraction, normal, result.m_hitPointLocal});
+        return m_closestHitFraction;  // keep every hit
+    }
+};
+
 struct SphereCollector : btCollisionWorld::ContactResultCallback {
     const physics_internal::World& world;
     const btCollisionObject& probe;
@@ -175,6 +201,34 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     });
     for (const auto& found : callback.found) {
         FillHit(hits.emplace_back(), found, from, to, length);
+    }
+    return hits;
+}
+
+std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                               float maxDistance, int layerMask) {
+    std::vector<RaycastHit> hits;
+    btVector3 from, to;
+    float length = 0.0f;
+    if (!RaySegment(origin, direction, maxDistance, from, to, length)) return hits;
+    world_->SyncStructure();
+    btSphereShape sphere(std::max(1e-3f, radius));
+    SweepCallback callback(*world_, layerMask);
+    world_->dynamics.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                     btTransform(btQuaternion::getIdentity(), to), callback);
+    std::stable_sort(callback.found.begin(), callback.found.end(), [](const auto& a, const auto& b) {
+        if (a.fraction != b.fraction) return a.fraction < b.fraction;
+        return a.collider->id < b.collider->id;
+    });
+    for (const auto& found : callback.found) {
+        RaycastHit& hit = hits.emplace_back();
+        Collider& collider = *found.collider->collider;
+        hit.point = FromBt(found.point);
+        hit.normal = FromBt(found.normal);
+        hit.distance = found.fraction * length;
+        hit.collider = Ref<Collider>(collider);
+        hit.gameObject = Ref<GameObject>(collider.gameObject());
+        hit.rigidbody = Ref<Rigidbody>(collider.attachedRigidbody());
     }
     return hits;
 }

@@ -396,6 +396,22 @@ TEST_F(PhysicsTest, RayHitOnACompoundNamesTheChildColliderAndItsBody) {
     EXPECT_EQ(physics.RaycastAll({0, 0, 10}, {0, 0, -1}).size(), 2u);
 }
 
+TEST_F(PhysicsTest, SphereCastStopsTheSphereItsRadiusShortOfWhatItMeets) {
+    GameObject& wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
+    // A ray down the middle misses the post; the sphere's side meets the edge at x = 0.45.
+    GameObject& post = Box("Post", {0.55f, 0, 2}, {0.2f, 4, 0.2f});
+    Box("Zone", {0, 0, 1}, {4, 4, 0.2f}, true);
+    const std::vector<RaycastHit> hits = physics.SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 10.0f);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].gameObject.get(), &post);
+    EXPECT_NEAR(hits[0].distance, 1.9f - std::sqrt(0.25f - 0.45f * 0.45f), 0.05f);  // shape margins round the edge
+    EXPECT_EQ(hits[1].gameObject.get(), &wall);
+    EXPECT_NEAR(hits[1].distance, 4.5f - 0.5f, 1e-2f);
+    EXPECT_NEAR(hits[1].point.z, 4.5f, 1e-2f);
+    EXPECT_TRUE(physics.SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 3.9f).size() == 1u);
+    EXPECT_TRUE(physics.SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 0}, 10.0f).empty());
+}
+
 TEST_F(PhysicsTest, MeshCollidersAreCheckedAtLoad) {
     const ComponentType& type = TypeOf<MeshCollider>();
     MeshCollider mesh;

@@ -422,6 +422,9 @@ bool Settings::Open(const std::filesystem::path& directory) {
                 path_.string(), result.reason, aside->string());
             result = database->OpenWaitingForOthers(path_);
             ReportSalvage(*salvaged);
+            notices_.push_back(fmt::format("Your saved progress was damaged. It was set aside as {} and a fresh save "
+                                           "was started with what could be read.",
+                                           aside->filename().string()));
         } else {
             runtime_.log.Warningf(
                 "Settings: {} is damaged ({}) and could not be moved aside ({}); settings are "
@@ -441,6 +444,7 @@ bool Settings::Open(const std::filesystem::path& directory) {
     }
 
     const bool writable = database != nullptr && result.outcome == Database::Outcome::Ok;
+    if (!writable) NoticeCannotSave();
     decltype(values_) merged;
     if (database != nullptr) {
         merged.insert(database->loaded.begin(), database->loaded.end());
@@ -605,8 +609,21 @@ bool Settings::SaveUnsaved() {
     return true;
 }
 
+std::vector<std::string> Settings::TakeNotices() {
+    return std::exchange(notices_, {});
+}
+
+void Settings::NoticeCannotSave() {
+    if (toldCannotSave_) return;
+    toldCannotSave_ = true;
+    notices_.push_back(fmt::format("Progress cannot be saved: {} cannot be written (read-only or full disk). "
+                                   "You can play on, but what changes now may be lost when you quit.",
+                                   path_.parent_path().string()));
+}
+
 void Settings::ReportWriteFailure(const std::string& reason) {
     writeFailing_ = true;
+    NoticeCannotSave();
     runtime_.log.WarningOnce(
         "settings-write-failure",
         fmt::format("Settings: cannot save to {} ({}); the game goes on with the values in "

@@ -65,6 +65,10 @@ public:
     // Every key, in memory and in the file (tests and tools).
     void DeleteAll();
 
+    // What the player is told on screen, once each per run: progress that cannot be saved,
+    // a damaged store set aside. Taking them empties the list; the log has the details.
+    std::vector<std::string> TakeNotices();
+
     // Every key with its value, sorted by key (reports and tools).
     struct Entry {
         std::string key;
@@ -95,6 +99,7 @@ private:
     void ReportWriteFailure(const std::string& reason);
     struct Salvage;
     void ReportSalvage(const Salvage& salvage);
+    void NoticeCannotSave();
 
     Runtime& runtime_;
     std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
@@ -102,6 +107,8 @@ private:
     std::unique_ptr<Database> database_;
     std::filesystem::path path_;
     bool writeFailing_ = false;
+    std::vector<std::string> notices_;
+    bool toldCannotSave_ = false;
 };
 
 }  // namespace engine

@@ -199,6 +199,11 @@ TEST_F(SettingsTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
 
         Run([&](Settings& settings, Runtime& runtime) {
             EXPECT_TRUE(runtime.log.Contains("is damaged"));
+            const std::vector<std::string> notices = settings.TakeNotices();
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_TRUE(notices[0].starts_with("Your saved progress was damaged. It was set aside as "
+                                               "settings.sqlite.damaged-"))
+                << notices[0];
             EXPECT_EQ(settings.GetInt("key1"), 0);
             settings.SetInt("Money", 42);
         });
@@ -310,6 +315,39 @@ TEST_F(SettingsTest, ReadOnlyDirectoryKeepsValuesInMemory) {
     EXPECT_TRUE(DamagedCopies(directory).empty());
 }
 
+// The player is told once, whatever the run then writes; a store that opens well tells nothing.
+TEST_F(SettingsTest, AStoreThatCannotBeWrittenGivesOneNoticeForThePlayer) {
+    fs::create_directories(directory / "taken" / Settings::kFileName);  // a folder where the file goes
+    WriteBytes(directory / "plain-file", "not a folder");
+    struct Case {
+        const char* name;
+        fs::path location;
+    };
+    const Case cases[] = {
+        {"a place nobody may write", "/proc/self/backstreets"},
+        {"a data folder that is a file", directory / "plain-file"},
+        {"the store's name taken by a folder", directory / "taken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runtime runtime;
+        Settings& settings = runtime.Get<Settings>();
+        EXPECT_FALSE(settings.Open(c.location));
+        settings.SetInt("Money", 150);
+        settings.SetInt("Money", 160);
+        const std::vector<std::string> notices = settings.TakeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(notices[0].starts_with("Progress cannot be saved: " + c.location.string())) << notices[0];
+        settings.SetInt("Money", 170);
+        EXPECT_TRUE(settings.TakeNotices().empty());
+        EXPECT_EQ(settings.GetInt("Money"), 170);
+    }
+    Run([](Settings& settings, Runtime&) {
+        settings.SetInt("Money", 1);
+        EXPECT_TRUE(settings.TakeNotices().empty());
+    });
+}
+
 // A file-size limit fails writes even for root, as a full disk does.
 TEST_F(SettingsTest, FullDiskIsLoggedOnceAndSavedWhenSpaceReturns) {
     EXPECT_EXIT(
@@ -333,6 +371,7 @@ TEST_F(SettingsTest, FullDiskIsLoggedOnceAndSavedWhenSpaceReturns) {
                 setrlimit(RLIMIT_FSIZE, &limit);
                 for (int i = 0; i < 100; ++i) settings.SetInt("key" + std::to_string(i), i);
                 check(runtime.log.Count("cannot save") == 1, "one warning");
+                check(settings.TakeNotices().size() == 1, "one notice");
                 check(settings.GetInt("key99") == 99, "value in memory");
                 setrlimit(RLIMIT_FSIZE, &original);
                 settings.SetInt("after", 1);

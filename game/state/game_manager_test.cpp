@@ -1,5 +1,6 @@
 #include "game/state/game_manager.h"
 
+#include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/storage/settings.h"
@@ -8,6 +9,7 @@
 #include "engine/vehicles/vehicle_controller.h"
 #include "engine/vehicles/vehicle_follow_camera.h"
 #include "game/frontend/admob_ads.h"
+#include "game/frontend/title_exit.h"
 #include "game/missions/race_car_script.h"
 #include "game/state/vehicle_script.h"
 
@@ -271,7 +273,8 @@ protected:
         runtime.scenes.SetBuildList({"Title", "City"});
         runtime.scenes.SetSource([](engine::Runtime&, const std::string& name,
                                     std::string&) -> std::optional<engine::SceneBuilder> {
-            if (name == "Title") return engine::SceneBuilder([](engine::Runtime& rt) { rt.CreateObject("Menu"); });
+            if (name == "Title")
+                return engine::SceneBuilder([](engine::Runtime& rt) { rt.CreateObject("Menu").AddComponent<TitleExit>(); });
             return engine::SceneBuilder([](engine::Runtime& rt) { PlayScene::Build(rt); });
         });
     }
@@ -305,6 +308,30 @@ TEST_F(GameManagerScenesTest, QuitLoadsTheTitleAndTheBackKeyLoadsSceneZero) {
     runtime.Get<engine::Input>().UseScript().HoldKey("escape", 0.0, 1.0);
     StepFrames(1);
     EXPECT_EQ(runtime.scenes.GetActiveScene().buildIndex, 0);
+}
+
+TEST_F(GameManagerScenesTest, TheBackKeyHeldFromTheCityStopsAtTheTitleAndAFreshPressLeavesTheGame) {
+    engine::Application& application = runtime.Get<engine::Application>();
+    ASSERT_TRUE(runtime.scenes.LoadNow("City"));
+    StepFrames(1);
+    engine::ScriptedInput& keys = runtime.Get<engine::Input>().UseScript();
+    keys.HoldKey("escape", 0.0, 0.5);
+    StepFrames(3);
+    EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
+    StepSeconds(1.0f);
+    EXPECT_FALSE(application.quitRequested()) << "the press that went back to the title does not also quit";
+
+    keys.HoldKey("escape", keys.clock() + 0.1, 0.1);
+    StepSeconds(0.3f);
+    EXPECT_TRUE(application.quitRequested());
+    EXPECT_EQ(LogCount("Quit"), 1u);
+}
+
+TEST_F(GameManagerScenesTest, TheTitlesQuitButtonLeavesTheGame) {
+    ASSERT_TRUE(runtime.scenes.LoadNow("Title"));
+    StepFrames(1);
+    runtime.FindObjectOfType<TitleExit>()->Leave();
+    EXPECT_TRUE(runtime.Get<engine::Application>().quitRequested());
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// TitleExit: the title's way out of the game: the back key (escape) or its QUIT button ends
+// the run. In the play scenes the same key goes back to the title, so a player leaves the
+// game from anywhere with two presses.
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+class TitleExit : public engine::Behaviour {
+public:
+    void Update();
+    // The QUIT button.
+    void Leave();
+
+    static void Describe(engine::TypeInfo<TitleExit>& t);
+};
+
+}  // namespace game
