@@ -20,6 +20,7 @@
 #include "engine/input/window_input.h"
 #include "engine/navigation/navigation.h"
 #include "engine/render/ad_painter.h"
+#include "engine/render/map_marker.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_painter.h"
 #include "engine/render/window.h"
@@ -114,9 +115,11 @@ void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent
 engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const NoticeBoard* notices) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
-    options.paintUi = [banner = engine::BannerPainter(runtime), ui = engine::UiPainter(runtime),
-                       covering = engine::CoveringAdPainter(runtime), notices](engine::UiCanvas& canvas) {
+    options.paintUi = [banner = engine::BannerPainter(runtime), map = engine::MapMarkerPainter(runtime),
+                       ui = engine::UiPainter(runtime), covering = engine::CoveringAdPainter(runtime),
+                       notices](engine::UiCanvas& canvas) {
         banner(canvas);
+        map(canvas);
         ui(canvas);
         covering(canvas);
         if (notices) notices->Paint(canvas);

@@ -47,6 +47,7 @@
 #include "game/state/mini_map.h"
 #include "game/state/money_script.h"
 #include "game/state/park_area.h"
+#include "game/state/speedometer.h"
 #include "game/state/traffic_light.h"
 #include "game/state/van_script.h"
 #include "game/state/vehicle_collider.h"
@@ -73,6 +74,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Global>();
     registry.Register<CharacterStreet>();
     registry.Register<MiniMap>();
+    registry.Register<Speedometer>();
     registry.Register<LaserSight>();
     // Missions and races.
     registry.Register<MissionManager>();

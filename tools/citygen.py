@@ -126,8 +126,12 @@ def text(name, value, size, align="MiddleCenter", color="#FFFFFF", rt=None, oid=
     return o
 
 
-def image(name, color, rt, children=None, oid=None, raycast=True, active=True):
-    o = {"name": name, "components": [rt, {"type": "Image", "color": color, "raycastTarget": raycast}]}
+def image(name, color, rt, children=None, oid=None, raycast=True, active=True, outline=None, outline_width=3):
+    img = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if outline:
+        img["outlineColor"] = outline
+        img["outlineWidth"] = outline_width
+    o = {"name": name, "components": [rt, img]}
     if oid:
         o["id"] = oid
     if children:
@@ -150,7 +154,8 @@ def button(name, label, rt, targets, operations, color="#2B6CB0", label_size=26,
         b["onPointerUpOperations"] = [op for _, op in up]
     if not interactable:
         b["interactable"] = False
-    o = {"name": name, "components": [rt, {"type": "Image", "color": color}, b],
+    o = {"name": name, "components": [rt, {"type": "Image", "color": color, "outlineColor": "#000000C8",
+                                           "outlineWidth": 3}, b],
          "children": [text(name + "Label", label, label_size)]}
     if oid:
         o["id"] = oid
@@ -159,8 +164,10 @@ def button(name, label, rt, targets, operations, color="#2B6CB0", label_size=26,
     return o
 
 
-def panel(name, children, oid=None, active=True, color=None, group_alpha=None):
+def panel(name, children, oid=None, active=True, color=None, group_alpha=None, speedometer=None):
     comps = [stretch()]
+    if speedometer:
+        comps.append({"type": "Speedometer", "speedText": speedometer})
     if color:
         comps.append({"type": "Image", "color": color, "raycastTarget": True})
     if group_alpha is not None:
@@ -219,6 +226,9 @@ def car_template(name, body_color, truck=False):
             {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
             controller,
             {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
+            # On the minimap while driven: the game manager tags the driven vehicle "Player".
+            {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 11, "onlyWithTag": "Player",
+             "order": 10},
         ],
         "children": [
             {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
@@ -250,6 +260,7 @@ def police_template():
         "components": [
             {"type": "Rigidbody", "mass": 80, "isKinematic": True, "freezeRotation": True},
             {"type": "Animator", "controller": "police", "applyRootMotion": False},
+            {"type": "MapMarker", "color": "#FF3B3B", "size": 6, "order": 5},
         ],
         "children": [
             {"name": "Cap", "position": [0, 1.83, 0], "scale": [0.27, 0.08, 0.3],
@@ -593,7 +604,8 @@ def markers():
     for mission, (x, y, z) in MISSION_MARKERS:
         children.append({
             "name": mission, "tag": "Mission", "position": vec(x, y, z),
-            "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [4, 3, 4]}],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [4, 3, 4]},
+                           {"type": "MapMarker", "color": "#FFC400", "size": 8, "keepInView": True, "order": 1}],
             "children": [
                 {"name": "Ring", "position": [0, 0.04, 0], "scale": [4, 0.05, 4],
                  "components": [mesh("cylinder", "#F5C400", emissive=True, shadows=False)]},
@@ -605,13 +617,19 @@ def markers():
 
 # ---- HUD ------------------------------------------------------------------------------------
 
+# The on-screen sticks: a dark back with a light frame and a light knob with a dark one, so
+# they read on the pale paving and on dark asphalt alike.
+STICK_BACK = "#0000006A"
+STICK_FRAME = "#FFFFFF90"
+STICK_KNOB = "#FFFFFFD8"
+
 def hud():
     gm, shooter, mm = "@gameManager", "@player", "@missionManager"
     dark = "#000000A0"
     game_panel = panel("GamePanel", oid="gamePanel", children=[
         image("MoneyBox", dark, rect((0, 1), pivot=(0, 1), pos=(20, -20), size=(240, 60)), raycast=False, children=[
             text("MoneyIcon", "$", 34, "MiddleLeft", "#7CE08A", rect((0, 0), (0, 1), (0, 0.5), (14, 0), (30, 0))),
-            text("MoneyText", "0", 34, "MiddleLeft", "#FFFFFF", rect((0, 0), (1, 1), (0, 0.5), (44, 0), (-50, 0)),
+            text("MoneyText", "", 34, "MiddleLeft", "#FFFFFF", rect((0, 0), (1, 1), (0, 0.5), (44, 0), (-50, 0)),
                  oid="moneyText"),
         ]),
         {"id": "healthBar", "name": "HealthBar",
@@ -629,11 +647,11 @@ def hud():
                color="#00000090", label_size=34),
     ])
     player_controls = panel("PlayerControls", oid="playerControls", children=[
-        image("StickBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
-              raycast=False, children=[
+        image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
+              raycast=False, outline=STICK_FRAME, children=[
                   {"name": "MoveStick", "components": [
                       rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
                       {"type": "Joystick", "movementRange": 90}]},
               ]),
         text("LookHint", "drag here to look", 20, "MiddleCenter", "#FFFFFF60",
@@ -649,41 +667,47 @@ def hud():
                ["ThirdPersonShooter.CrouchDown"], color="#2D3748C0", label_size=22),
         button("StandButton", "STAND", rect((1, 0), pivot=(0.5, 0.5), pos=(-265, 50), size=(130, 70)), [shooter],
                ["ThirdPersonShooter.StandUp"], color="#2D3748C0", label_size=22),
-        button("EnterVehicleButton", "GET IN", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 140), size=(220, 84)),
+        button("EnterVehicleButton", "GET IN", rect((0, 0), pivot=(0.5, 0.5), pos=(190, 400), size=(220, 84)),
                [gm], ["EnterVehicle"], color="#2F855AE0", oid="enterVehicleButton", active=False, label_size=30),
         minimap_camera("MiniMapOnFoot", "@player"),
     ])
-    vehicle_controls = panel("VehicleControls", oid="vehicleControls", active=False, children=[
-        image("SteerBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
-              raycast=False, children=[
+    vehicle_controls = panel("VehicleControls", oid="vehicleControls", active=False, speedometer="@speedText:Text",
+                             children=[
+        image("SteerBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
+              raycast=False, outline=STICK_FRAME, children=[
                   text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
                        rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
                   {"name": "SteerStick", "components": [
                       rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
-                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
                       {"type": "Joystick", "movementRange": 130, "axesToUse": "OnlyHorizontal"}]},
               ]),
-        image("PedalBase", "#FFFFFF30", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
-              raycast=False, children=[
+        image("PedalBase", STICK_BACK, rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
+              raycast=False, outline=STICK_FRAME, children=[
                   text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
                        rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
                   text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
                        rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
                   {"name": "PedalStick", "components": [
                       rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
                       {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
               ]),
-        button("ExitVehicleButton", "GET OUT", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 140), size=(220, 84)),
+        button("ExitVehicleButton", "GET OUT", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 300), size=(220, 84)),
                [gm], ["ExitVehicle"], color="#2F855AE0", label_size=30),
+        image("SpeedBox", "#000000B0", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 20), size=(240, 64)), raycast=False,
+              outline="#FFFFFF50", outline_width=2, children=[
+                  text("SpeedText", "0 km/h", 36, "MiddleCenter", "#FFFFFF", oid="speedText"),
+              ]),
         # The driving view: shown while this panel is, that is while driving.
         {"id": "drivingCamera", "name": "DrivingCamera", "position": vec(PLAYER_START[0], 4, PLAYER_START[2] - 8),
          "components": [{"type": "Camera", "fieldOfView": 62, "depth": 1, "farClipPlane": 900},
                         {"type": "VehicleFollowCamera", "target": "@player", "distance": 6.8, "height": 2.5,
-                         "heightOffset": 1.2}]},
+                         "heightOffset": 1.2},
+                        {"type": "CameraCollision", "lookHeight": 1.2, "radius": 0.35}]},
         minimap_camera("MiniMapDriving", "@drivingCamera"),
     ])
-    pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#000000B0", children=[
+    pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#0A0E16F8", children=[
         text("PauseTitle", "PAUSED", 64, rt=rect((0.5, 0.5), pivot=(0.5, 0.5), pos=(0, 170), size=(600, 90))),
         button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
                label_size=32),
@@ -769,7 +793,8 @@ def minimap_camera(name, target):
     # Top right, below nothing: a square-ish view from 50 m up, north at the top.
     return {"name": name, "position": vec(PLAYER_START[0], 50, PLAYER_START[2]), "rotation": [90, 0, 0],
             "components": [{"type": "Camera", "fieldOfView": 60, "depth": 5, "rect": [0.8, 0.64, 0.18, 0.33],
-                            "nearClipPlane": 1, "farClipPlane": 120, "backgroundColor": "#202830"},
+                            "nearClipPlane": 1, "farClipPlane": 120, "backgroundColor": "#202830",
+                            "showsMapMarkers": True},
                            {"type": "MiniMap", "target": target}]}
 
 
@@ -818,6 +843,7 @@ def player():
              "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
              "cartridgePrefab": "template:Cartridge"},
             {"type": "DonePlayerHealth", "health": 100, "deathClip": "death"},
+            {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 10, "onlyWithTag": "Player", "order": 10},
             {"type": "ThirdPersonShooter", "bulletSpawnPoint": "@muzzle", "cartridgeSpawnPoint": "@cartridgePoint",
              "rifle": "@rifle", "enterVehicleBtn": "@enterVehicleButton", "cameraPoint": "@cameraPivot",
              "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
@@ -851,12 +877,14 @@ def camera_rig():
                         # No constant part: the view turns by how far the finger is from where
                         # it went down (200 px: 100 degrees a second), so a tap on a button
                         # on the right half does not jerk the view.
-                        "xSpeed": 0, "ySpeed": 0, "mouseDiffDividerX": 3, "mouseDiffDividerY": 4}],
+                        "xSpeed": 0, "ySpeed": 0, "mouseDiffDividerX": 3, "mouseDiffDividerY": 4},
+                       {"type": "RigCatchUp", "snapDistance": 6}],
         "children": [
             {"id": "cameraPivot", "name": "Pivot", "children": [
                 {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": [0.45, 1.55, -3.2],
                  "components": [{"type": "Camera", "fieldOfView": 60, "depth": 0, "farClipPlane": 900},
-                                {"type": "AudioListener"}]},
+                                {"type": "AudioListener"},
+                                {"type": "CameraCollision", "target": "@player", "lookHeight": 1.5, "radius": 0.25}]},
             ]},
         ],
     }
@@ -974,7 +1002,7 @@ def title(rng):
                           raycast=False, children=[
                               text("MoneyIcon", "$", 34, "MiddleLeft", "#7CE08A",
                                    rect((0, 0), (0, 1), (0, 0.5), (14, 0), (30, 0))),
-                              text("MoneyText", "0", 34, "MiddleLeft", "#FFFFFF",
+                              text("MoneyText", "", 34, "MiddleLeft", "#FFFFFF",
                                    rect((0, 0), (1, 1), (0, 0.5), (44, 0), (-50, 0)), oid="titleMoney"),
                           ]),
                     button("PlayButton", "PLAY", rect((0.5, 0.5), pos=(0, 60), size=(380, 96)), [t], ["Play"],
@@ -985,11 +1013,14 @@ def title(rng):
                            ["Level2"], label_size=28),
                     button("GraphicsButton", "GRAPHICS", rect((0.5, 0.5), pos=(0, -160), size=(380, 72)), [t],
                            ["GraphicsIn"], color="#4A5568", label_size=28),
+                    # The way out of the game (the back key does the same here).
+                    button("QuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -250), size=(380, 64)), [t],
+                           ["TitleExit.Leave"], color="#9B2C2C", label_size=28),
                 ]),
                 # Starts off screen to the right; its animator slides it in and out.
                 {"id": "graphicsPanel", "name": "GraphicsPanel",
                  "components": [rect((0, 0), (1, 1), (0.5, 0.5), (1280, 0), (0, 0)),
-                                {"type": "Image", "color": "#000000C0"},
+                                {"type": "Image", "color": "#0D1118FF"},
                                 {"type": "Animator", "controller": "graphics_panel"}],
                  "children": [
                      text("GraphicsTitle", "GRAPHICS", 56, rt=rect((0.5, 0.5), pos=(0, 200), size=(700, 80))),
@@ -1007,7 +1038,8 @@ def title(rng):
         {"id": "title", "name": "Title", "components": [
             {"type": "Title", "graphicsPanelAnim": "@graphicsPanel:Animator", "graphicLow": "@graphicLow:Button",
              "graphicMed": "@graphicMed:Button", "graphicHigh": "@graphicHigh:Button",
-             "moneyText": "@titleMoney:Text"}]},
+             "moneyText": "@titleMoney:Text"},
+            {"type": "TitleExit"}]},
         # The city behind the menu, from over the southern edge (within the low draw distance).
         {"name": "MainCamera", "tag": "MainCamera", "position": [-95, 38, -190], "rotation": [14, 32, 0],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 1200}, {"type": "AudioListener"}]},

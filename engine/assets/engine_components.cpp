@@ -10,6 +10,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
+#include "engine/render/map_marker.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -45,6 +46,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     // render (data components: drawn by the window, named by scenes headless too)
     registry.Register<Camera>();
     registry.Register<MeshRenderer>();
+    registry.Register<MapMarker>();
     registry.Register<LineRenderer>();
     // navigation
     registry.Register<NavMeshAgent>();

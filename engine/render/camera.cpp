@@ -21,6 +21,7 @@ void Camera::Describe(TypeInfo<Camera>& t) {
     t.Field("rect", &Camera::rect);
     t.Field("depth", &Camera::depth);
     t.Field("backgroundColor", &Camera::backgroundColor);
+    t.Field("showsMapMarkers", &Camera::showsMapMarkers);
     t.Check([](const Camera& c) -> std::string {
         if (!(c.fieldOfView >= 1.0f && c.fieldOfView <= 179.0f))
             return fmt::format("fieldOfView {} is outside 1..179 degrees", c.fieldOfView);

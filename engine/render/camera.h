@@ -20,6 +20,7 @@ public:
     Vector4 rect{0.0f, 0.0f, 1.0f, 1.0f};  // viewport x, y, width, height as 0..1 of the screen, from bottom-left
     float depth = 0.0f;              // drawing order: lower first
     Color backgroundColor{0.55f, 0.7f, 0.85f, 1.0f};
+    bool showsMapMarkers = false;    // a map view: the scene's MapMarkers are drawn over it
 
     // The enabled camera on the active object tagged "MainCamera", or none.
     static Camera* main(const Runtime& runtime);

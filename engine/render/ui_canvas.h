@@ -24,6 +24,8 @@ public:
     virtual void FillRect(const ScreenRect& rect, const Color& color, float rounding = 0.0f) = 0;
     virtual void StrokeRect(const ScreenRect& rect, const Color& color, float thickness = 1.0f) = 0;
     virtual void FillCircle(const Vector2& center, float radius, const Color& color) = 0;
+    // Corners in any order. A canvas that cannot draw triangles leaves them out.
+    virtual void FillTriangle(const Vector2&, const Vector2&, const Vector2&, const Color&) {}
     // Text wrapped within the rectangle's width, at `fontSize` pixels.
     virtual void Text(const ScreenRect& rect, std::string_view text, const Color& color, float fontSize,
                       TextAlign align) = 0;

@@ -44,6 +44,15 @@ public:
         if (color.a <= 0.0f) return;
         list_.AddCircleFilled(ImVec2(center.x, height_ - center.y), radius, ToImColor(color), 32);
     }
+    void FillTriangle(const Vector2& a, const Vector2& b, const Vector2& c, const Color& color) override {
+        if (color.a <= 0.0f) return;
+        // ImGui fills clockwise triangles on screen (y down); either winding is taken here.
+        const float turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const Vector2& second = turn > 0.0f ? b : c;
+        const Vector2& third = turn > 0.0f ? c : b;
+        list_.AddTriangleFilled(ImVec2(a.x, height_ - a.y), ImVec2(second.x, height_ - second.y),
+                                ImVec2(third.x, height_ - third.y), ToImColor(color));
+    }
     void Text(const ScreenRect& r, std::string_view text, const Color& color, float fontSize,
               TextAlign align) override {
         if (color.a <= 0.0f || text.empty()) return;

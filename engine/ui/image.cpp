@@ -7,6 +7,8 @@ void Image::Describe(TypeInfo<Image>& t) {
     t.Field("color", &Image::color);
     t.Field("sprite", &Image::sprite);
     t.Field("raycastTarget", &Image::raycastTarget);
+    t.Field("outlineColor", &Image::outlineColor);
+    t.Field("outlineWidth", &Image::outlineWidth);
 }
 
 }  // namespace engine

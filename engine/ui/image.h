@@ -15,6 +15,10 @@ public:
     std::string sprite;  // picture name for the renderer; empty draws a plain rectangle
     // Catches pointers (and so hides widgets below it from them).
     bool raycastTarget = true;
+    // A frame drawn behind the image, `outlineWidth` wider on every side (reference pixels,
+    // scaled with the canvas), so that the control reads on any ground. 0 draws none.
+    Color outlineColor{0.0f, 0.0f, 0.0f, 0.8f};
+    float outlineWidth = 0.0f;
 
     static void Describe(TypeInfo<Image>& t);
 };

@@ -93,6 +93,16 @@ void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
                 }
             }
             color.a *= alpha;
+            if (image->outlineWidth > 0.0f && image->outlineColor.a > 0.0f) {
+                UiDrawItem frame;
+                frame.kind = UiDrawItem::Kind::Rect;
+                const float w = image->outlineWidth * scale;
+                frame.rect = {widget.rect.x - w, widget.rect.y - w, widget.rect.width + 2.0f * w,
+                              widget.rect.height + 2.0f * w};
+                frame.color = image->outlineColor;
+                frame.color.a *= alpha;
+                drawList_.push_back(frame);
+            }
             UiDrawItem item;
             item.kind = UiDrawItem::Kind::Rect;
             item.rect = widget.rect;
