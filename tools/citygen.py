@@ -226,9 +226,6 @@ def car_template(name, body_color, truck=False):
             {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
             controller,
             {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
-            # On the minimap while driven: the game manager tags the driven vehicle "Player".
-            {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 11, "onlyWithTag": "Player",
-             "order": 10},
         ],
         "children": [
             {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
@@ -260,7 +257,6 @@ def police_template():
         "components": [
             {"type": "Rigidbody", "mass": 80, "isKinematic": True, "freezeRotation": True},
             {"type": "Animator", "controller": "police", "applyRootMotion": False},
-            {"type": "MapMarker", "color": "#FF3B3B", "size": 6, "order": 5},
         ],
         "children": [
             {"name": "Cap", "position": [0, 1.83, 0], "scale": [0.27, 0.08, 0.3],
@@ -707,7 +703,7 @@ def hud():
                         {"type": "CameraCollision", "lookHeight": 1.2, "radius": 0.35}]},
         minimap_camera("MiniMapDriving", "@drivingCamera"),
     ])
-    pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#0A0E16F8", children=[
+    pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#0A0E16FF", children=[
         text("PauseTitle", "PAUSED", 64, rt=rect((0.5, 0.5), pivot=(0.5, 0.5), pos=(0, 170), size=(600, 90))),
         button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
                label_size=32),
@@ -843,7 +839,7 @@ def player():
              "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
              "cartridgePrefab": "template:Cartridge"},
             {"type": "DonePlayerHealth", "health": 100, "deathClip": "death"},
-            {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 10, "onlyWithTag": "Player", "order": 10},
+            {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 13, "onlyWithTag": "Player", "order": 10},
             {"type": "ThirdPersonShooter", "bulletSpawnPoint": "@muzzle", "cartridgeSpawnPoint": "@cartridgePoint",
              "rifle": "@rifle", "enterVehicleBtn": "@enterVehicleButton", "cameraPoint": "@cameraPivot",
              "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",

@@ -46,7 +46,7 @@ void PaintMarker(UiCanvas& canvas, const MapView& view, const MapMarker& marker,
     const Transform& t = marker.transform();
     Vector2 at;
     if (!Project(view, t.position(), at)) return;
-    const float radius = marker.size * scale;
+    float radius = marker.size * scale;
     const float inset = radius + 2.0f * scale;
     const ScreenRect& r = view.rect;
     const bool inside = at.x >= r.x + inset && at.x <= r.x + r.width - inset && at.y >= r.y + inset &&
@@ -62,6 +62,7 @@ void PaintMarker(UiCanvas& canvas, const MapView& view, const MapMarker& marker,
             const float k = std::min(std::abs(d.x) > 1e-4f ? halfW / std::abs(d.x) : 1e9f,
                                      std::abs(d.y) > 1e-4f ? halfH / std::abs(d.y) : 1e9f);
             at = centre + d * std::min(k, 1.0f);
+            radius *= 0.65f;  // smaller than the marks on the map itself
         }
     }
     const Color outline{0.0f, 0.0f, 0.0f, 0.85f * marker.color.a};
