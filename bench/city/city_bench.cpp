@@ -131,6 +131,14 @@ void ReportHeadlineFigures() {
     std::printf("figure city_objects %zu objects\n", runtime->objects().size());
     std::printf("figure city_street_characters %zu characters\n", StreetCharacters(*runtime).size());
     std::printf("figure city_police %zu officers\n", runtime->FindGameObjectsWithTag("Police").size());
+    size_t inRange = 0, inSight = 0;
+    for (engine::GameObject* person : StreetCharacters(*runtime)) {
+        const auto* character = person->GetComponent<game::PublicCharacter>();
+        inRange += character->playerInRange ? 1 : 0;
+        inSight += character->playerInRange && character->playerInSight ? 1 : 0;
+    }
+    std::printf("figure city_street_characters_player_in_range %zu characters\n", inRange);
+    std::printf("figure city_street_characters_player_in_sight %zu characters\n", inSight);
 
     // A long game: once the log's ring of lines is full, a new line reuses the oldest one's
     // buffer (the characters' sight writes a few lines every physics step).

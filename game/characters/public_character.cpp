@@ -162,7 +162,9 @@ void PublicCharacter::SightTest() {
         if (length <= 0.0f) return;
     }
 
-    log().Info("Sight Ray Hit: " + hit.gameObject->name);
+    // Written every physics step while the player is in range: the line's buffer is kept.
+    sightLine_.assign("Sight Ray Hit: ").append(hit.gameObject->name);
+    log().Info(sightLine_);
     if (hit.gameObject.get() == player.get()) {
         playerInSight = true;
         statics<Global>().lastPlayerPosition = player->transform().position();

@@ -92,6 +92,7 @@ private:
     engine::Ref<engine::NavMeshAgent> agent;
     engine::Ref<engine::SphereCollider> sphereCol;
     int destPoint_ = 0;
+    std::string sightLine_;
 };
 
 // The player's shot at `hitObject`: when its root is tagged "Public" or "Enemy", the root's
