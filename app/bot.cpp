@@ -267,7 +267,7 @@ std::string Bot::Situation() const {
     const Vector3 at = body->transform().position();
     std::string text = "at " + Format(at);
     if ((task_ == Task::Walk || task_ == Task::Drive) && goalIndex_ < goals_.size()) {
-        Vector3 goal;
+        Vector3 goal{0.0f};
         std::string why;
         if (Resolve(goals_[goalIndex_], goal, why)) {
             text += fmt::format(", {:.1f} m from goal {} of {} ({})", FlatDistance(at, goal),
@@ -392,7 +392,7 @@ Bot::Status Bot::TickWalk(float /*dt*/) {
     if (!camera) return Fail("the player has no camera to walk by");
     const Vector3 at = body->transform().position();
 
-    Vector3 goal;
+    Vector3 goal{0.0f};
     std::string why;
     while (true) {
         if (!Resolve(goals_[goalIndex_], goal, why)) return Fail(why);
@@ -503,7 +503,7 @@ Bot::Status Bot::TickDrive(float dt) {
     const Vector3 at = car->transform().position();
     auto* body = car->GetComponent<engine::Rigidbody>();
     const float speed = body ? engine::Magnitude(Flat(body->velocity())) : 0.0f;
-    Vector3 goal;
+    Vector3 goal{0.0f};
     std::string why;
     while (true) {
         if (!Resolve(goals_[goalIndex_], goal, why)) return Fail(why);
@@ -527,7 +527,7 @@ Bot::Status Bot::TickDrive(float dt) {
 
     const bool last = goalIndex_ + 1 == goals_.size();
     if (!planned_ || FlatDistance(goal, plannedGoal_) > kReplanDrift * 3.0f) {
-        Vector3 then;
+        Vector3 then{0.0f};
         const bool more = !last && Resolve(goals_[goalIndex_ + 1], then, why);
         Plan(at, goal, true, more ? &then : nullptr);
     }
@@ -555,7 +555,7 @@ Bot::Status Bot::TickFollow(float dt) {
     if (!car)
         return Fail(PlayerBody() ? "the player is not driving (get in first)"
                                  : "there is no player");
-    Vector3 target;
+    Vector3 target{0.0f};
     std::string why;
     if (!Resolve(goals_[0], target, why)) {
         if (!follow_.untilGone || !inBandOnce_) return Fail(why);

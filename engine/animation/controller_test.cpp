@@ -9,12 +9,13 @@ namespace {
 
 TEST(AnimatorControllerRefusals, NameTheFileTheJsonPathAndTheReason) {
     struct Case {
-        const char* json;
+        std::string json;
         const char* expected;
     };
     const Case cases[] = {
         {R"({"layers": [)", "test.json: line 1, column 13: malformed JSON"},
         {R"({"layers": 1e400})", "test.json: line 1, column 12: number out of range: 1e400"},
+        {std::string(300, '[') + std::string(300, ']'), "test.json: /: nested deeper than 200 levels"},
         {R"({})", "test.json: /: missing \"layers\""},
         {R"({"layers": [], "extra": 1})", "test.json: /extra: unknown key \"extra\""},
         {R"({"parameters": [{"name": "A", "type": "double"}], "layers": []})",

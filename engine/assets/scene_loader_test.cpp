@@ -31,6 +31,14 @@ TEST(SceneLoaderRefusals, EachBrokenFileIsRefusedWithFilePathAndReason) {
         {"number too large for a double",
          {{"scenes/Scene.json", "{\"objects\": [\n  {\"name\": \"A\", \"transform\": {\"position\": [1e400, 0, 0]}}]}"}},
          "scenes/Scene.json", "line 2, column 44", "number out of range: 1e400"},
+        {"children nested past the limit",
+         {{"scenes/Scene.json", "{\"objects\": [" + [] {
+               std::string deep;
+               for (int i = 0; i < 5000; ++i) deep += "{\"children\": [";
+               for (int i = 0; i < 5000; ++i) deep += "]}";
+               return deep;
+           }() + "]}"}},
+         "scenes/Scene.json", "/", "nested deeper than 200 levels"},
         {"number too large in a template",
          {{"templates/Car.json", R"({"transform": {"scale": [1, -1e999, 1]}})"},
           {"scenes/Scene.json", R"({"objects": [{"template": "Car"}]})"}},

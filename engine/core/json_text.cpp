@@ -27,14 +27,24 @@ std::string PlainReason(const std::string& what) {
     return reason;
 }
 
+struct TooDeep {};
+
 }  // namespace
 
 bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& error,
                    const nlohmann::json::parser_callback_t& callback) {
+    const nlohmann::json::parser_callback_t guarded = [&](int depth, nlohmann::json::parse_event_t event,
+                                                          nlohmann::json& parsed) {
+        if (depth > kMaxJsonDepth) throw TooDeep{};
+        return callback ? callback(depth, event, parsed) : true;
+    };
     try {
-        out = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
+        out = nlohmann::json::parse(text.begin(), text.end(), guarded, /*allow_exceptions=*/true,
                                     /*ignore_comments=*/true);
         return true;
+    } catch (const TooDeep&) {
+        error.where = "/";
+        error.reason = fmt::format("nested deeper than {} levels", kMaxJsonDepth);
     } catch (const nlohmann::json::parse_error& e) {
         // `byte` counts from 1 and names the last character read.
         error.where = LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);

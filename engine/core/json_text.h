@@ -15,6 +15,10 @@ struct JsonTextError {
     std::string reason;  // "malformed JSON: ..." or "number out of range: 1e400"
 };
 
+// [Limit: nesting <= kMaxJsonDepth] Readers walk the values they read recursively; a deeper
+// text is refused rather than allowed to exhaust the stack.
+inline constexpr int kMaxJsonDepth = 200;
+
 // Parses `text` (comments allowed) into `out`. `callback` is nlohmann's parser callback, or
 // null. Returns false with `error` set when the text is refused.
 bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& error,
