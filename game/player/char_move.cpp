@@ -59,9 +59,6 @@ void CharMove::Describe(engine::TypeInfo<CharMove>& t) {
     t.Field("stationaryTurnSpeed", &CharMove::stationaryTurnSpeed);
     t.Field("movingTurnSpeed", &CharMove::movingTurnSpeed);
     t.Field("groundCheck", &CharMove::groundCheck);
-    t.Field("jumpPower", &CharMove::jumpPower);
-    t.Field("autoTurnThreshold", &CharMove::autoTurnThreshold);
-    t.Field("autoTurnSpeed", &CharMove::autoTurnSpeed);
 }
 
 }  // namespace game

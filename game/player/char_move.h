@@ -23,9 +23,6 @@ public:
     float groundCheck = 0.3f;         // [Units: m] length of the ray down from 0.1 above the feet
     float turnAmount = 0.0f;          // [Units: rad] -pi..pi, positive to the right
     float forwardAmount = 0.0f;       // -1..1 along the character's forward axis
-    float jumpPower = 10.0f;          // unused
-    float autoTurnThreshold = 10.0f;  // unused
-    float autoTurnSpeed = 20.0f;      // unused
     bool onGround = false;            // result of the last ground check
     bool aim = false;                 // aim flag of the last Move
     engine::Ref<engine::Animator> animator;

@@ -19,7 +19,6 @@ public:
     float tiltMin = 45.0f;       // [Units: deg] furthest tilt looking up, used as -tiltMin
     float lookAngle = 0.0f;      // [Units: deg] current yaw of the rig
     float tiltAngle = 0.0f;      // [Units: deg] current tilt of the pivot
-    static constexpr float LookDistance = 100.0f;  // unused
     float smoothX = 0.0f;
     float smoothY = 0.0f;
     float smoothXVelocity = 0.0f;
@@ -29,17 +28,12 @@ public:
     engine::Vector3 lastTouchPos{0.0f};  // [Units: px] move position of the previous handled frame
     float x = 0.0f;                      // raw horizontal turn speed, kept between frames
     float y = 0.0f;                      // raw vertical turn speed, kept between frames
-    float mouseDownTimer = 0.0f;         // unused
-    float mouseResetTime = 0.0f;         // unused
     float xSpeed = 0.0f;                 // constant part of the horizontal turn speed
     float ySpeed = 0.0f;                 // constant part of the vertical turn speed
     float mouseDiffX = 0.0f;
     float mouseDiffY = 0.0f;
     float mouseDiffDividerX = 0.0f;         // [Units: px] [Limit: != 0] checked at load
     float mouseDiffDividerY = 0.0f;         // [Units: px] [Limit: != 0] checked at load
-    bool touchRight = false;                // unused
-    engine::Vector3 mousePosInitial{0.0f};  // unused
-    engine::Vector3 lastMousePos{0.0f};     // unused
 
     void Awake() override;
     void Update() override;

@@ -15,7 +15,6 @@ public:
     bool lockCursor = false;     // lock the cursor while this camera is active
     float lookAngle = 0.0f;
     float tiltAngle = 0.0f;
-    static constexpr float LookDistance = 100.0f;  // unused
     float smoothX = 0.0f;
     float smoothY = 0.0f;
     float smoothXVelocity = 0.0f;

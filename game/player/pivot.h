@@ -11,7 +11,6 @@ class Pivot : public FollowTarget {
 public:
     engine::Ref<engine::GameObject> cam;       // the first camera on this object or below it
     engine::Ref<engine::GameObject> pivot;     // the camera's parent, the part that tilts
-    engine::Vector3 lastTargetPosition{0.0f};  // unused during play
 
     // Overridable, after the base's.
     virtual void Awake();

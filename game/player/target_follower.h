@@ -22,7 +22,6 @@ public:
     engine::Ref<engine::Rigidbody> targetRigidbody;  // the target's body, taken at the start
     engine::Ref<engine::GameObject> cam;             // the first camera on this object or below
     engine::Ref<engine::GameObject> pivot;           // the camera's parent
-    engine::Vector3 lastTargetPosition{0.0f};        // not read by any rig
 
     virtual ~TargetFollower() = default;
 

@@ -25,15 +25,9 @@ public:
     float aimingX = -170.0f;    // [Units: deg] about x
     float aimingY = 230.0f;     // [Units: deg] about y
     float point = 400.0f;       // [Units: m] along the camera's ray to the spine's aim point
-    float yVar = 0.0f, yVarOffset = 0.0f, yVarOffset2 = 0.0f, yVarOffset3 = 0.0f,
-          verticalOffset = 0.0f;                       // unused
     float accelXInitial = 0.0f, accelYInitial = 0.0f;  // [Units: g] read at creation
     float accelXCurrent = 0.0f, accelYCurrent = 0.0f;  // [Units: g] read this frame
-    float mouseDownTimer = 0.0f, mouseResetTime = 0.0f, xSpeed = 0.0f, ySpeed = 0.0f;  // unused
-    float mouseDiffX = 0.0f, mouseDiffY = 0.0f, mouseDiffDividerX = 0.0f,
-          mouseDiffDividerY = 0.0f;                    // unused
     float deadZoneXSlow = 0.0f, deadZoneYSlow = 0.0f;  // [Units: px] the left-zone drag's dead zone
-    float deadZoneXFast = 0.0f, deadZoneYFast = 0.0f;  // unused
     float normalViewX = 0.0f, normalViewY = 0.0f,
           normalViewZ = 0.0f;                                 // [Units: m] camera in the rig
     float aimViewX = 0.0f, aimViewY = 0.0f, aimViewZ = 0.0f;  // [Units: m] camera while aiming
@@ -43,12 +37,10 @@ public:
     bool shooting = false;              // a shot's reset is pending; blocks further shots
     bool crouching = false;             // blocks the grenade throw
     bool rotationOn = false;            // bend the spine while aiming
-    bool strafeToggling = false, touchLeft = false, strafeOn = false;  // unused
     engine::Ref<engine::GameObject> cam;                               // the camera
     engine::Ref<engine::GameObject> spine;                             // bent while aiming
     engine::Ref<engine::GameObject> bulletSpawnPoint;                  // the muzzle
     engine::Ref<engine::GameObject> cartridgeSpawnPoint;  // where spent cartridges appear
-    engine::Ref<engine::GameObject> endPoint;             // unused
     engine::Ref<engine::GameObject> bulletHoleClone, bulletHolePrefab;
     engine::Ref<engine::GameObject> bulletSoundClone, bulletSoundPrefab;
     engine::Ref<engine::GameObject> bulletLineClone, bulletLinePrefab;
@@ -62,8 +54,6 @@ public:
     engine::Ref<CharMove> character;
     engine::RaycastHit
         camCurrenthit;  // the last aim ray's hit (empty after a miss); every shot's target
-    engine::RaycastHit bulletHit;                                                      // unused
-    engine::Vector3 mousePosInitial{0.0f}, touchPosInitial{0.0f}, lastMousePos{0.0f};  // unused
     engine::Vector3 moveTouch{0.0f};
 
     void Awake();
@@ -107,8 +97,6 @@ void UserInputBase::DescribeShared(engine::TypeInfo<T>& t) {
     t.Field("point", &T::point);
     t.Field("deadZoneXSlow", &T::deadZoneXSlow);
     t.Field("deadZoneYSlow", &T::deadZoneYSlow);
-    t.Field("deadZoneXFast", &T::deadZoneXFast);
-    t.Field("deadZoneYFast", &T::deadZoneYFast);
     t.Field("normalViewX", &T::normalViewX);
     t.Field("normalViewY", &T::normalViewY);
     t.Field("normalViewZ", &T::normalViewZ);
@@ -125,7 +113,6 @@ void UserInputBase::DescribeShared(engine::TypeInfo<T>& t) {
     t.Field("spine", &T::spine);
     t.Field("bulletSpawnPoint", &T::bulletSpawnPoint);
     t.Field("cartridgeSpawnPoint", &T::cartridgeSpawnPoint);
-    t.Field("endPoint", &T::endPoint);
     t.Field("bulletHolePrefab", &T::bulletHolePrefab);
     t.Field("bulletSoundPrefab", &T::bulletSoundPrefab);
     t.Field("bulletLinePrefab", &T::bulletLinePrefab);
