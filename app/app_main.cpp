@@ -117,6 +117,21 @@ int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (auto exit = ParseCommandLine(argc, argv, options, out, err)) return *exit;
     if (options.bake) return RunBake(options, out, err);
     if (!options.script.empty()) return RunScenarioFile(options, out, err);
+    if (!options.autoplay.empty()) {
+#ifdef BACKSTREETS_HAS_WINDOW
+        if (DisplayAvailable()) {
+            if (auto exit = RunAutoplay(options, out, err)) return *exit;
+        } else {
+            out << "No display (DISPLAY and WAYLAND_DISPLAY are unset): playing the scenario headless.\n";
+        }
+#else
+        out << "This build has no window: playing the scenario headless.\n";
+#endif
+        AppOptions headless = options;
+        headless.script = options.autoplay;
+        headless.autoplay.clear();
+        return RunScenarioFile(headless, out, err);
+    }
     if (!options.headless) {
 #ifdef BACKSTREETS_HAS_WINDOW
         if (DisplayAvailable()) {

@@ -16,6 +16,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui.h"
+#include "engine/vehicles/route_follower.h"
 #include "engine/vehicles/vehicle_controller.h"
 #include "game/characters/public_character.h"
 #include "game/player/third_person_shooter.h"
@@ -243,7 +244,16 @@ engine::GameObject* Bot::PlayedBody() const {
 engine::GameObject* Bot::DrivenVehicle() const {
     engine::GameObject* body = PlayedBody();
     auto* controller = body ? body->GetComponent<engine::VehicleController>() : nullptr;
-    return controller && controller->enabled() ? body : nullptr;
+    if (controller && controller->enabled()) return body;
+    // A scene that starts at the wheel may leave the car untagged: then it is the one vehicle
+    // whose engine runs and which no route drives.
+    for (const auto& object : runtime_.objects()) {
+        if (!object->activeInHierarchy() || object->destroyRequested() || object->isTemplate()) continue;
+        auto* vehicle = object->GetComponent<engine::VehicleController>();
+        if (vehicle && vehicle->enabled() && vehicle->engineRunning() && !object->GetComponent<engine::RouteFollower>())
+            return object.get();
+    }
+    return nullptr;
 }
 
 bool Bot::Resolve(const BotGoal& goal, Vector3& position, std::string& why) const {

@@ -80,6 +80,12 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
                                   "Run a scenario file headless and print a JSON report")
                        ->type_name("FILE")
                        ->check(CLI::ExistingFile);
+    auto* autoplay = cli.add_option("--autoplay", options.autoplay,
+                                    "Play a scenario file in the window at real speed, to watch (the bot's steps "
+                                    "play as a person does)")
+                         ->type_name("FILE")
+                         ->check(CLI::ExistingFile);
+    autoplay->excludes(script);
     auto* record = cli.add_option("--record", options.record,
                                   "Record the run's input and frame times to FILE")
                        ->type_name("FILE")
@@ -90,10 +96,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
                        ->check(CLI::ExistingFile);
     record->excludes(replay);
     replay->excludes(script);
+    replay->excludes(autoplay);
     // A replay takes these from its recording.
     for (CLI::Option* fromRecording : {frames, dt, seed, scene}) replay->excludes(fromRecording);
     // A scenario file sets its own scene, seed and frame time.
-    for (CLI::Option* fromScenario : {seed, scene, dt}) script->excludes(fromScenario);
+    for (CLI::Option* fromScenario : {seed, scene, dt}) {
+        script->excludes(fromScenario);
+        autoplay->excludes(fromScenario);
+    }
     auto* screenshot = cli.add_option("--screenshot", options.screenshot,
                                       "Write a PNG screenshot of the frame at --screenshot-at")
                            ->type_name("FILE");

@@ -18,6 +18,7 @@ struct AppOptions {
     std::string dataDir;               // empty: the user's data directory
     std::string content;               // empty: found beside the executable (app/content_location.h)
     std::string script;                // a scenario file: run it headless and report
+    std::string autoplay;              // a scenario file: play it in the window, to watch
     std::string record;                // write the run's input and frame times here
     std::string replay;                // play a recorded run back
     std::string screenshot;            // PNG written at screenshotAt seconds

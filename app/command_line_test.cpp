@@ -64,7 +64,7 @@ TEST(CommandLine, HelpListsFlagsAndExitsZero) {
     const Parsed p = Parse({"--help"});
     EXPECT_EQ(p.exit, 0);
     for (const char* flag : {"--headless", "--frames", "--dt", "--seed", "--scene", "--data-dir", "--content", "--script",
-                             "--record", "--replay", "--screenshot", "--screenshot-at", "bake"}) {
+                             "--autoplay", "--record", "--replay", "--screenshot", "--screenshot-at", "bake"}) {
         EXPECT_NE(p.out.find(flag), std::string::npos) << flag;
     }
 }
@@ -82,6 +82,9 @@ TEST(CommandLine, BadCommandLinesExitTwoWithAMessage) {
         {"--record", "a.rec", "--replay", "CMakeLists.txt"},
         {"--replay", "/no/such/recording"},
         {"--script", "/no/such/scenario.json"},
+        {"--autoplay", "/no/such/scenario.json"},
+        {"--autoplay", "CMakeLists.txt", "--script", "CMakeLists.txt"},
+        {"--autoplay", "CMakeLists.txt", "--seed", "3"},
         {"--screenshot-at", "2"},
         {"bake"},
     };

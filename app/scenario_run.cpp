@@ -85,8 +85,8 @@ private:
 
 }  // namespace
 
-int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& err) {
-    const std::string& file = options.script;
+int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& err, const FramePresenter& present) {
+    const std::string& file = options.autoplay.empty() ? options.script : options.autoplay;
     std::ifstream in(file);
     if (!in) return Refuse(file, file + ": cannot read the file", out, err);
     std::stringstream text;
@@ -96,8 +96,9 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
         return Refuse(file, fmt::format("{}: {}: {}", file, error.where, error.reason), out, err);
 
     engine::Runtime runtime(engine::RuntimeOptions{.seed = 1, .echoLog = false});
-    // Scenarios are headless: no sound, even where there is a sound card.
-    runtime.Get<engine::Audio>().OpenSilent();
+    // Scenarios are headless: no sound, even where there is a sound card (one played in the
+    // window to watch has its sound).
+    if (options.autoplay.empty()) runtime.Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     std::string error;
     const std::filesystem::path content = FindContentDirectory(options.content, error);
@@ -138,6 +139,7 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
 
     ScenarioHooks hooks;
     if (recording) hooks.onFrame = [&](float dt) { recording->frameTimes.push_back(dt); };
+    if (present) hooks.afterFrame = [&] { return present(runtime); };
 #ifdef BACKSTREETS_HAS_WINDOW
     OffscreenCamera camera;
     hooks.screenshot = [&](const std::string& png, std::string& why) { return camera.Shoot(runtime, png, why); };

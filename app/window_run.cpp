@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <sstream>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/notice_board.h"
+#include "app/scenario_run.h"
 #include "app/session.h"
 #include "engine/ads/ad_layout.h"
 #include "engine/ads/ads.h"
@@ -210,6 +214,69 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
         if (auto left = session.replayFramesLeft(); left && *left == 0) running = false;
     }
     return session.Finish(out);
+}
+
+std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    std::string error;
+    std::unique_ptr<engine::Window> window = engine::Window::Open(engine::WindowOptions{}, error);
+    if (!window) {
+        err << "backstreets: no window: " << error << "\n";
+        return std::nullopt;
+    }
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(*window, error);
+    if (!renderer) {
+        err << "backstreets: the renderer cannot start: " << error << "\n";
+        return kExitFailure;
+    }
+    // The scenario plays; the window only shows it, at the pace of its frames. Closing the
+    // window stops the run; F12 still takes a screenshot.
+    bool closed = false;
+    auto due = std::chrono::steady_clock::now();
+    std::vector<engine::WindowEvent> events;
+    const FramePresenter present = [&](engine::Runtime& runtime) {
+        events.clear();
+        window->PollEvents(events);
+        bool screenshotKey = false;
+        for (const engine::WindowEvent& e : events) {
+            if (e.kind == engine::WindowEvent::Kind::Quit) closed = true;
+            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12") screenshotKey = true;
+        }
+        renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
+        if (screenshotKey) {
+            std::string why;
+            if (!renderer->SaveScreenshot(ScreenshotName(runtime), why)) runtime.log.Error(why);
+        }
+        window->Present();
+        due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(runtime.time.unscaledDeltaTime));
+        const auto now = std::chrono::steady_clock::now();
+        if (due > now) {
+            std::this_thread::sleep_until(due);
+        } else {
+            due = now;  // a slow frame is not caught up with a rush
+        }
+        return !closed;
+    };
+    std::ostringstream report;
+    const int exit = RunScenarioFile(options, report, err, present);
+    const nlohmann::json result = nlohmann::json::parse(report.str(), nullptr, false);
+    if (result.is_discarded() || !result.is_object()) {
+        out << report.str();
+        return exit;
+    }
+    // A person watched it: the outcome in a few lines, not the whole report.
+    for (const auto& check : result.value("expectations", nlohmann::json::array())) {
+        if (check.value("passed", false)) continue;
+        out << "FAILED " << check.value("expect", nlohmann::json::object()).dump() << " (actual "
+            << check.value("actual", nlohmann::json()).dump() << ")\n";
+    }
+    for (const auto& step : result.value("stepErrors", nlohmann::json::array()))
+        out << "FAILED " << step.value("path", "") << ": " << step.value("error", "") << "\n";
+    if (result.contains("error")) out << "FAILED " << result["error"].get<std::string>() << "\n";
+    out << fmt::format("autoplay {}: {} ({} frames, {:.1f} s of game time){}\n", options.autoplay,
+                       result.value("passed", false) ? "passed" : "failed", result.value("frames", 0),
+                       result.value("time", 0.0), closed ? ", stopped when the window closed" : "");
+    return exit;
 }
 
 }  // namespace app

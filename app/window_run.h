@@ -35,4 +35,8 @@ inline constexpr int kExitNoWindow = 3;
 // no window could be opened (the reason is written to `err`), so the caller can go headless.
 std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err);
 
+// `--autoplay FILE`: plays the scenario in a window at the pace of its frames, so a person
+// can watch the bot play, and tells the outcome. Nothing when no window could be opened.
+std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std::ostream& err);
+
 }  // namespace app
