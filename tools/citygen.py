@@ -26,6 +26,7 @@ import sys
 import citygen_people
 from citygen_police import police_way_points
 from citygen_story_missions import story_missions
+from citygen_races import races
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -587,7 +588,7 @@ MISSION_MARKERS = [
     ("Race1", (-140.0, 0, 40.0)),    # open ground
     ("Race2", (-93.0, 0, -95.0)),    # the foot of the car park's first ramp
     ("Race3", (-140.0, 0, 125.0)),   # open ground, north
-    ("Race4", (70.0, 0, 140.0)),     # the northern avenue
+    ("Race4", (35.0, 0, -140.0)),    # the south of town
     ("Mission1", (0.0, 0, 59.0)),    # the hotel forecourt, by the canopy
     ("Mission2", (70.0, 0, -35.0)),  # a back street in the middle of town
 ]
@@ -922,7 +923,8 @@ def game_objects():
              "missionPoints": "@missionPoints", "lastPlayerSighting": "@lastPlayerSighting",
              "missionHeader": "@missionHeader:Text", "missionText": "@missionText:Text",
              "mission1": "@mission1Object", "mission2": "@mission2Object",
-             "waypointSoundPrefab": "template:WaypointSound", "gameManager": "@gameManager"}]},
+             "waypointSoundPrefab": "template:WaypointSound", "gameManager": "@gameManager",
+             **races(block_bounds)[1]}]},
     ]
 
 
@@ -952,6 +954,7 @@ def city(rng):
     objects += money_pickups(rng)
     objects.append(markers())
     objects += story_missions()
+    objects += races(block_bounds)[0]
     objects.append(hud())
     objects += citygen_people.street_characters(env, LINES, block_bounds(*YARD))
     return objects

@@ -4,7 +4,10 @@
 #include "game/characters/done_last_player_sighting.h"
 #include "game/missions/mission1.h"
 #include "game/missions/mission2.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/race1.h"
+#include "game/missions/race2.h"
+#include "game/missions/race3.h"
+#include "game/missions/race4.h"
 #include "game/state/game_manager.h"
 
 namespace game {
@@ -138,11 +141,14 @@ void MissionManager::MissionStart() {
         if (!ActivateMission(ObjectOf(mission2.get()))) return;
         // Mission 2 starts itself when its object is first activated.
         ExitVehicleForMission();
-    } else if (selected == "Race1" || selected == "Race2" || selected == "Race3" || selected == "Race4") {
-        const engine::Ref<engine::GameObject>& raceObject =
-            selected == "Race1" ? race1 : selected == "Race2" ? race2 : selected == "Race3" ? race3 : race4;
-        if (!ActivateMission(raceObject)) return;
-        if (!CallMissionOperation(*raceObject, selected, "StartMission")) return;
+    } else if (selected == "Race1") {
+        if (!StartRace<Race1>(race1)) return;
+    } else if (selected == "Race2") {
+        if (!StartRace<Race2>(race2)) return;
+    } else if (selected == "Race3") {
+        if (!StartRace<Race3>(race3)) return;
+    } else if (selected == "Race4") {
+        if (!StartRace<Race4>(race4)) return;
     }
 
     if (statics<GameManager>().inVehicle && player) player->SetActive(false);
@@ -154,13 +160,18 @@ bool MissionManager::ShowMissionPoints() {
     return true;
 }
 
-bool MissionManager::ResetMission(const engine::Ref<engine::GameObject>& missionObject,
-                                  std::string_view typeName) {
-    if (!missionObject) return false;
-    if (!CallMissionOperation(*missionObject, typeName, "Reset")) return false;
-    if (!missionPoints) return false;
-    missionPoints->SetActive(true);
+template <class Race>
+bool MissionManager::StartRace(const engine::Ref<Race>& race) {
+    if (!ActivateMission(ObjectOf(race.get()))) return false;
+    race->StartMission();
     return true;
+}
+
+template <class Race>
+bool MissionManager::ResetRace(const engine::Ref<Race>& race) {
+    if (!race) return false;
+    race->Reset();
+    return ShowMissionPoints();
 }
 
 void MissionManager::MissionFinished() {
@@ -171,13 +182,13 @@ void MissionManager::MissionFinished() {
     std::string& selected = statics<MissionManager>().currentSelectdMission;
     bool reset = true;
     if (selected == "Race1") {
-        reset = ResetMission(race1, "Race1");
+        reset = ResetRace<Race1>(race1);
     } else if (selected == "Race2") {
-        reset = ResetMission(race2, "Race2");
+        reset = ResetRace<Race2>(race2);
     } else if (selected == "Race3") {
-        reset = ResetMission(race3, "Race3");
+        reset = ResetRace<Race3>(race3);
     } else if (selected == "Race4") {
-        reset = ResetMission(race4, "Race4");
+        reset = ResetRace<Race4>(race4);
     } else if (selected == "Mission1") {
         reset = false;
         if (mission1) {

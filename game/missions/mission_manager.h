@@ -17,6 +17,10 @@ class DoneLastPlayerSighting;
 class GameManager;
 class Mission1;
 class Mission2;
+class Race1;
+class Race2;
+class Race3;
+class Race4;
 
 class MissionManager : public engine::Behaviour {
 public:
@@ -44,10 +48,11 @@ public:
     // component is refused when the scene loads.
     engine::Ref<Mission1> mission1;
     engine::Ref<Mission2> mission2;
-    engine::Ref<engine::GameObject> race1;
-    engine::Ref<engine::GameObject> race2;
-    engine::Ref<engine::GameObject> race3;
-    engine::Ref<engine::GameObject> race4;
+    // The races' objects, held by their components in the same way.
+    engine::Ref<Race1> race1;
+    engine::Ref<Race2> race2;
+    engine::Ref<Race3> race3;
+    engine::Ref<Race4> race4;
     engine::Ref<engine::GameObject> waypointSoundClone;
     engine::Ref<engine::GameObject> waypointSoundPrefab;
     engine::Ref<GameManager> gameManager;
@@ -68,8 +73,12 @@ private:
     bool ActivateMission(const engine::Ref<engine::GameObject>& missionObject);
     void ExitVehicleForMission();
     bool ShowMissionPoints();
+    // Activates a race's mission object and starts its race; false when a step could not run.
+    template <class Race>
+    bool StartRace(const engine::Ref<Race>& race);
     // Resets a race and shows the markers; false when a step could not run.
-    bool ResetMission(const engine::Ref<engine::GameObject>& missionObject, std::string_view typeName);
+    template <class Race>
+    bool ResetRace(const engine::Ref<Race>& race);
 };
 
 // The offer dialog's texts of a mission id; false for an id outside the catalogue.

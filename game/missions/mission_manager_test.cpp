@@ -6,8 +6,11 @@
 #include "game/characters/done_last_player_sighting.h"
 #include "game/missions/mission1.h"
 #include "game/missions/mission2.h"
-#include "game/missions/mission_progress.h"
 #include "game/missions/level2_manager.h"
+#include "game/missions/race1.h"
+#include "game/missions/race2.h"
+#include "game/missions/race3.h"
+#include "game/missions/race4.h"
 #include "game/missions/race_car_script.h"
 #include "game/state/game_manager.h"
 
@@ -15,19 +18,6 @@ namespace game {
 namespace {
 
 using engine::GameObject;
-
-// A stand-in for a race component: counts the operations the manager calls on it.
-struct FakeRace1 : engine::Behaviour {
-    int started = 0;
-    int resets = 0;
-    void StartMission() { ++started; }
-    void Reset() { ++resets; }
-    static void Describe(engine::TypeInfo<FakeRace1>& t) {
-        t.Name("Race1");
-        t.Operation("StartMission", &FakeRace1::StartMission);
-        t.Operation("Reset", &FakeRace1::Reset);
-    }
-};
 
 class MissionManagerTest : public engine::testing::RuntimeFixture {
 protected:
@@ -60,8 +50,7 @@ protected:
         manager.missionHeader = header;
         manager.missionText = text;
         manager.lastPlayerSighting = sighting;
-        manager.race1 = race1;
-        race1.AddComponent<FakeRace1>();
+        manager.race1 = &race1.AddComponent<Race1>();
         race1.SetActive(false);
         startPanel.SetActive(false);
         missionPanel.SetActive(false);
@@ -117,12 +106,12 @@ TEST_F(MissionManagerTest, DeclineRestoresPlayAndKeepsTheId) {
 TEST_F(MissionManagerTest, StartAndFinishARace) {
     manager.MissionDialogActive("Race1");
     manager.MissionStart();
-    auto* race = race1.GetComponent<FakeRace1>();
+    auto* race = race1.GetComponent<Race1>();
     EXPECT_FLOAT_EQ(runtime.time.timeScale, 1.0f);
     EXPECT_FALSE(missionPoints.activeSelf());
     EXPECT_TRUE(missionPanel.activeSelf());
     EXPECT_TRUE(race1.activeSelf());
-    EXPECT_EQ(race->started, 1);
+    EXPECT_TRUE(race->missionStarted);
 
     sighting.position = {1, 2, 3};
     runtime.time.timeScale = 0.5f;
@@ -131,7 +120,8 @@ TEST_F(MissionManagerTest, StartAndFinishARace) {
     manager.MissionFinished();
     EXPECT_FLOAT_EQ(runtime.time.timeScale, 1.0f);
     EXPECT_FALSE(sighting.HasSighting());
-    EXPECT_EQ(race->resets, 1);
+    EXPECT_FALSE(race->missionStarted) << "the race was reset";
+    EXPECT_FALSE(race1.activeSelf());
     EXPECT_TRUE(missionPoints.activeSelf());
     EXPECT_EQ(selected(), "");
     EXPECT_FALSE(finishPanel.activeSelf());
@@ -150,6 +140,7 @@ TEST_F(MissionManagerTest, FinishingInAVehicleShowsBothControlPanels) {
 }
 
 TEST_F(MissionManagerTest, MissionTwoAndUnknownIdsResetNothingAndKeepMarkersHidden) {
+    race1.SetActive(true);
     for (const char* id : {"Mission2", "", "Nowhere"}) {
         missionPoints.SetActive(false);
         selected() = id;
@@ -157,7 +148,7 @@ TEST_F(MissionManagerTest, MissionTwoAndUnknownIdsResetNothingAndKeepMarkersHidd
         EXPECT_FALSE(missionPoints.activeSelf()) << id;
         EXPECT_EQ(selected(), "");
     }
-    EXPECT_EQ(race1.GetComponent<FakeRace1>()->resets, 0);
+    EXPECT_TRUE(race1.activeSelf()) << "a race's reset hides its object; none ran";
 }
 
 TEST_F(MissionManagerTest, StoryMissionsStartOnFootAndOnlyMissionOneIsReset) {

@@ -3,7 +3,10 @@
 #include "engine/physics/collider.h"
 #include "game/missions/level2_manager.h"
 #include "game/missions/mission_manager.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/race1.h"
+#include "game/missions/race2.h"
+#include "game/missions/race3.h"
+#include "game/missions/race4.h"
 
 namespace game {
 

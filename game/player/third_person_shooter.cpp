@@ -9,7 +9,7 @@
 #include "game/characters/done_player_health.h"
 #include "game/characters/public_character.h"
 #include "game/missions/mission_manager.h"
-#include "game/missions/mission_progress.h"
+#include "game/missions/race2.h"
 #include "game/player/shot_effects.h"
 #include "game/state/game_manager.h"
 #include "game/state/money_script.h"

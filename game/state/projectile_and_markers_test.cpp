@@ -6,7 +6,6 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/line_renderer.h"
 #include "engine/testing/runtime_fixture.h"
-#include "game/missions/mission_progress.h"
 #include "game/missions/level2_manager.h"
 #include "game/missions/level1_manager.h"
 #include "game/state/bullet.h"
