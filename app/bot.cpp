@@ -361,7 +361,8 @@ Vector3 Bot::RoutePoint(const Vector3& position, float ahead, float& offRoute) {
     return point;
 }
 
-float Bot::CornerSpeed(const Vector3& position, float cruise, bool stopAtEnd) const {
+float Bot::CornerSpeed(const Vector3& position, float cruise, bool stopAtEnd, float sharpTurn,
+                       float braking) const {
     float allowed = cruise;
     float distance = FlatDistance(position, route_[segment_ + 1]);
     for (size_t i = segment_ + 1; i + 1 < route_.size() && distance < 80.0f; ++i) {
@@ -370,8 +371,8 @@ float Bot::CornerSpeed(const Vector3& position, float cruise, bool stopAtEnd) co
         if (engine::Magnitude(in) > 1e-3f && engine::Magnitude(out) > 1e-3f) {
             const float turn = std::abs(AngleBetween(Heading(in), Heading(out)));
             const float f = engine::Clamp01((turn - 15.0f) / 75.0f);
-            const float corner = turn > 135.0f ? 3.0f : cruise + (kSharpTurnSpeed - cruise) * f;
-            allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * kBraking * distance));
+            const float corner = turn > 135.0f ? 3.0f : cruise + (sharpTurn - cruise) * f;
+            allowed = std::min(allowed, std::sqrt(corner * corner + 2.0f * braking * distance));
         }
         distance += FlatDistance(route_[i], route_[i + 1]);
     }
@@ -380,7 +381,7 @@ float Bot::CornerSpeed(const Vector3& position, float cruise, bool stopAtEnd) co
         for (size_t i = segment_ + 1; i + 1 < route_.size(); ++i)
             toEnd += FlatDistance(route_[i], route_[i + 1]);
         allowed =
-            std::min(allowed, 1.0f + std::sqrt(2.0f * kBraking * std::max(0.0f, toEnd - 1.0f)));
+            std::min(allowed, 1.0f + std::sqrt(2.0f * braking * std::max(0.0f, toEnd - 1.0f)));
     }
     return allowed;
 }
@@ -461,14 +462,15 @@ Bot::Status Bot::TickWalk(float /*dt*/) {
 
 // ---- driving ------------------------------------------------------------------------------
 
-void Bot::DriveControls(engine::GameObject& car, const Vector3& aim, float targetSpeed, float dt) {
+void Bot::DriveControls(engine::GameObject& car, const Vector3& aim, float targetSpeed, float sharpTurn,
+                        float dt) {
     auto* body = car.GetComponent<engine::Rigidbody>();
     const engine::Transform& t = car.transform();
     const float speed = body ? glm::dot(body->velocity(), t.forward()) : 0.0f;
     const Vector3 local = t.InverseTransformDirection(Flat(aim - t.position()));
     const float heading = glm::degrees(std::atan2(local.x, local.z));
     float steer = std::clamp(heading / kFullLockAngle, -1.0f, 1.0f);
-    if (std::abs(heading) > 45.0f) targetSpeed = std::min(targetSpeed, kSharpTurnSpeed);
+    if (std::abs(heading) > 45.0f) targetSpeed = std::min(targetSpeed, sharpTurn);
 
     if (clock_ < reverseUntil_) {
         SetStick(reverseSteer_, -0.8f);
@@ -554,7 +556,9 @@ Bot::Status Bot::TickDrive(float dt) {
         }
     }
     const float cruise = drive_.speed / 3.6f;
-    DriveControls(*car, aim, CornerSpeed(at, cruise, last && drive_.stop), dt);
+    const float sharpTurn = drive_.cornerSpeed / 3.6f;
+    DriveControls(*car, aim, CornerSpeed(at, cruise, last && drive_.stop, sharpTurn, drive_.braking),
+                  sharpTurn, dt);
     return Status::Running;
 }
 
@@ -625,8 +629,8 @@ Bot::Status Bot::TickFollow(float dt) {
     float wanted = targetSpeed_ + 0.4f * (distance - middle);
     if (distance < follow_.nearest) wanted = std::min(wanted, targetSpeed_ * 0.7f);
     wanted = std::clamp(wanted, 0.0f, follow_.speed / 3.6f);
-    wanted = std::min(wanted, CornerSpeed(at, follow_.speed / 3.6f, false));
-    DriveControls(*car, aim, wanted, dt);
+    wanted = std::min(wanted, CornerSpeed(at, follow_.speed / 3.6f, false, kSharpTurnSpeed, kBraking));
+    DriveControls(*car, aim, wanted, kSharpTurnSpeed, dt);
     return Status::Running;
 }
 

@@ -320,13 +320,15 @@ private:
             step.timeout = Timeout(j, path, 60.0);
         } else if (action == "driveTo") {
             OnlyKeys(j, path,
-                     {"driveTo", "within", "speed", "stop", "stayWithin", "offRouteSeconds", "vehicle", "until",
-                      "timeout"});
+                     {"driveTo", "within", "speed", "corner", "braking", "stop", "stayWithin", "offRouteSeconds",
+                      "vehicle", "until", "timeout"});
             step.kind = Kind::DriveTo;
             step.goals = Goals(j["driveTo"], at);
             BotDriveOptions& o = step.drive;
             if (j.contains("within")) o.within = Positive(j["within"], path + "/within", "the distance");
             if (j.contains("speed")) o.speed = Positive(j["speed"], path + "/speed", "the speed");
+            if (j.contains("corner")) o.cornerSpeed = Positive(j["corner"], path + "/corner", "the corner speed");
+            if (j.contains("braking")) o.braking = Positive(j["braking"], path + "/braking", "the braking");
             o.stop = flag("stop", true);
             if (j.contains("stayWithin")) o.stayWithin = Positive(j["stayWithin"], path + "/stayWithin", "the distance");
             if (j.contains("offRouteSeconds"))

@@ -29,21 +29,21 @@ RACE_COLORS = {1: "#00E5FF", 3: "#FF40F0", 4: "#A6FF2E"}
 
 # Each timed race: its route, as street points in order, from its marker. Race 1 runs from
 # the west side down to the southern avenue and across the south of town, race 3 from the
-# open ground along the north and down the east, race 4 from the southern avenue up through
-# the middle of town to the north-east.
+# open ground along the north, down the middle and east to the quay, race 4 from the south
+# of town up through the middle to the north-east and back west along the northern avenue.
+# No two routes share a stretch of street.
 ROUTES = {
-    1: [(-140, 35), (-105, 35), (-105, -35), (-175, -35), (-175, -105), (-105, -105), (-105, -175), (-35, -175),
-        (-35, -35), (105, -35), (105, -105), (175, -105), (175, -175), (105, -175)],
+    1: [(-140, 35), (-175, 35), (-175, -105), (-105, -105), (-105, -175), (-35, -175), (-35, -35), (105, -35),
+        (105, -105), (175, -105), (175, -175), (105, -175)],
     3: [(-140, 125), (-140, 175), (-175, 175), (-175, 105), (-105, 105), (-105, 175), (35, 175), (35, 35),
-        (105, 35), (105, -35), (175, -35), (175, 105)],
+        (175, 35), (175, 105)],
     4: [(35, -140), (35, -175), (105, -175), (105, -105), (35, -105), (35, 35), (-105, 35), (-105, 105),
         (175, 105), (175, 175), (35, 175)],
 }
 WAYPOINTS = {1: 13, 3: 12, 4: 13}
 # Points a driver passes on the way from a route point to the next, to keep clear of a car
-# parked in the road (race 3 passes Car1 on the street by the quay: pushed, it ends in the
-# water, and so does the game).
-VIA = {3: {(105, -35): [(130, -31.5)]}}
+# parked in the road.
+VIA = {}
 
 # Race 2's finish: on the car park's roof, in the corner farthest from the last ramp.
 CARPARK_BLOCK = (1, 1)
@@ -194,6 +194,10 @@ def drive_targets(n):
             continue
         targets.append((d, p, kind))
     targets[-1] = (length, list(points[-1]), f"Race{n}Finish")
+    # On through the finish: a driver does not stop short of it.
+    (ax, az), (bx, bz) = points[-2], points[-1]
+    leg = math.dist(points[-2], points[-1])
+    targets.append((length + 20, [bx + (bx - ax) / leg * 20, bz + (bz - az) / leg * 20], "turn"))
     return [{"point": p, "name": kind} for _, p, kind in targets]
 
 
