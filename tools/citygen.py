@@ -4,7 +4,8 @@ templates the city uses (cars, trucks, police, money, shot effects, traffic ligh
 
 The output is committed, so building the game needs no Python; run this after changing the
 layout:  python3 tools/citygen.py
-With --templates it also writes the first versions of the templates (cars, trucks, police,
+It always writes the templates that follow the humanoid skeleton (the street characters and
+the police). With --templates it also writes the first versions of the others (cars, trucks,
 money, shot effects, traffic light); those files are then edited as content of their own.
 
 Layout, seen from above (+x east, +z north), about 400 m across:
@@ -24,7 +25,7 @@ import random
 import sys
 
 import citygen_people
-from citygen_police import police_way_points
+from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
 
@@ -248,24 +249,6 @@ def pickup_zone():
     return {"name": "PickupZone", "position": [0, 0.5, 0],
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.6, 3.4]},
                            {"type": "VehicleCollider"}]}
-
-
-def police_template():
-    return {
-        "name": "Police",
-        "template": "Humanoid",
-        "tag": "Police",
-        "components": [
-            {"type": "Rigidbody", "mass": 80, "isKinematic": True, "freezeRotation": True},
-            {"type": "Animator", "controller": "police", "applyRootMotion": False},
-        ],
-        "children": [
-            {"name": "Cap", "position": [0, 1.83, 0], "scale": [0.27, 0.08, 0.3],
-             "components": [mesh("box", "#1C2A4A")]},
-            {"name": "Badge", "position": [0.08, 1.42, 0.115], "scale": [0.06, 0.06, 0.01],
-             "components": [mesh("box", "#E8C547", emissive=True, shadows=False)]},
-        ],
-    }
 
 
 def money_template():
@@ -1062,7 +1045,8 @@ def write(path, header, data, generated=True):
 
 def main():
     # Templates are written only on request: once written they are content of their own,
-    # which the other parts of the game extend (the police template gains its pursuit).
+    # which the other parts of the game extend. Those that follow the skeleton (the street
+    # characters and the police) are written every time.
     with_templates = "--templates" in sys.argv[1:]
     os.makedirs(SCENES, exist_ok=True)
     os.makedirs(TEMPLATES, exist_ok=True)
@@ -1075,7 +1059,6 @@ def main():
         "CarBlue": car_template("CarBlue", "#2B5DA8"),
         "CarYellow": car_template("CarYellow", "#E2B33C"),
         "Truck": car_template("Truck", "#3C6E47", truck=True),
-        "Police": police_template(),
         "Money": money_template(),
         "TrafficLight": traffic_light_template(),
     }
@@ -1085,6 +1068,8 @@ def main():
     skeleton = load_json_with_comments(os.path.join(TEMPLATES, "Humanoid.json"))
     for name, t in citygen_people.templates(skeleton).items():
         write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}: a street character.", t)
+    write(os.path.join(TEMPLATES, "Police.json"), "Template Police: a policeman (tools/citygen_police.py).",
+          police_template(skeleton))
     if not with_templates:
         return
     for name, t in templates.items():

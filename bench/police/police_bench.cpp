@@ -1,7 +1,8 @@
-// The City with N policemen (8, 100, 1000) all chasing a moving target through the streets:
-// the player drives a car round a loop of streets, the shared sighting follows the car every
-// frame (as the most-wanted mission does), and every policeman runs after it, looking for it
-// with his sight sphere and ray. One full frame without drawing at 1/60 s.
+// The City (without its street characters) with N policemen (8, 100, 1000) all chasing a
+// moving target through the streets: the player drives a car round a loop of streets, the
+// shared sighting follows the car every frame (as the most-wanted mission does), and every
+// policeman runs after it, looking for it with his sight sphere and ray. One full frame
+// without drawing at 1/60 s.
 //
 // Beside it, the same work through Detour and Bullet directly: the same navmesh, a crowd of
 // the same agents retargeted the same way, a kinematic compound body of the same colliders
@@ -39,6 +40,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/characters/done_last_player_sighting.h"
+#include "game/characters/public_character.h"
 #include "game/register.h"
 #include "game/state/game_manager.h"
 
@@ -113,7 +115,12 @@ struct PoliceCity {
         engine::Runtime& rt = *runtime;
         auto* manager = rt.Find("GameManager")->GetComponent<game::GameManager>();
         manager->maxSpawn = 0.0f;  // the bench places its own police
-        rt.Step(kFrame);           // the navmesh comes with the first step
+        // The street characters go: the frame is the city and its police (bench/city has the
+        // characters' cost).
+        for (const auto& object : rt.objects()) {
+            if (!object->isTemplate() && object->GetComponent<game::PublicCharacter>()) rt.Destroy(*object);
+        }
+        rt.Step(kFrame);  // the navmesh comes with the first step
         car = rt.Find("Car1");
         car->GetComponent<engine::Rigidbody>()->isKinematic = true;
         car->tag = "Player";
@@ -236,7 +243,7 @@ struct RawPoliceCity {
                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             statics.push_back(std::move(o));
         }
-        car = Kinematic(new btBoxShape(btVector3(0.9f, 0.6f, 2.1f)), CarAt(0.0f));
+        car = Kinematic(new btBoxShape(btVector3(0.9f, 0.6f, 2.1f)), CarAt(0.0f), btBroadphaseProxy::KinematicFilter);
 
         const std::vector<Vector3> starts = StartPoints(runtime->Get<engine::Navigation>(), count);
         for (const Vector3& at : starts) {
@@ -264,7 +271,7 @@ struct RawPoliceCity {
                 }
                 compound->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(part.center)), shapes.back().get());
             }
-            bodies.push_back(Kinematic(compound, at));
+            bodies.push_back(Kinematic(compound, at, kPoliceGroup));
             auto sphere = std::make_unique<btCollisionObject>();
             sphere->setCollisionShape(&sightShape);
             sphere->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -289,13 +296,17 @@ struct RawPoliceCity {
         dtFreeNavMesh(mesh);
     }
 
-    std::unique_ptr<btRigidBody> Kinematic(btCollisionShape* shape, const Vector3& at) {
+    // The police bodies are in a group of their own, which the sight spheres leave out (as
+    // the game's sight spheres leave out the characters' layer).
+    static constexpr int kPoliceGroup = btBroadphaseProxy::CharacterFilter;
+
+    std::unique_ptr<btRigidBody> Kinematic(btCollisionShape* shape, const Vector3& at, int group) {
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
         info.m_startWorldTransform.setOrigin(Bt(at));
         auto body = std::make_unique<btRigidBody>(info);
         body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body.get());
+        world.addRigidBody(body.get(), group, btBroadphaseProxy::AllFilter);
         return body;
     }
 
@@ -359,9 +370,10 @@ struct RawPoliceCity {
         for (auto& sphere : spheres) triggers.updateSingleAabb(sphere.get());
         touching = 0;
         for (size_t i = 0; i < officers.size(); ++i) {
+            // Against the city and the car; the other sight spheres are left out too.
             Overlaps overlaps;
+            overlaps.m_collisionFilterMask = btBroadphaseProxy::AllFilter ^ kPoliceGroup;
             world.contactTest(spheres[i].get(), overlaps);
-            triggers.contactTest(spheres[i].get(), overlaps);
             touching += overlaps.count;
             // The sight ray, for a policeman who has the car in range and in his view cone.
             const btVector3& o = spheres[i]->getWorldTransform().getOrigin();

@@ -234,9 +234,13 @@ TEST_F(PoliceTest, TheDrivenCarIsReportedButRaisesNoPlayerInSight) {
     car.tag = "Player";
     player.transform().SetPosition({0, -10, 0});
     runtime.statics<GameManager>().currentTarget = car;
-    Police police = MakePolice({0, 0, 0}, {.ai = true});
-    StepFrames(6);
+    player.transform().SetPosition({-6, -10, 0});  // parked out of sight, to his left
+    Police police = MakePolice({0, 0, 0}, {.ai = true, .animation = true});
+    police.anim->SetFloat("Speed", 3.0f);
+    StepFrames(30);
     EXPECT_TRUE(police.sight->playerInSight);
+    EXPECT_LT(police.anim->GetFloat("Speed"), 0.1f) << "he stands while he sees it";
+    EXPECT_LT(police.anim->GetFloat("AngularSpeed"), -0.5f) << "turning towards the hidden player";
     EXPECT_EQ(sighting.position, Vector3(0, 0, 5));
     EXPECT_FALSE(police.anim->GetBool("PlayerInSight"));
     EXPECT_FALSE(police.nav->isStopped) << "he chases the car rather than stopping to shoot";
