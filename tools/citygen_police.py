@@ -82,6 +82,8 @@ def police_template(humanoid):
         "components": [
             {"type": "Rigidbody", "mass": 80, "isKinematic": True, "freezeRotation": True},
             {"type": "Animator", "controller": "police", "applyRootMotion": False},
+            # His dot on the minimap.
+            {"type": "MapMarker", "color": "#FF3B3B", "size": 6, "order": 5},
             {"type": "SphereCollider", "isTrigger": True, "center": [0, 1, 0], "radius": SIGHT_RANGE,
              "excludeLayers": CHARACTERS_LAYER_BIT},
             {"type": "NavMeshAgent", "speed": 2, "acceleration": 12, "angularSpeed": 360, "stoppingDistance": 1,
