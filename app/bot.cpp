@@ -188,8 +188,8 @@ void Bot::TapButton(std::string button) {
 }
 
 void Bot::Release() {
-    input_.SetLiveAxis("Horizontal", 0.0f);
-    input_.SetLiveAxis("Vertical", 0.0f);
+    // Cleared, not held at 0: a live value would override the scenario's own axis steps.
+    input_.ClearLiveAxes();
     LiftLookFinger();
     task_ = Task::None;
 }
@@ -248,9 +248,11 @@ engine::GameObject* Bot::DrivenVehicle() const {
     // A scene that starts at the wheel may leave the car untagged: then it is the one vehicle
     // whose engine runs and which no route drives.
     for (const auto& object : runtime_.objects()) {
-        if (!object->activeInHierarchy() || object->destroyRequested() || object->isTemplate()) continue;
+        if (!object->activeInHierarchy() || object->destroyRequested() || object->isTemplate())
+            continue;
         auto* vehicle = object->GetComponent<engine::VehicleController>();
-        if (vehicle && vehicle->enabled() && vehicle->engineRunning() && !object->GetComponent<engine::RouteFollower>())
+        if (vehicle && vehicle->enabled() && vehicle->engineRunning() &&
+            !object->GetComponent<engine::RouteFollower>())
             return object.get();
     }
     return nullptr;
