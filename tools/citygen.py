@@ -461,32 +461,39 @@ def open_ground(rng, i, j):
     return objs
 
 
-GROUND_TILE = 40.0  # [Units: m] side of one ground collider
+GROUND_TILE = 40.0  # [Units: m] side of one ground collider in the city
+FAR_TILE = 60.0     # [Units: m] the same beyond the city's edge
+
+
+def collider_tiles(name, x0, x1, y0, y1, z0, z1, tile):
+    """Solid boxes of at most `tile` metres a side covering a span: rays and contacts against
+    one box hundreds of metres wide lose the precision that the walk's 0.2 m ground check
+    needs."""
+    tiles = []
+    x = x0
+    while x < x1:
+        xe = min(x + tile, x1)
+        z = z0
+        while z < z1:
+            ze = min(z + tile, z1)
+            tiles.append(collider_span(f"{name}_{int(x)}_{int(z)}", x, xe, y0, y1, z, ze))
+            z = ze
+        x = xe
+    return tiles
 
 
 def ground_tiles():
-    """The city's ground as boxes of GROUND_TILE metres: rays and contacts against one box
-    hundreds of metres wide lose the precision that the walk's 0.2 m ground check needs."""
-    tiles = []
-    x = -240.0
-    while x < CITY_EDGE:
-        x1 = min(x + GROUND_TILE, CITY_EDGE)
-        z = -240.0
-        while z < 240.0:
-            z1 = min(z + GROUND_TILE, 240.0)
-            tiles.append(collider_span(f"Ground_{int(x)}_{int(z)}", x, x1, -2, 0, z, z1))
-            z = z1
-        x = x1
-    return tiles
+    """The city's ground in boxes of GROUND_TILE metres."""
+    return collider_tiles("Ground", -240.0, CITY_EDGE, -2, 0, -240.0, 240.0, GROUND_TILE)
 
 
 def streets():
     """Ground, pavements, road markings, water and quay."""
     objs = ground_tiles() + [
         flat("GroundSurface", ((-240 + CITY_EDGE) / 2, 0, 0), CITY_EDGE + 240, 480, "#3B3E42"),
-        collider_span("GroundFarW", -600, -240, -2, 0, -600, 600),
-        collider_span("GroundFarN", -240, CITY_EDGE, -2, 0, 240, 600),
-        collider_span("GroundFarS", -240, CITY_EDGE, -2, 0, -600, -240),
+        *collider_tiles("GroundFarW", -600, -240, -2, 0, -600, 600, FAR_TILE),
+        *collider_tiles("GroundFarN", -240, CITY_EDGE, -2, 0, 240, 600, FAR_TILE),
+        *collider_tiles("GroundFarS", -240, CITY_EDGE, -2, 0, -600, -240, FAR_TILE),
         flat("GroundFarWSurface", (-420, -0.01, 0), 360, 1200, "#55613F"),
         flat("GroundFarNSurface", ((-240 + CITY_EDGE) / 2, -0.01, 420), CITY_EDGE + 240, 360, "#55613F"),
         flat("GroundFarSSurface", ((-240 + CITY_EDGE) / 2, -0.01, -420), CITY_EDGE + 240, 360, "#55613F"),
@@ -518,7 +525,8 @@ def streets():
     # The quay wall, seen from the water.
     objs.append({"name": "QuayWall", "position": vec(CITY_EDGE, WATER_TOP / 2, 0), "rotation": [0, 0, -90],
                  "scale": vec(-WATER_TOP / 10, 1, 48), "components": [mesh("plane", "#6D6A63", shadows=False)]})
-    objs.append(solid("FarShore", (520, 3, 0), (180, 8, 1200), "#4F5D3A"))
+    objs.append(solid("FarShore", (520, 3, 0), (180, 8, 1200), "#4F5D3A", collider=False))
+    objs += collider_tiles("FarShoreGround", 430, 610, -1, 7, -600, 600, FAR_TILE)
     return objs
 
 

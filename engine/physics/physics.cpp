@@ -47,19 +47,13 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     Found closest{};           // the nearest hit so far otherwise (no allocation per ray)
 
     RayCallback(const physics_internal::World& w, int mask, bool all) : world(w), layerMask(mask), collectAll(all) {
-        // The exact ray test against boxes and other convex shapes: Bullet's default, an
-        // approximation, misses short rays onto boxes hundreds of metres wide (a ground check
-        // on a city's ground) about one time in five.
-        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces |
-                   btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
         const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRecord* record = world.ColliderOf(result.m_collisionObject, child);
         if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer))) return m_closestHitFraction;
-        // The exact test meets a shape the ray starts inside at once; such a shape is not hit.
-        if (result.m_hitFraction <= 0) return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
                                : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;

@@ -1,7 +1,5 @@
 #include "engine/physics/physics.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -349,35 +347,6 @@ TEST_F(PhysicsTest, RayCasts) {
                     Distance(hit.point, c.origin + Normalized(c.direction) * c.distance) < 1e-3f);
         EXPECT_NEAR(glm::dot(hit.normal, Normalized(c.direction)), -1.0f, 1e-3f);
         EXPECT_EQ(hit.transform(), &c.expected->transform());
-    }
-}
-
-// A short ray down onto a box hundreds of metres wide (a city's ground) meets its top wherever
-// it starts, and where the top is: an approximate ray test misses a fifth of such rays.
-TEST_F(PhysicsTest, AShortRayMeetsTheTopOfAHugeBoxEverywhere) {
-    for (const float side : {4.0f, 40.0f, 480.0f}) {
-        SCOPED_TRACE(side);
-        GameObject& ground = Box("Ground", {side / 3, -1, 0}, {side, 2, side});
-        physics.SyncTransforms();
-        int misses = 0;
-        float worst = 0.0f;
-        // Inside its edges, which Bullet rounds by the shape's margin.
-        for (float x = -side / 6 + 0.1f; x < side * 5 / 6 - 0.1f; x += side / 97) {
-            for (float z = -side / 2 + 0.1f; z < side / 2 - 0.1f; z += side / 13) {
-                for (const float above : {0.1f, 0.097f, 0.12f, 0.09f}) {
-                    RaycastHit hit;
-                    if (!physics.Raycast({x, above, z}, vec3::down, hit, 0.3f)) {
-                        ++misses;
-                        continue;
-                    }
-                    worst = std::max(worst, std::abs(hit.point.y));
-                }
-            }
-        }
-        EXPECT_EQ(misses, 0);
-        EXPECT_LT(worst, 1e-3f);
-        runtime.Destroy(ground);
-        StepFrames(1);
     }
 }
 

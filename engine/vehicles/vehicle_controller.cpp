@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "engine/core/runtime.h"
@@ -35,10 +34,7 @@ struct ChassisRaycaster : btVehicleRaycaster {
         const btCollisionObject* self;
         Callback(const btVector3& from, const btVector3& to, const physics_internal::World& w,
                  const btCollisionObject* s)
-            : ClosestRayResultCallback(from, to), physicsWorld(w), self(s) {
-            // The exact ray test, as every ray cast of the physics module.
-            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        }
+            : ClosestRayResultCallback(from, to), physicsWorld(w), self(s) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (proxy->m_clientObject == self) return false;
             return ClosestRayResultCallback::needsCollision(proxy);
@@ -51,8 +47,6 @@ struct ChassisRaycaster : btVehicleRaycaster {
                 physicsWorld.ColliderOf(result.m_collisionObject, child);
             if (record && record->collider->gameObject().layer == kWaterLayer)
                 return m_closestHitFraction;
-            // The exact test meets a shape the ray starts inside at once: not ground.
-            if (result.m_hitFraction <= 0) return m_closestHitFraction;
             return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
         }
     };

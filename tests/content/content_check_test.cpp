@@ -18,26 +18,25 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
 #include "engine/navigation/navigation.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/raycast_hit.h"
+#include "engine/render/camera.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/button.h"
-#include "engine/vehicles/vehicle_controller.h"
-#include "engine/physics/physics.h"
-#include "engine/physics/raycast_hit.h"
-#include "engine/render/camera.h"
 #include "engine/vehicles/route_follower.h"
+#include "engine/vehicles/vehicle_controller.h"
 #include "engine/vehicles/waypoint_circuit.h"
 #include "game/missions/mission1_waypoints.h"
 #include "game/missions/race_car_script.h"
 #include "game/player/auto_cam_vehicle.h"
 #include "game/register.h"
 #include "game/state/game_manager.h"
+#include "game/state/money_script.h"
 #include "game/state/park_area.h"
 #include "game/state/van_script.h"
-#include "game/state/money_script.h"
 #include "game/state/vehicle_script.h"
 
 namespace {
@@ -589,6 +588,27 @@ TEST_F(ContentCheckTest, EveryObjectWhoseRootTheGameReadsIsTopLevel) {
                 if (object->transform().parent()) {
                     ADD_FAILURE() << scene << ": " << PathOf(*object)
                                   << " must be a top-level object";
+                }
+            }
+        }
+    }
+}
+
+// Ground is built of boxes of some tens of metres: a short ray onto a box hundreds of metres
+// wide (the walk's 0.2 m ground check) misses often enough that the player treads on the spot.
+TEST_F(ContentCheckTest, NoStaticBoxIsWiderThanSixtyMetres) {
+    constexpr float kWidest = 60.0f;  // [Units: m]
+    for (const std::string& scene : FileNames(kContent / "scenes")) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        for (GameObject* object : Objects()) {
+            if (object->layer == engine::kWaterLayer) continue;  // touching it ends the game
+            for (const auto* box : object->GetComponents<engine::BoxCollider>()) {
+                if (box->isTrigger || box->attachedRigidbody()) continue;
+                const engine::Vector3 size = box->size * object->transform().lossyScale();
+                if (std::max(std::abs(size.x), std::abs(size.z)) > kWidest) {
+                    ADD_FAILURE() << scene << ": " << PathOf(*object) << " is a static box of "
+                                  << std::abs(size.x) << " x " << std::abs(size.z) << " m";
                 }
             }
         }
