@@ -1,7 +1,7 @@
 #pragma once
-// What every benchmark program shares: a count of heap allocations (the program's global
-// operator new is replaced by a counting one), and a main that runs the registered
-// benchmarks and then prints the program's headline "figure NAME VALUE UNIT" lines.
+// What every benchmark program shares: a count of heap allocations (malloc, calloc, realloc,
+// the aligned forms and operator new are replaced by counting ones), and a main that runs
+// the registered benchmarks and then prints the program's headline "figure NAME VALUE UNIT" lines.
 
 namespace bench {
 

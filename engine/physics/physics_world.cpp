@@ -76,6 +76,29 @@ ShapeKey KeyOf(const Collider& collider, bool onBody) {
     return key;
 }
 
+// Whether `key` still describes the collider: the fields compared in place, so that a
+// collider that did not change builds no key (nor copies its mesh name).
+bool KeyHolds(const ShapeKey& key, const Collider& collider, bool onBody, const Vector3& scale) {
+    if (key.type != collider.shapeType() || key.trigger != collider.isTrigger || key.onBody != onBody ||
+        key.center != collider.center || key.scale != scale) {
+        return false;
+    }
+    switch (key.type) {
+        case ColliderShape::Box: return key.size == static_cast<const BoxCollider&>(collider).size;
+        case ColliderShape::Sphere: return key.radius == static_cast<const SphereCollider&>(collider).radius;
+        case ColliderShape::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+            return key.radius == capsule.radius && key.height == capsule.height && key.direction == capsule.direction;
+        }
+        case ColliderShape::Mesh: {
+            const auto& mesh = static_cast<const MeshCollider&>(collider);
+            return key.meshSource == mesh.vertices.data() && key.meshVertices == mesh.vertices.size() &&
+                   key.meshTriangles == mesh.triangles.size() && key.meshName == mesh.shape;
+        }
+    }
+    return false;
+}
+
 float MaxComponent(const Vector3& v) { return std::max(v.x, std::max(v.y, v.z)); }
 
 // Bullet's damping keeps (1 - d)^dt of the velocity per step; drag keeps 1 - drag * dt.
@@ -550,8 +573,14 @@ void World::SyncPoses() {
         ColliderRecord& record = *owned;
         if (!record.resolved) continue;
         Collider& collider = *record.collider;
-        const ShapeKey key = KeyOf(collider, record.body != nullptr);
-        if (!(key == record.key)) {
+        // The world scale only changes with a pose on the way to the root.
+        const uint64_t worldStamp = PoseStamp(collider.transform());
+        if (worldStamp != record.scaleStamp) {
+            record.scale = collider.transform().lossyScale();
+            record.scaleStamp = worldStamp;
+        }
+        if (!KeyHolds(record.key, collider, record.body != nullptr, record.scale)) {
+            const ShapeKey key = KeyOf(collider, record.body != nullptr);
             const bool wasSolidOnBody = record.body && !record.key.trigger && record.shape;
             if (wasSolidOnBody) {
                 std::erase(record.body->solids, &record);
@@ -571,19 +600,27 @@ void World::SyncPoses() {
             record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(collider);
             if (!collider.isTrigger) {
                 if (record.body->compound && record.childIndex >= 0) {
-                    record.body->compound->updateChildTransform(record.childIndex, record.toBody, true);
+                    // The compound's bounds are recalculated once per body below.
+                    record.body->compound->updateChildTransform(record.childIndex, record.toBody, false);
+                    record.body->boundsDirty = true;
                 } else {
                     record.body->shapeDirty = true;
                 }
             }
         } else if (record.object) {
-            const uint64_t stamp = PoseStamp(collider.transform());
+            const uint64_t stamp = worldStamp;
             if (stamp == record.poseStamp) continue;
             record.poseStamp = stamp;
             record.object->setWorldTransform(ShapeFrame(collider));
             if (record.inMainWorld) dynamics.updateSingleAabb(record.object.get());
             if (record.inTriggerWorld) triggers.updateSingleAabb(record.object.get());
         }
+    }
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.boundsDirty) continue;
+        record.boundsDirty = false;
+        if (record.compound) record.compound->recalculateLocalAabb();
     }
     structureDirty = true;
     SyncStructure();

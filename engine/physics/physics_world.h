@@ -73,6 +73,8 @@ struct ColliderRecord {
     int childIndex = -1;      // in the body's compound shape
     btTransform toBody;       // shape frame relative to the body frame
     uint64_t poseStamp = 0;   // of the transforms that place it (see PoseStamp)
+    uint64_t scaleStamp = 0;  // of the whole chain of transforms when `scale` was taken
+    Vector3 scale{1.0f};      // the object's world scale
     bool resolved = false;    // attachment to a body decided
     // Whether its object or its body's object has a component with OnCollisionEnter, as
     // found in the step numbered `contactListenersStep`.
@@ -91,6 +93,7 @@ struct BodyRecord {
     std::vector<ColliderRecord*> solids;    // in compound child order
     std::vector<ColliderRecord*> triggers;
     bool shapeDirty = true;
+    bool boundsDirty = false;  // a child moved: the compound's bounds want recalculating
     bool inWorld = false;
     uint64_t poseStamp = 0;
     // What was last applied to Bullet, to notice field changes.
@@ -185,6 +188,7 @@ struct World {
     std::vector<ColliderRecord*> touchingScratch;
     std::vector<OverlapPair> exitsScratch, entersScratch, staysScratch;
     std::vector<ContactPair> newContactsScratch;
+    std::vector<const btDbvtNode*> rayStack;  // of the broadphase trees, for ray casts
 
     // Component registration.
     void AddCollider(Collider& collider);
