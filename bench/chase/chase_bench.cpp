@@ -6,7 +6,7 @@
 //
 //   bench_chase N WARM FRAMES   one run; prints
 //     chase side=backstreets n=N frames=F median_ms=X p99_ms=Y mean_ms=Z ray_hit_fraction=H
-//       mean_distance_to_target=D allocations_per_frame=A
+//       mean_distance_to_target=D allocations_per_frame=A rays_median_ms=R
 //   bench_chase                 100 and 1000 agents, three runs each; also prints
 //     figure chase_N_frame MILLISECONDS ms   (median of the runs' medians)
 
@@ -68,7 +68,7 @@ struct Streets {
 };
 
 struct Result {
-    double median = 0, p99 = 0, mean = 0, hitFraction = 0, meanDistance = 0, allocationsPerFrame = 0;
+    double median = 0, raysMedian = 0, p99 = 0, mean = 0, hitFraction = 0, meanDistance = 0, allocationsPerFrame = 0;
 };
 
 class ChaseWorld {
@@ -105,8 +105,9 @@ public:
     }
 
     Result Run(int warm, int frames) {
-        std::vector<double> times;
+        std::vector<double> times, rayTimes;
         times.reserve(static_cast<size_t>(frames));
+        rayTimes.reserve(static_cast<size_t>(frames));
         long long rays = 0, blocked = 0, allocationsBefore = 0;
         engine::Physics& physics = runtime_.Get<engine::Physics>();
         engine::RaycastHit hit;
@@ -119,6 +120,7 @@ public:
                 if ((frame + static_cast<int>(i)) % 30 == 0) agents_[i]->SetDestination(target);
             }
             runtime_.Step(kFrame);
+            const auto raysStart = std::chrono::steady_clock::now();
             const Vector3 aim = target + Vector3(0.0f, kHead, 0.0f);
             for (engine::NavMeshAgent* agent : agents_) {
                 const Vector3 head = agent->transform().position() + Vector3(0.0f, kHead, 0.0f);
@@ -135,7 +137,10 @@ public:
                 }
             }
             const auto end = std::chrono::steady_clock::now();
-            if (frame >= warm) times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            if (frame >= warm) {
+                times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                rayTimes.push_back(std::chrono::duration<double, std::milli>(end - raysStart).count());
+            }
         }
         Result result;
         result.allocationsPerFrame =
@@ -145,6 +150,8 @@ public:
         result.mean = total / static_cast<double>(times.size());
         std::sort(times.begin(), times.end());
         result.median = times[times.size() / 2];
+        std::sort(rayTimes.begin(), rayTimes.end());
+        result.raysMedian = rayTimes[rayTimes.size() / 2];
         result.p99 = times[std::min(times.size() - 1, static_cast<size_t>(static_cast<double>(times.size()) * 0.99))];
         result.hitFraction = static_cast<double>(blocked) / static_cast<double>(std::max(1LL, rays));
         const Vector3 target = target_->transform().position();
@@ -176,8 +183,8 @@ private:
 void Print(int n, int frames, const Result& r) {
     std::printf(
         "chase side=backstreets n=%d frames=%d median_ms=%.4f p99_ms=%.4f mean_ms=%.4f ray_hit_fraction=%.3f "
-        "mean_distance_to_target=%.1f allocations_per_frame=%.2f\n",
-        n, frames, r.median, r.p99, r.mean, r.hitFraction, r.meanDistance, r.allocationsPerFrame);
+        "mean_distance_to_target=%.1f allocations_per_frame=%.2f rays_median_ms=%.4f\n",
+        n, frames, r.median, r.p99, r.mean, r.hitFraction, r.meanDistance, r.allocationsPerFrame, r.raysMedian);
     std::fflush(stdout);
 }
 

@@ -92,7 +92,10 @@ public:
     }
 
     void Run() {
-        for (const btDbvt& tree : world_.broadphase.m_sets) Walk(tree.m_root);
+        // The tree of objects at rest first (static geometry settles there): the nearest wall
+        // it meets shortens the ray for the tree of moving objects.
+        Walk(world_.broadphase.m_sets[1].m_root);
+        Walk(world_.broadphase.m_sets[0].m_root);
     }
 
 private:
@@ -101,22 +104,38 @@ private:
         std::vector<const btDbvtNode*>& stack = world_.rayStack;
         stack.clear();
         stack.push_back(root);
-        btVector3 bounds[2];
         while (!stack.empty()) {
             const btDbvtNode* node = stack.back();
             stack.pop_back();
-            bounds[0] = node->volume.Mins();
-            bounds[1] = node->volume.Maxs();
-            btScalar entry = 1, lambdaMin = 0;
-            const btScalar reach = callback_.collectAll ? length_ : callback_.m_closestHitFraction * length_;
-            if (!btRayAabb2(from_, inverse_, signs_, bounds, entry, lambdaMin, reach)) continue;
-            if (node->isinternal()) {
-                stack.push_back(node->childs[0]);
-                stack.push_back(node->childs[1]);
-            } else {
+            btScalar entry = 0;
+            if (!Enters(*node, entry)) continue;  // the reach may have shrunk since it was pushed
+            if (!node->isinternal()) {
                 Test(*static_cast<btBroadphaseProxy*>(node->data));
+                continue;
+            }
+            // The nearer child is walked first, so that its hits cut the farther one short.
+            btScalar entry0 = 0, entry1 = 0;
+            const bool in0 = Enters(*node->childs[0], entry0);
+            const bool in1 = Enters(*node->childs[1], entry1);
+            if (in0 && in1) {
+                const bool firstNearer = entry0 <= entry1;
+                stack.push_back(node->childs[firstNearer ? 1 : 0]);
+                stack.push_back(node->childs[firstNearer ? 0 : 1]);
+            } else if (in0) {
+                stack.push_back(node->childs[0]);
+            } else if (in1) {
+                stack.push_back(node->childs[1]);
             }
         }
+    }
+
+    // Whether the ray, as far as it still reaches, enters the node's box; `entry` is where.
+    bool Enters(const btDbvtNode& node, btScalar& entry) const {
+        const btVector3 bounds[2] = {node.volume.Mins(), node.volume.Maxs()};
+        btScalar lambdaMin = 0;
+        entry = 0;
+        const btScalar reach = callback_.collectAll ? length_ : callback_.m_closestHitFraction * length_;
+        return btRayAabb2(from_, inverse_, signs_, bounds, entry, lambdaMin, reach);
     }
 
     bool OnMask(const ColliderRecord& record) const {

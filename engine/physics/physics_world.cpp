@@ -145,6 +145,10 @@ World::World(Runtime& owner) : runtime(owner) {
     // The same inputs must give the same results: no solver randomisation, no warm start
     // from an unordered cache.
     dynamics.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Only active objects' bounds are refreshed each step (static colliders at rest are
+    // refreshed when they move): the broadphase then keeps them in its tree of objects at
+    // rest, apart from the moving ones that pair finding and rays walk.
+    dynamics.setForceUpdateAllAabbs(false);
 }
 
 btRigidBody* World::NewBody(const btRigidBody::btRigidBodyConstructionInfo& info) {
@@ -429,6 +433,7 @@ void World::InsertColliderObject(ColliderRecord& record) {
         record.inTriggerWorld = true;
     } else {
         record.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        record.object->setActivationState(ISLAND_SLEEPING);  // as Bullet does for static bodies
         dynamics.addCollisionObject(record.object.get(), kStaticGroup, kAllGroups ^ kStaticGroup);
         record.inMainWorld = true;
     }
