@@ -34,22 +34,30 @@ using engine::Vector3;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kHead = 1.5f;
 // What can block a policeman's sight: everything but characters' bodies.
-constexpr int kSightLayers = engine::kDefaultRaycastLayers & ~engine::LayerBit(engine::kCharactersLayer);
+constexpr int kSightLayers =
+    engine::kDefaultRaycastLayers & ~engine::LayerBit(engine::kCharactersLayer);
 
 Vector3 BuildingCenter(int i, int j, float height) {
-    return {-200.0f + 40.0f * static_cast<float>(i) + 20.0f, height * 0.5f, -200.0f + 40.0f * static_cast<float>(j) + 20.0f};
+    return {-200.0f + 40.0f * static_cast<float>(i) + 20.0f, height * 0.5f,
+            -200.0f + 40.0f * static_cast<float>(j) + 20.0f};
 }
-float BuildingHeight(int i, int j) { return 8.0f + static_cast<float>((i * 7 + j * 3) % 5) * 4.0f; }
+float BuildingHeight(int i, int j) {
+    return 8.0f + static_cast<float>((i * 7 + j * 3) % 5) * 4.0f;
+}
 
 // The target runs round the square street ring at x, z = +-80 at 6 m/s.
 Vector3 TargetAt(float t) {
     const float s = std::fmod(t * 6.0f, 640.0f);
     const float side = std::fmod(s, 160.0f) - 80.0f;
     switch (static_cast<int>(s / 160.0f)) {
-        case 0: return {side, 0.0f, -80.0f};
-        case 1: return {80.0f, 0.0f, side};
-        case 2: return {-side, 0.0f, 80.0f};
-        default: return {-80.0f, 0.0f, -side};
+        case 0:
+            return {side, 0.0f, -80.0f};
+        case 1:
+            return {80.0f, 0.0f, side};
+        case 2:
+            return {-side, 0.0f, 80.0f};
+        default:
+            return {-80.0f, 0.0f, -side};
     }
 }
 
@@ -61,14 +69,17 @@ struct Streets {
     }
     Vector3 Start() {
         const float along = -195.0f + Next() * 390.0f;
-        const float street = -200.0f + 40.0f * static_cast<float>(1 + static_cast<int>(Next() * 9.0f)) + (Next() - 0.5f) * 6.0f;
+        const float street = -200.0f +
+                             40.0f * static_cast<float>(1 + static_cast<int>(Next() * 9.0f)) +
+                             (Next() - 0.5f) * 6.0f;
         if (Next() < 0.5f) return {street, 0.0f, along};
         return {along, 0.0f, street};
     }
 };
 
 struct Result {
-    double median = 0, raysMedian = 0, p99 = 0, mean = 0, hitFraction = 0, meanDistance = 0, allocationsPerFrame = 0;
+    double median = 0, raysMedian = 0, p99 = 0, mean = 0, hitFraction = 0, meanDistance = 0,
+           allocationsPerFrame = 0;
 };
 
 class ChaseWorld {
@@ -131,7 +142,8 @@ public:
                 // From just outside its own capsule to the target's head: blocked unless the
                 // first thing met is the target.
                 if (frame >= warm) ++rays;
-                if (physics.Raycast(head + direction * 0.45f, direction, hit, length - 0.45f + 0.5f, kSightLayers) &&
+                if (physics.Raycast(head + direction * 0.45f, direction, hit, length - 0.45f + 0.5f,
+                                    kSightLayers) &&
                     hit.gameObject.get() != target_ && frame >= warm) {
                     ++blocked;
                 }
@@ -139,7 +151,8 @@ public:
             const auto end = std::chrono::steady_clock::now();
             if (frame >= warm) {
                 times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-                rayTimes.push_back(std::chrono::duration<double, std::milli>(end - raysStart).count());
+                rayTimes.push_back(
+                    std::chrono::duration<double, std::milli>(end - raysStart).count());
             }
         }
         Result result;
@@ -152,11 +165,14 @@ public:
         result.median = times[times.size() / 2];
         std::sort(rayTimes.begin(), rayTimes.end());
         result.raysMedian = rayTimes[rayTimes.size() / 2];
-        result.p99 = times[std::min(times.size() - 1, static_cast<size_t>(static_cast<double>(times.size()) * 0.99))];
-        result.hitFraction = static_cast<double>(blocked) / static_cast<double>(std::max(1LL, rays));
+        result.p99 = times[std::min(times.size() - 1,
+                                    static_cast<size_t>(static_cast<double>(times.size()) * 0.99))];
+        result.hitFraction =
+            static_cast<double>(blocked) / static_cast<double>(std::max(1LL, rays));
         const Vector3 target = target_->transform().position();
         double distance = 0;
-        for (engine::NavMeshAgent* agent : agents_) distance += glm::length(agent->transform().position() - target);
+        for (engine::NavMeshAgent* agent : agents_)
+            distance += glm::length(agent->transform().position() - target);
         result.meanDistance = distance / static_cast<double>(std::max<size_t>(1, agents_.size()));
         return result;
     }
@@ -182,9 +198,11 @@ private:
 
 void Print(int n, int frames, const Result& r) {
     std::printf(
-        "chase side=backstreets n=%d frames=%d median_ms=%.4f p99_ms=%.4f mean_ms=%.4f ray_hit_fraction=%.3f "
+        "chase side=backstreets n=%d frames=%d median_ms=%.4f p99_ms=%.4f mean_ms=%.4f "
+        "ray_hit_fraction=%.3f "
         "mean_distance_to_target=%.1f allocations_per_frame=%.2f rays_median_ms=%.4f\n",
-        n, frames, r.median, r.p99, r.mean, r.hitFraction, r.meanDistance, r.allocationsPerFrame, r.raysMedian);
+        n, frames, r.median, r.p99, r.mean, r.hitFraction, r.meanDistance, r.allocationsPerFrame,
+        r.raysMedian);
     std::fflush(stdout);
 }
 

@@ -21,7 +21,9 @@ namespace {
 
 std::atomic<long long> allocationCount{0};
 
-void Count() { allocationCount.fetch_add(1, std::memory_order_relaxed); }
+void Count() {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -56,7 +58,9 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     *out = p;
     return 0;
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+    __libc_free(p);
+}
 }
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -75,16 +79,30 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
     if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete(void* p) noexcept {
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept {
+    __libc_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    __libc_free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    __libc_free(p);
+}
 
 namespace bench {
 
-long long AllocationCount() { return allocationCount.load(std::memory_order_relaxed); }
+long long AllocationCount() {
+    return allocationCount.load(std::memory_order_relaxed);
+}
 
 int RunBenchmarks(int argc, char** argv, void (*headlineFigures)()) {
     benchmark::Initialize(&argc, argv);

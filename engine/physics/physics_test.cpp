@@ -10,6 +10,9 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/testing/runtime_fixture.h"
@@ -363,6 +366,79 @@ TEST_F(PhysicsTest, RayHitOnACompoundNamesTheChildColliderAndItsBody) {
     EXPECT_EQ(hit.collider.get(), cab.GetComponent<BoxCollider>());
     EXPECT_EQ(cab.GetComponent<BoxCollider>()->attachedRigidbody(), &body);
     EXPECT_EQ(physics.RaycastAll({0, 0, 10}, {0, 0, -1}).size(), 2u);
+}
+
+// Rays meet boxes, spheres and capsules by exact tests of their own and skip objects on no
+// layer of the mask before testing them; the first collider hit must stay the one Bullet's
+// own ray test finds on the same world, at the same distance (up to Bullet's rounding of box
+// corners), with a normal facing the ray.
+TEST_F(PhysicsTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto around = [&](float spread) { return Vector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * spread; };
+    for (int i = 0; i < 60; ++i) {
+        GameObject& object = Object("Shape" + std::to_string(i));
+        object.transform().SetPosition(around(20.0f));
+        object.transform().SetRotation(Quaternion(glm::radians(Vector3(next(), next(), next()) * 360.0f)));
+        if (i % 5 == 0) object.layer = kCharactersLayer;
+        if (i % 3 == 0) object.AddComponent<Rigidbody>().isKinematic = true;
+        switch (i % 4) {
+            case 0: object.AddComponent<BoxCollider>().size = Vector3(0.5f) + Vector3(next(), next(), next()) * 3.0f; break;
+            case 1: object.AddComponent<SphereCollider>().radius = 0.3f + next(); break;
+            default: {
+                auto& capsule = object.AddComponent<CapsuleCollider>();
+                capsule.radius = 0.2f + next() * 0.6f;
+                capsule.height = next() * 4.0f;
+                capsule.direction = i % 3;
+                if (i % 8 == 3) capsule.center = {0.0f, 0.95f, 0.0f};  // a compound body's child
+                break;
+            }
+        }
+    }
+    StepFrames(1);
+
+    // The reference: Bullet's exact ray test, the layer checked per hit, no hit at the start.
+    struct Reference : btCollisionWorld::RayResultCallback {
+        const physics_internal::World& world;
+        int mask;
+        physics_internal::ColliderRecord* found = nullptr;
+        Reference(const physics_internal::World& w, int m) : world(w), mask(m) {
+            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool) override {
+            const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+            auto* record = world.ColliderOf(result.m_collisionObject, child);
+            if (!record || !(mask & LayerBit(record->collider->gameObject().layer)) || result.m_hitFraction <= 0)
+                return m_closestHitFraction;
+            m_closestHitFraction = result.m_hitFraction;
+            found = record;
+            return m_closestHitFraction;
+        }
+    };
+    int hits = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Vector3 origin = around(30.0f), direction = Normalized(around(16.0f) - origin);
+        const int mask = i % 2 ? kDefaultRaycastLayers : kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
+        Reference reference(physics.world(), mask);
+        physics.world().dynamics.rayTest(physics_internal::ToBt(origin),
+                                         physics_internal::ToBt(origin + direction * 40.0f), reference);
+        RaycastHit hit;
+        const bool found = physics.Raycast(origin, direction, hit, 40.0f, mask);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(found, reference.found != nullptr);
+        if (!found) continue;
+        ++hits;
+        EXPECT_EQ(hit.collider.get(), reference.found->collider);
+        // Bullet rounds a box's edges and corners by its margin (at most 4 cm); the exact test
+        // meets the box's own corners, up to 3 cm sooner.
+        EXPECT_NEAR(hit.distance, reference.m_closestHitFraction * 40.0f, 0.03f);
+        EXPECT_LT(glm::dot(hit.normal, direction), 0.0f);
+        EXPECT_NEAR(glm::length(hit.normal), 1.0f, 1e-4f);
+    }
+    EXPECT_GT(hits, 100);  // the rays do meet things
 }
 
 TEST_F(PhysicsTest, SphereCastStopsTheSphereItsRadiusShortOfWhatItMeets) {
