@@ -3,6 +3,7 @@
 // cast one sight ray each per frame from the head to the target's head. One physics step per
 // 1/60 s frame. The same work as the peer engine's project in ../shared/peers/godot, so the
 // two can run side by side (its run.sh calls `bench_chase N WARM FRAMES`).
+// Build: the release preset; the program is build/release/bench/police/bench_chase.
 //
 //   bench_chase N WARM FRAMES   one run; prints
 //     chase side=backstreets n=N frames=F median_ms=X p99_ms=Y mean_ms=Z ray_hit_fraction=H
