@@ -563,6 +563,7 @@ public:
         report["passed"] = passed;
         report["expectations"] = std::move(expectations);
         report["stepErrors"] = std::move(stepErrors);
+        report["botSteps"] = std::move(botSteps_);
         json log = json::array();
         for (const engine::LogLine& line : runtime_.log.Lines()) {
             const char* level = line.level == engine::LogLevel::Info      ? "info"
@@ -635,7 +636,22 @@ private:
             case Kind::TapButton: bot_->TapButton(step.name); break;
             default: return false;
         }
-        if (!RunBot(step, error)) return false;
+        const int64_t startFrame = framesRun_;
+        const int plansBefore = bot_->plans();
+        const bool done = RunBot(step, error);
+        // How the bot got on, for whoever tunes a scenario: game seconds, paths planned, and
+        // how well it kept to its route or its distance band.
+        json played = {{"path", step.path},
+                       {"seconds", static_cast<double>(framesRun_ - startFrame) * scenario_.dt},
+                       {"plans", bot_->plans() - plansBefore}};
+        if (step.kind == Kind::DriveTo && step.drive.stayWithin > 0.0f)
+            played["longestOffRouteSeconds"] = bot_->longestOffRouteSeconds();
+        if (step.kind == Kind::Follow) {
+            played["inBandSeconds"] = bot_->followInBandSeconds();
+            played["longestOutOfBandSeconds"] = bot_->followLongestOutSeconds();
+        }
+        botSteps_.push_back(std::move(played));
+        if (!done) return false;
         // A tap is down in one frame and up, pressing the button, in the next.
         if (step.kind == Kind::TapButton) RunFrames(2);
         return true;
@@ -873,6 +889,7 @@ private:
     int nextFinger_ = 1;
     engine::ScriptedInput* script_ = nullptr;
     std::unique_ptr<Bot> bot_;
+    json botSteps_ = json::array();
     bool stopped_ = false;  // the window closed: the remaining steps are not run
 };
 

@@ -193,6 +193,9 @@ TEST_F(ScenarioTest, BotStepsFailWithWhatStoodInTheWay) {
     EXPECT_EQ(errors[0]["error"], "the player is not on foot (get out first)");
     EXPECT_EQ(errors[1]["error"], "the player is not driving (get in first)");
     EXPECT_EQ(errors[2]["error"], "not done after 0.5 s: no button 'Nowhere' is shown");
+    ASSERT_EQ(report["botSteps"].size(), 3u);
+    EXPECT_EQ(report["botSteps"][2]["path"], "/steps/2");
+    EXPECT_NEAR(report["botSteps"][2]["seconds"].get<double>(), 0.5, 1e-3);
     EXPECT_FALSE(report["passed"].get<bool>());
     EXPECT_EQ(report["frames"], 30 + 1);  // the failed steps ran no frame but the tap's wait
 }
