@@ -38,7 +38,8 @@ bool Project(const MapView& view, const Vector3& world, Vector2& at) {
     const glm::vec4 clip = view.viewProjection * glm::vec4(world, 1.0f);
     if (clip.w <= 1e-5f) return false;
     const float nx = clip.x / clip.w, ny = clip.y / clip.w;
-    at = {view.rect.x + (nx * 0.5f + 0.5f) * view.rect.width, view.rect.y + (ny * 0.5f + 0.5f) * view.rect.height};
+    at = {view.rect.x + (nx * 0.5f + 0.5f) * view.rect.width,
+          view.rect.y + (ny * 0.5f + 0.5f) * view.rect.height};
     return true;
 }
 
@@ -49,8 +50,8 @@ void PaintMarker(UiCanvas& canvas, const MapView& view, const MapMarker& marker,
     float radius = marker.size * scale;
     const float inset = radius + 2.0f * scale;
     const ScreenRect& r = view.rect;
-    const bool inside = at.x >= r.x + inset && at.x <= r.x + r.width - inset && at.y >= r.y + inset &&
-                        at.y <= r.y + r.height - inset;
+    const bool inside = at.x >= r.x + inset && at.x <= r.x + r.width - inset &&
+                        at.y >= r.y + inset && at.y <= r.y + r.height - inset;
     if (!inside) {
         if (!marker.keepInView) {
             if (at.x < r.x || at.x > r.x + r.width || at.y < r.y || at.y > r.y + r.height) return;
@@ -105,7 +106,8 @@ std::function<void(UiCanvas&)> MapMarkerPainter(Runtime& runtime) {
                 const Transform& t = camera->transform();
                 const Vector3 eye = t.position();
                 const glm::mat4 projection = glm::perspectiveLH_NO(
-                    glm::radians(camera->fieldOfView), rect.width / rect.height, camera->nearClipPlane,
+                    glm::radians(camera->fieldOfView), rect.width / rect.height,
+                    camera->nearClipPlane,
                     std::max(camera->farClipPlane, camera->nearClipPlane * 2.0f));
                 views.push_back({rect, projection * glm::lookAtLH(eye, eye + t.forward(), t.up())});
             }
@@ -117,8 +119,9 @@ std::function<void(UiCanvas&)> MapMarkerPainter(Runtime& runtime) {
             }
         }
         if (views.empty() || markers.empty()) return;
-        std::stable_sort(markers.begin(), markers.end(),
-                         [](const MapMarker* a, const MapMarker* b) { return a->order < b->order; });
+        std::stable_sort(
+            markers.begin(), markers.end(),
+            [](const MapMarker* a, const MapMarker* b) { return a->order < b->order; });
         const float scale = canvas.screenHeight() / 720.0f;
         for (const MapView& view : views) {
             for (const MapMarker* marker : markers) PaintMarker(canvas, view, *marker, scale);

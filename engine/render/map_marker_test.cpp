@@ -66,7 +66,9 @@ TEST_F(MapMarkerTest, AnArrowSitsOnItsObjectAndPointsItsWay) {
         float yaw;
         Vector2 pointing;  // on screen
     };
-    const Case cases[] = {{"north", 0.0f, {0, 1}}, {"east", 90.0f, {1, 0}}, {"south-west", 225.0f, {-0.707f, -0.707f}}};
+    const Case cases[] = {{"north", 0.0f, {0, 1}},
+                          {"east", 90.0f, {1, 0}},
+                          {"south-west", 225.0f, {-0.707f, -0.707f}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameObject& player = Marker({0.0f, 0.0f, 0.0f}, c.yaw).gameObject();
@@ -74,7 +76,8 @@ TEST_F(MapMarkerTest, AnArrowSitsOnItsObjectAndPointsItsWay) {
         const ShapeCanvas canvas = Paint();
         ASSERT_EQ(canvas.triangles.size(), 2u);  // its outline, then itself
         const auto& tip = canvas.triangles[1][0];
-        const Vector2 centre = (canvas.triangles[1][0] + canvas.triangles[1][1] + canvas.triangles[1][2]) / 3.0f;
+        const Vector2 centre =
+            (canvas.triangles[1][0] + canvas.triangles[1][1] + canvas.triangles[1][2]) / 3.0f;
         EXPECT_LT(glm::length(centre - mapCentre), 10.0f);
         const Vector2 dir = glm::normalize(tip - mapCentre);
         EXPECT_NEAR(dir.x, c.pointing.x, 0.02f);
@@ -86,13 +89,14 @@ TEST_F(MapMarkerTest, AnArrowSitsOnItsObjectAndPointsItsWay) {
 TEST_F(MapMarkerTest, OffTheMapAKeptMarkerWaitsOnTheEdgeAndOthersAreLeftOut) {
     MapMarker& mission = Marker({0.0f, 0.0f, 400.0f});  // far north
     mission.keepInView = true;
-    Marker({400.0f, 0.0f, 0.0f});                       // far east, not kept
+    Marker({400.0f, 0.0f, 0.0f});  // far east, not kept
     MapMarker& police = Marker({10.0f, 0.0f, 0.0f});
     police.onlyWithTag = "Police";
     ShapeCanvas canvas = Paint();
     ASSERT_EQ(canvas.dots.size(), 2u);  // the mission's dot and outline only
     EXPECT_NEAR(canvas.dots[1].at.x, mapCentre.x, 0.5f);
-    EXPECT_NEAR(canvas.dots[1].at.y, 720.0f - mission.size - 2.0f, 0.5f);  // on the top edge, inside
+    EXPECT_NEAR(canvas.dots[1].at.y, 720.0f - mission.size - 2.0f,
+                0.5f);  // on the top edge, inside
 
     police.gameObject().tag = "Police";
     canvas = Paint();

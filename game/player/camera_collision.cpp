@@ -32,12 +32,14 @@ void CameraCollision::Update() {
     pulled_ = false;
 }
 
-float CameraCollision::ClearDistance(const engine::Vector3& from, const engine::Vector3& direction, float length,
-                                     const engine::GameObject& followed) {
+float CameraCollision::ClearDistance(const engine::Vector3& from, const engine::Vector3& direction,
+                                     float length, const engine::GameObject& followed) {
     auto* physics = runtime().TryGet<engine::Physics>();
     if (!physics) return length;
-    const engine::GameObject& followedRoot = const_cast<engine::GameObject&>(followed).transform().root().gameObject();
-    for (const engine::RaycastHit& hit : physics->SphereCastAll(from, radius, direction, length, layerMask)) {
+    const engine::GameObject& followedRoot =
+        const_cast<engine::GameObject&>(followed).transform().root().gameObject();
+    for (const engine::RaycastHit& hit :
+         physics->SphereCastAll(from, radius, direction, length, layerMask)) {
         if (&hit.gameObject->transform().root().gameObject() == &followedRoot) continue;
         // Cars and characters pass in front of the camera without shoving it about.
         if (hit.collider->attachedRigidbody()) continue;
@@ -58,11 +60,13 @@ void CameraCollision::LateUpdate() {
     if (full < 1e-4f) return;
     const engine::Vector3 direction = offset / full;
 
-    const float clear = std::max(std::min(minDistance, full), ClearDistance(focus, direction, full, *followed));
+    const float clear =
+        std::max(std::min(minDistance, full), ClearDistance(focus, direction, full, *followed));
     if (distance_ < 0.0f || clear <= distance_) {
         distance_ = clear;  // in front of the obstacle at once
     } else {
-        distance_ = std::min(clear, engine::Lerp(distance_, clear, engine::Clamp01(returnRate * time().deltaTime)));
+        distance_ = std::min(
+            clear, engine::Lerp(distance_, clear, engine::Clamp01(returnRate * time().deltaTime)));
         if (clear - distance_ < 1e-3f) distance_ = clear;
     }
     if (distance_ >= full - 1e-4f) {

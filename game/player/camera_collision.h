@@ -16,10 +16,10 @@ class CameraCollision : public engine::Behaviour {
 public:
     // The followed object; unset, the target of a VehicleFollowCamera on this object.
     engine::Ref<engine::GameObject> target;
-    float lookHeight = 1.4f;    // [Units: m] the point kept in view, above the target's origin
-    float radius = 0.3f;        // [Units: m] of the swept sphere: how far the lens stays from walls
-    float minDistance = 0.4f;   // [Units: m] closest the camera comes to that point
-    float returnRate = 3.0f;    // [Units: 1/s] easing back out once the way is clear
+    float lookHeight = 1.4f;   // [Units: m] the point kept in view, above the target's origin
+    float radius = 0.3f;       // [Units: m] of the swept sphere: how far the lens stays from walls
+    float minDistance = 0.4f;  // [Units: m] closest the camera comes to that point
+    float returnRate = 3.0f;   // [Units: 1/s] easing back out once the way is clear
     int layerMask = engine::kDefaultRaycastLayers;
 
     void Update();
@@ -38,8 +38,8 @@ private:
 
     float distance_ = -1.0f;
     bool pulled_ = false;
-    engine::Vector3 rigLocal_{0.0f};    // where the rig put the camera (local)
-    engine::Vector3 pulledLocal_{0.0f}; // where this component moved it (local)
+    engine::Vector3 rigLocal_{0.0f};     // where the rig put the camera (local)
+    engine::Vector3 pulledLocal_{0.0f};  // where this component moved it (local)
 };
 
 }  // namespace game
