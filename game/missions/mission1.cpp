@@ -39,14 +39,11 @@ DistanceBand ClassifyDistance(float actualDistance) {
 
 void Mission1::Describe(engine::TypeInfo<Mission1>& t) {
     t.Name("Mission1");
-    t.Field("mission1", &Mission1::mission1);
-    t.Field("gameOverReason", &Mission1::gameOverReason);
     t.Field("distanceSlider", &Mission1::distanceSlider);
     t.Field("slider", &Mission1::slider);
     t.Field("yellowVan", &Mission1::yellowVan);
     t.Field("gameOverPanel", &Mission1::gameOverPanel);
     t.Field("gamePanel", &Mission1::gamePanel);
-    t.Field("missionCompletePanel", &Mission1::missionCompletePanel);
     t.Field("missionFinishPanel", &Mission1::missionFinishPanel);
     t.Field("waypoint1", &Mission1::waypoint1);
     t.Field("waypoint2", &Mission1::waypoint2);
@@ -63,7 +60,6 @@ void Mission1::Describe(engine::TypeInfo<Mission1>& t) {
     t.Field("missionCompleteHeader", &Mission1::missionCompleteHeader);
     t.Field("missionCompleteText", &Mission1::missionCompleteText);
     t.Field("gameOverText1", &Mission1::gameOverText1);
-    t.Field("gameOverText2", &Mission1::gameOverText2);
     t.Field("soldier1", &Mission1::soldier1);
     t.Field("soldier2", &Mission1::soldier2);
     t.Field("soldier3", &Mission1::soldier3);

@@ -37,9 +37,7 @@ public:
     static constexpr float kNoRecordBest = 10000.0f;
     static constexpr float kFadeRate = 0.2f;  // [Units: alpha/s] the result panels' fade-in
 
-    engine::Ref<engine::GameObject> player;    // tagged "Player": the character or the driven car
-    engine::Ref<engine::Text> mission1;        // declared for the scene; unused
-    engine::Ref<engine::Text> gameOverReason;  // declared for the scene; unused
+    engine::Ref<engine::GameObject> player;  // tagged "Player": the character or the driven car
     engine::Ref<engine::Slider> distanceSlider;
     engine::Ref<engine::Image> slider;  // the slider's fill, green or red by the band
     engine::Ref<engine::GameObject> yellowVan;
@@ -50,9 +48,8 @@ public:
     bool gameOver = false;        // the band was broken; shown at the next frame step
     engine::Ref<engine::GameObject> gameOverPanel;  // shown when the player dies
     engine::Ref<engine::GameObject> gamePanel;
-    engine::Ref<engine::GameObject> missionCompletePanel;  // declared for the scene; unused
-    engine::Ref<engine::GameObject> missionFinishPanel;    // completion and a broken band
-    float timer = 0.0f;                                    // [Units: s of game time]
+    engine::Ref<engine::GameObject> missionFinishPanel;  // completion and a broken band
+    float timer = 0.0f;                                  // [Units: s of game time]
     engine::Ref<engine::GameObject> waypoint1;
     engine::Ref<engine::GameObject> waypoint2;
     engine::Ref<engine::GameObject> waypoint3;
@@ -61,7 +58,6 @@ public:
     engine::Ref<engine::GameObject> playerControlsPanel;
     engine::Ref<engine::GameObject> VehicleControlsPanel;
     bool missionStarted = false;
-    bool missionFailed = false;  // declared; unused
     engine::Ref<engine::Text> missionHeader;
     engine::Ref<engine::Text> missionText;
     engine::Ref<engine::Text> time;  // the running clock
@@ -71,7 +67,6 @@ public:
     engine::Ref<engine::Text> missionCompleteHeader;
     engine::Ref<engine::Text> missionCompleteText;
     engine::Ref<engine::Text> gameOverText1;
-    engine::Ref<engine::Text> gameOverText2;  // declared for the scene; unused
     engine::Ref<engine::GameObject> soldier1;
     engine::Ref<engine::GameObject> soldier2;
     engine::Ref<engine::GameObject> soldier3;

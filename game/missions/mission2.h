@@ -33,8 +33,7 @@ public:
     engine::Ref<engine::GameObject> playerControlsPanel;
     engine::Ref<engine::GameObject> VehicleControlsPanel;
     bool missionStarted = false;
-    bool missionFailed = false;  // declared; unused
-    float timer = 0.0f;          // [Units: s of game time] time survived
+    float timer = 0.0f;  // [Units: s of game time] time survived
     engine::Ref<engine::Text> missionHeader;
     engine::Ref<engine::Text> missionText;
     engine::Ref<engine::Text> time;  // the running clock
