@@ -7,7 +7,7 @@
 //
 //   bench_chase N WARM FRAMES   one run; prints
 //     chase side=backstreets n=N frames=F median_ms=X p99_ms=Y mean_ms=Z ray_hit_fraction=H
-//       mean_distance_to_target=D allocations_per_frame=A rays_median_ms=R
+//       mean_distance_to_target=D allocations_per_frame=A ray_ms_p50=R
 //   bench_chase                 100 and 1000 agents, three runs each; also prints
 //     figure chase_N_frame MILLISECONDS ms   (median of the runs' medians)
 
@@ -201,7 +201,7 @@ void Print(int n, int frames, const Result& r) {
     std::printf(
         "chase side=backstreets n=%d frames=%d median_ms=%.4f p99_ms=%.4f mean_ms=%.4f "
         "ray_hit_fraction=%.3f "
-        "mean_distance_to_target=%.1f allocations_per_frame=%.2f rays_median_ms=%.4f\n",
+        "mean_distance_to_target=%.1f allocations_per_frame=%.2f ray_ms_p50=%.4f\n",
         n, frames, r.median, r.p99, r.mean, r.hitFraction, r.meanDistance, r.allocationsPerFrame,
         r.raysMedian);
     std::fflush(stdout);

@@ -390,10 +390,19 @@ void Navigation::Impl::Step(float dt) {
 
     // Outputs: root motion, then the transforms.
     const dtQueryFilter* filter = crowd->getFilter(0);
+    ++stepCount;
     for (AgentRecord& record : records) {
         if (!record.agent || record.crowdIndex < 0) continue;
         NavMeshAgent& agent = *record.agent;
         dtCrowdAgent* ag = crowd->getEditableAgent(record.crowdIndex);
+        // A shortcut to the corner after next when it is in plain view, as the crowd would
+        // look for on every step; the next step steers by it.
+        if ((record.crowdIndex + stepCount) % kShortcutPeriod == 0 && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+            ag->ncorners > 0 && ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+            ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY) {
+            const float* target = &ag->cornerVerts[std::min(1, ag->ncorners - 1) * 3];
+            ag->corridor.optimizePathVisibility(target, ag->params.pathOptimizationRange, query, filter);
+        }
         if (record.hasOverride) {
             // The set velocity moves the agent over the mesh from where it was; walls stop it.
             const Vector3 wanted = record.before + record.overrideVelocity * dt;

@@ -11,9 +11,12 @@
 
 namespace engine {
 
-inline constexpr unsigned char kCrowdUpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
-                                                   DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                                                   DT_CROWD_SEPARATION;
+// Shortcuts along the path (Detour's visibility optimisation) are looked for by the
+// navigation step itself, for each agent every kShortcutPeriod steps in turn, rather than by
+// the crowd for every agent on every step.
+inline constexpr unsigned char kCrowdUpdateFlags =
+    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+inline constexpr int kShortcutPeriod = 4;
 
 // The static geometry of the active scene when no other source is set: its static colliders.
 NavGeometry DefaultSceneGeometry(Runtime& runtime);
@@ -81,6 +84,7 @@ struct Navigation::Impl {
     NavGeometrySource source;
     NavProgressCallback progress;
     bool loadPending = false;
+    int stepCount = 0;  // of the crowd, to take turns at looking for shortcuts
     mutable std::vector<float> straightBuffer;
 };
 

@@ -100,15 +100,16 @@ public:
 
 private:
     void Walk(const btDbvtNode* root) {
-        if (!root) return;
-        std::vector<const btDbvtNode*>& stack = world_.rayStack;
+        btScalar rootEntry = 0;
+        if (!root || !Enters(*root, rootEntry)) return;
+        std::vector<physics_internal::World::RayNode>& stack = world_.rayStack;
         stack.clear();
-        stack.push_back(root);
+        stack.push_back({root, rootEntry});
         while (!stack.empty()) {
-            const btDbvtNode* node = stack.back();
+            const auto [node, entry] = stack.back();
             stack.pop_back();
-            btScalar entry = 0;
-            if (!Enters(*node, entry)) continue;  // the reach may have shrunk since it was pushed
+            // The reach may have shrunk since the node was pushed.
+            if (!callback_.collectAll && entry >= callback_.m_closestHitFraction * length_) continue;
             if (!node->isinternal()) {
                 Test(*static_cast<btBroadphaseProxy*>(node->data));
                 continue;
@@ -118,13 +119,17 @@ private:
             const bool in0 = Enters(*node->childs[0], entry0);
             const bool in1 = Enters(*node->childs[1], entry1);
             if (in0 && in1) {
-                const bool firstNearer = entry0 <= entry1;
-                stack.push_back(node->childs[firstNearer ? 1 : 0]);
-                stack.push_back(node->childs[firstNearer ? 0 : 1]);
+                if (entry0 <= entry1) {
+                    stack.push_back({node->childs[1], entry1});
+                    stack.push_back({node->childs[0], entry0});
+                } else {
+                    stack.push_back({node->childs[0], entry0});
+                    stack.push_back({node->childs[1], entry1});
+                }
             } else if (in0) {
-                stack.push_back(node->childs[0]);
+                stack.push_back({node->childs[0], entry0});
             } else if (in1) {
-                stack.push_back(node->childs[1]);
+                stack.push_back({node->childs[1], entry1});
             }
         }
     }
@@ -132,10 +137,9 @@ private:
     // Whether the ray, as far as it still reaches, enters the node's box; `entry` is where.
     bool Enters(const btDbvtNode& node, btScalar& entry) const {
         const btVector3 bounds[2] = {node.volume.Mins(), node.volume.Maxs()};
-        btScalar lambdaMin = 0;
         entry = 0;
         const btScalar reach = callback_.collectAll ? length_ : callback_.m_closestHitFraction * length_;
-        return btRayAabb2(from_, inverse_, signs_, bounds, entry, lambdaMin, reach);
+        return btRayAabb2(from_, inverse_, signs_, bounds, entry, 0, reach);
     }
 
     bool OnMask(const ColliderRecord& record) const {

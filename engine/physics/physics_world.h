@@ -188,7 +188,12 @@ struct World {
     std::vector<ColliderRecord*> touchingScratch;
     std::vector<OverlapPair> exitsScratch, entersScratch, staysScratch;
     std::vector<ContactPair> newContactsScratch;
-    std::vector<const btDbvtNode*> rayStack;  // of the broadphase trees, for ray casts
+    // Nodes of the broadphase trees a ray cast still has to walk, with where the ray enters them.
+    struct RayNode {
+        const btDbvtNode* node;
+        btScalar entry;
+    };
+    std::vector<RayNode> rayStack;
 
     // Component registration.
     void AddCollider(Collider& collider);
