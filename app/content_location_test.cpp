@@ -1,5 +1,7 @@
 #include "app/content_location.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,8 +14,13 @@
 namespace app {
 namespace {
 
+// Runs the game with saved progress of its own (never the player's, never another test's).
 int RunGame(std::vector<const char*> args, std::string& out, std::string& err) {
+    const std::string dataDir =
+        (std::filesystem::temp_directory_path() / ("backstreets-content-test-" + std::to_string(::getpid()))).string();
     args.insert(args.begin(), "backstreets");
+    args.push_back("--data-dir");
+    args.push_back(dataDir.c_str());
     std::ostringstream o, e;
     const int exit = AppMain(static_cast<int>(args.size()), args.data(), o, e);
     out = o.str();

@@ -57,7 +57,9 @@ TEST(Window, ScreenshotOfSceneZeroIsNotBlank) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string sanitizer = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_leaks=0' ";
     const std::string command = sanitizer + "SDL_VIDEODRIVER=offscreen " + BACKSTREETS_BINARY +
-                                " --screenshot " + png.string() + " --screenshot-at 0.5 --dt 0.0166667";
+                                " --screenshot " + png.string() + " --screenshot-at 0.5 --dt 0.0166667" +
+                                // Saved progress of its own: never the player's, never another test's.
+                                " --data-dir " + (std::filesystem::path(BACKSTREETS_TEST_OUTPUT) / "window-data").string();
     const int exit = RunCommand(command);
     if (exit == kExitNoWindow) GTEST_SKIP() << "no OpenGL 3.3 context can be created here";
     ASSERT_EQ(exit, 0) << command;

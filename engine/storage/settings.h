@@ -54,7 +54,9 @@ public:
     // The file in use or last tried; empty while in memory only.
     const std::filesystem::path& path() const { return path_; }
 
-    // A key holds one type: reading it as the other type reads as absent (the default).
+    // A key holds one type, the one last written. Reading it as the other type converts it (an
+    // int from the whole part of a float) and warns once per key, so a hand-edited store never
+    // loses a value.
     int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
     void SetInt(std::string_view key, int32_t value);
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
