@@ -29,6 +29,29 @@ std::string PlainReason(const std::string& what) {
 
 struct TooDeep {};
 
+// Where `literal` stands as a number in `text`: outside strings and comments, which may
+// hold the same characters. The end of the text when it is not found.
+size_t FindNumber(std::string_view text, std::string_view literal) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + 2;
+        } else if (text.compare(i, literal.size(), literal) == 0) {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
 }  // namespace
 
 bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& error,
@@ -56,7 +79,7 @@ bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& er
         if (const size_t open = reason.find('\''), close = reason.rfind('\'');
             open != std::string::npos && close > open) {
             const std::string literal = reason.substr(open + 1, close - open - 1);
-            offset = std::min(text.find(literal), text.size());
+            offset = FindNumber(text, literal);
             reason = "number out of range: " + literal;
         }
         error.where = LineAndColumn(text, offset);
