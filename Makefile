@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup build-release build-debug build-asan build-tsan bench fuzz clean
+.PHONY: run test setup format format-check build-release build-debug build-asan build-tsan bench fuzz clean
 
 setup:
 	./scripts/setup
@@ -27,10 +27,19 @@ build-tsan: setup
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 
+# Our C++ sources follow .clang-format (Debian's clang-format); `make test` checks them.
+SOURCES = git ls-files '*.cpp' '*.h'
+
+format: setup
+	$(SOURCES) | xargs clang-format -i
+
+format-check: setup
+	@$(SOURCES) | xargs clang-format --dry-run --Werror || { echo "format-check: run 'make format'"; exit 1; }
+
 run: build-release
 	./build/release/app/backstreets $(ARGS)
 
-test: build-debug
+test: format-check build-debug
 	ctest --preset debug
 	$(MAKE) build-asan
 	ctest --preset asan

@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/bake.h"
 #include "app/command_line.h"
 #include "app/content_location.h"
-#include "app/session.h"
 #include "app/scenario_run.h"
-#include "app/bake.h"
+#include "app/session.h"
 #ifdef BACKSTREETS_HAS_WINDOW
 #include "app/window_run.h"
 #endif
@@ -42,7 +42,8 @@ bool DisplayAvailable() {
 int RunHeadless(const AppOptions& options, std::ostream& out, std::ostream& err) {
     Session session(options, err);
     if (!session.ok()) return kExitFailure;
-    const int64_t frames = session.replayFramesLeft().value_or(options.frames.value_or(kDefaultHeadlessFrames));
+    const int64_t frames =
+        session.replayFramesLeft().value_or(options.frames.value_or(kDefaultHeadlessFrames));
     const float dt = static_cast<float>(options.dt.value_or(kDefaultHeadlessDt));
     for (int64_t i = 0; i < frames; ++i) {
         session.Step(dt);
@@ -78,9 +79,11 @@ int RunDemo(const AppOptions& options, std::ostream& out, std::ostream& err) {
         out << reportText.str();
         return exit;
     }
-    out << "Demo (" << demo.script << "): the title, the city, a walk for money, a drive, out and into the water.\n";
+    out << "Demo (" << demo.script
+        << "): the title, the city, a walk for money, a drive, out and into the water.\n";
     for (const auto& check : report.value("expectations", nlohmann::json::array())) {
-        out << fmt::format("{:7.2f} s  {}  {}", check.value("time", 0.0), check.value("passed", false) ? "ok  " : "FAIL",
+        out << fmt::format("{:7.2f} s  {}  {}", check.value("time", 0.0),
+                           check.value("passed", false) ? "ok  " : "FAIL",
                            check.value("expect", nlohmann::json::object()).dump());
         if (check.contains("actual")) out << "  (" << check["actual"].dump() << ")";
         out << "\n";
@@ -105,8 +108,9 @@ int RunDemo(const AppOptions& options, std::ostream& out, std::ostream& err) {
         repeats = 1;
     }
     flush();
-    out << fmt::format("Demo {}: scene {}, {:.1f} s of game time.\n", exit == 0 ? "finished" : "FAILED",
-                       report.value("scene", ""), report.value("time", 0.0));
+    out << fmt::format("Demo {}: scene {}, {:.1f} s of game time.\n",
+                       exit == 0 ? "finished" : "FAILED", report.value("scene", ""),
+                       report.value("time", 0.0));
     return exit;
 }
 
@@ -122,7 +126,8 @@ int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         if (DisplayAvailable()) {
             if (auto exit = RunAutoplay(options, out, err)) return *exit;
         } else {
-            out << "No display (DISPLAY and WAYLAND_DISPLAY are unset): playing the scenario headless.\n";
+            out << "No display (DISPLAY and WAYLAND_DISPLAY are unset): playing the scenario "
+                   "headless.\n";
         }
 #else
         out << "This build has no window: playing the scenario headless.\n";
@@ -148,7 +153,8 @@ int AppMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 #endif
     }
     if (!options.screenshot.empty()) {
-        err << "backstreets: --screenshot needs a window (run without --headless; with no display, set "
+        err << "backstreets: --screenshot needs a window (run without --headless; with no display, "
+               "set "
                "SDL_VIDEODRIVER=offscreen)\n";
         return kExitBadCommandLine;
     }

@@ -464,8 +464,8 @@ Bot::Status Bot::TickWalk(float /*dt*/) {
 
 // ---- driving ------------------------------------------------------------------------------
 
-void Bot::DriveControls(engine::GameObject& car, const Vector3& aim, float targetSpeed, float sharpTurn,
-                        float dt) {
+void Bot::DriveControls(engine::GameObject& car, const Vector3& aim, float targetSpeed,
+                        float sharpTurn, float dt) {
     auto* body = car.GetComponent<engine::Rigidbody>();
     const engine::Transform& t = car.transform();
     const float speed = body ? glm::dot(body->velocity(), t.forward()) : 0.0f;
@@ -559,7 +559,8 @@ Bot::Status Bot::TickDrive(float dt) {
     }
     const float cruise = drive_.speed / 3.6f;
     const float sharpTurn = drive_.cornerSpeed / 3.6f;
-    DriveControls(*car, aim, CornerSpeed(at, cruise, last && drive_.stop, sharpTurn, drive_.braking),
+    DriveControls(*car, aim,
+                  CornerSpeed(at, cruise, last && drive_.stop, sharpTurn, drive_.braking),
                   sharpTurn, dt);
     return Status::Running;
 }
@@ -631,7 +632,8 @@ Bot::Status Bot::TickFollow(float dt) {
     float wanted = targetSpeed_ + 0.4f * (distance - middle);
     if (distance < follow_.nearest) wanted = std::min(wanted, targetSpeed_ * 0.7f);
     wanted = std::clamp(wanted, 0.0f, follow_.speed / 3.6f);
-    wanted = std::min(wanted, CornerSpeed(at, follow_.speed / 3.6f, false, kSharpTurnSpeed, kBraking));
+    wanted =
+        std::min(wanted, CornerSpeed(at, follow_.speed / 3.6f, false, kSharpTurnSpeed, kBraking));
     DriveControls(*car, aim, wanted, kSharpTurnSpeed, dt);
     return Status::Running;
 }

@@ -42,8 +42,8 @@ struct BotDriveOptions {
     float offRouteSeconds = 2.0f;  // [Units: s] ... for longer than this at a time
     // How hard it drives through turns: a street race is driven faster through its corners
     // and brakes later than a drive across town.
-    float cornerSpeed = 19.8f;     // [Units: km/h] through a right-angle corner
-    float braking = 4.0f;          // [Units: m/s^2] [Limit: > 0] the deceleration planned for
+    float cornerSpeed = 19.8f;  // [Units: km/h] through a right-angle corner
+    float braking = 4.0f;       // [Units: m/s^2] [Limit: > 0] the deceleration planned for
     // The vehicle the player sits in, by name; empty: the object tagged "Player" (a car
     // entered with GET IN). A level that seats the player in a van of its own names the van.
     std::string vehicle;
@@ -118,8 +118,8 @@ private:
     engine::Vector3 RoutePoint(const engine::Vector3& position, float ahead, float& offRoute);
     // The speed allowed now by the route's corners within reach, and by stopping at its end.
     // `sharpTurn` [m/s] through a right angle, `braking` [m/s^2] planned for.
-    float CornerSpeed(const engine::Vector3& position, float cruise, bool stopAtEnd, float sharpTurn,
-                      float braking) const;
+    float CornerSpeed(const engine::Vector3& position, float cruise, bool stopAtEnd,
+                      float sharpTurn, float braking) const;
     // Steering and pedal towards `aim` at `targetSpeed`, reversing out when stuck.
     void DriveControls(engine::GameObject& car, const engine::Vector3& aim, float targetSpeed,
                        float sharpTurn, float dt);

@@ -30,7 +30,8 @@ CLI::Validator Seconds(bool fromZero) {
             try {
                 size_t used = 0;
                 const double value = std::stod(text, &used);
-                if (used == text.size() && (fromZero ? value >= 0.0 : value > 0.0) && value < 1e9) return {};
+                if (used == text.size() && (fromZero ? value >= 0.0 : value > 0.0) && value < 1e9)
+                    return {};
             } catch (const std::exception&) {
             }
             return "'" + text + "' is not a time in seconds " + (fromZero ? "from 0" : "above 0");
@@ -62,36 +63,43 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
 
     cli.add_flag("--headless", options.headless, "No window: run the frame loop only");
     auto* frames = cli.add_option("--frames", options.frames, "Stop after N frames")
-        ->type_name("N")
-        ->check(kFrameCount);
-    auto* dt = cli.add_option("--dt", options.dt,
-                   "Fixed frame time in seconds (default 1/60 headless, real time in a window)")
-        ->type_name("SECONDS")
-        ->check(Seconds(false));
-    auto* seed = cli.add_option("--seed", options.seed, "Seed of the run's random numbers")->type_name("N");
-    auto* scene = cli.add_option("--scene", options.scene, "Start in this scene instead of build index 0")
-        ->type_name("NAME");
+                       ->type_name("N")
+                       ->check(kFrameCount);
+    auto* dt =
+        cli.add_option("--dt", options.dt,
+                       "Fixed frame time in seconds (default 1/60 headless, real time in a window)")
+            ->type_name("SECONDS")
+            ->check(Seconds(false));
+    auto* seed =
+        cli.add_option("--seed", options.seed, "Seed of the run's random numbers")->type_name("N");
+    auto* scene =
+        cli.add_option("--scene", options.scene, "Start in this scene instead of build index 0")
+            ->type_name("NAME");
     cli.add_option("--data-dir", options.dataDir, "Where saved progress lives")->type_name("DIR");
-    cli.add_option("--content", options.content,
-                   "Where the game's content is (default: beside the executable or its install prefix; "
-                   "also the environment variable BACKSTREETS_CONTENT)")
+    cli.add_option(
+           "--content", options.content,
+           "Where the game's content is (default: beside the executable or its install prefix; "
+           "also the environment variable BACKSTREETS_CONTENT)")
         ->type_name("DIR");
     auto* script = cli.add_option("--script", options.script,
                                   "Run a scenario file headless and print a JSON report")
                        ->type_name("FILE")
                        ->check(CLI::ExistingFile);
-    auto* autoplay = cli.add_option("--autoplay", options.autoplay,
-                                    "Play a scenario file in the window at real speed, to watch (the bot's steps "
-                                    "play as a person does)")
-                         ->type_name("FILE")
-                         ->check(CLI::ExistingFile);
+    auto* autoplay =
+        cli.add_option(
+               "--autoplay", options.autoplay,
+               "Play a scenario file in the window at real speed, to watch (the bot's steps "
+               "play as a person does)")
+            ->type_name("FILE")
+            ->check(CLI::ExistingFile);
     autoplay->excludes(script);
-    auto* record = cli.add_option("--record", options.record,
-                                  "Record the run's input and frame times to FILE")
-                       ->type_name("FILE")
-                       ->check(kWritableFile);
+    auto* record =
+        cli.add_option("--record", options.record, "Record the run's input and frame times to FILE")
+            ->type_name("FILE")
+            ->check(kWritableFile);
     auto* replay = cli.add_option("--replay", options.replay,
-                                  "Play back a recorded run (its seed, scene, frame times and input) and check its final state")
+                                  "Play back a recorded run (its seed, scene, frame times and "
+                                  "input) and check its final state")
                        ->type_name("FILE")
                        ->check(CLI::ExistingFile);
     record->excludes(replay);
@@ -113,7 +121,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
         ->check(Seconds(true))
         ->needs(screenshot);
 
-    CLI::App* bake = cli.add_subcommand("bake", "Bake the navigation meshes of scenes into content/navmesh/");
+    CLI::App* bake =
+        cli.add_subcommand("bake", "Bake the navigation meshes of scenes into content/navmesh/");
     bake->add_option("scene", options.bakeScenes, "Scene names")->required()->type_name("SCENE...");
 
     try {

@@ -11,18 +11,18 @@ namespace app {
 
 struct AppOptions {
     bool headless = false;
-    std::optional<int64_t> frames;     // stop after this many frames
-    std::optional<double> dt;          // [Units: s] [Limit: > 0] fixed frame time
+    std::optional<int64_t> frames;  // stop after this many frames
+    std::optional<double> dt;       // [Units: s] [Limit: > 0] fixed frame time
     uint64_t seed = 1;
-    std::string scene;                 // empty: build index 0
-    std::string dataDir;               // empty: the user's data directory
-    std::string content;               // empty: found beside the executable (app/content_location.h)
-    std::string script;                // a scenario file: run it headless and report
-    std::string autoplay;              // a scenario file: play it in the window, to watch
-    std::string record;                // write the run's input and frame times here
-    std::string replay;                // play a recorded run back
-    std::string screenshot;            // PNG written at screenshotAt seconds
-    double screenshotAt = 0.0;         // [Units: s] of unscaled run time
+    std::string scene;          // empty: build index 0
+    std::string dataDir;        // empty: the user's data directory
+    std::string content;        // empty: found beside the executable (app/content_location.h)
+    std::string script;         // a scenario file: run it headless and report
+    std::string autoplay;       // a scenario file: play it in the window, to watch
+    std::string record;         // write the run's input and frame times here
+    std::string replay;         // play a recorded run back
+    std::string screenshot;     // PNG written at screenshotAt seconds
+    double screenshotAt = 0.0;  // [Units: s] of unscaled run time
     std::vector<std::string> bakeScenes;  // the `bake SCENE...` subcommand
     bool bake = false;
 };

@@ -22,16 +22,17 @@ Parsed Parse(std::vector<std::string> args) {
     for (const auto& a : args) argv.push_back(a.c_str());
     Parsed parsed;
     std::ostringstream out, err;
-    parsed.exit = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.options, out, err);
+    parsed.exit =
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.options, out, err);
     parsed.out = out.str();
     parsed.err = err.str();
     return parsed;
 }
 
 TEST(CommandLine, ReadsEveryRunFlag) {
-    const Parsed p = Parse({"--headless", "--frames", "30", "--dt", "0.02", "--seed", "7", "--scene", "City",
-                            "--data-dir", "/tmp/x", "--record", "run.rec", "--screenshot", "a.png",
-                            "--screenshot-at", "1.5"});
+    const Parsed p = Parse({"--headless", "--frames", "30", "--dt", "0.02", "--seed", "7",
+                            "--scene", "City", "--data-dir", "/tmp/x", "--record", "run.rec",
+                            "--screenshot", "a.png", "--screenshot-at", "1.5"});
     ASSERT_FALSE(p.exit) << p.err;
     EXPECT_TRUE(p.options.headless);
     EXPECT_EQ(p.options.frames, 30);
@@ -63,8 +64,9 @@ TEST(CommandLine, BakeTakesSceneNames) {
 TEST(CommandLine, HelpListsFlagsAndExitsZero) {
     const Parsed p = Parse({"--help"});
     EXPECT_EQ(p.exit, 0);
-    for (const char* flag : {"--headless", "--frames", "--dt", "--seed", "--scene", "--data-dir", "--content", "--script",
-                             "--autoplay", "--record", "--replay", "--screenshot", "--screenshot-at", "bake"}) {
+    for (const char* flag : {"--headless", "--frames", "--dt", "--seed", "--scene", "--data-dir",
+                             "--content", "--script", "--autoplay", "--record", "--replay",
+                             "--screenshot", "--screenshot-at", "bake"}) {
         EXPECT_NE(p.out.find(flag), std::string::npos) << flag;
     }
 }

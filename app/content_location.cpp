@@ -32,7 +32,8 @@ std::vector<std::filesystem::path> ContentCandidates(const std::string& flag) {
     candidates.emplace_back(variable ? variable : "");
     if (const std::filesystem::path exeDir = ExecutableDirectory(); !exeDir.empty()) {
         candidates.push_back(exeDir / "content");
-        candidates.push_back((exeDir / ".." / "share" / "backstreets" / "content").lexically_normal());
+        candidates.push_back(
+            (exeDir / ".." / "share" / "backstreets" / "content").lexically_normal());
     }
 #ifdef BACKSTREETS_SOURCE_CONTENT
     candidates.emplace_back(BACKSTREETS_SOURCE_CONTENT);
@@ -46,13 +47,14 @@ std::filesystem::path FindContentDirectory(const std::string& flag, std::string&
     const std::filesystem::path& fromVariable = candidates[1];
     if (!fromFlag.empty()) {
         if (HoldsContent(fromFlag)) return std::filesystem::absolute(fromFlag);
-        error = fmt::format("--content {}: no build.json there (not a content directory)", fromFlag.string());
+        error = fmt::format("--content {}: no build.json there (not a content directory)",
+                            fromFlag.string());
         return {};
     }
     if (!fromVariable.empty()) {
         if (HoldsContent(fromVariable)) return std::filesystem::absolute(fromVariable);
-        error = fmt::format("{}={}: no build.json there (not a content directory)", kContentEnvironmentVariable,
-                            fromVariable.string());
+        error = fmt::format("{}={}: no build.json there (not a content directory)",
+                            kContentEnvironmentVariable, fromVariable.string());
         return {};
     }
     std::string looked;
@@ -60,8 +62,8 @@ std::filesystem::path FindContentDirectory(const std::string& flag, std::string&
         if (HoldsContent(candidates[i])) return candidates[i];
         looked += (looked.empty() ? "" : ", ") + candidates[i].string();
     }
-    error = fmt::format("no game content found (looked in {}); name it with --content DIR or {}", looked,
-                        kContentEnvironmentVariable);
+    error = fmt::format("no game content found (looked in {}); name it with --content DIR or {}",
+                        looked, kContentEnvironmentVariable);
     return {};
 }
 

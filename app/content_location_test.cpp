@@ -16,8 +16,9 @@ namespace {
 
 // Runs the game with saved progress of its own (never the player's, never another test's).
 int RunGame(std::vector<const char*> args, std::string& out, std::string& err) {
-    const std::string dataDir =
-        (std::filesystem::temp_directory_path() / ("backstreets-content-test-" + std::to_string(::getpid()))).string();
+    const std::string dataDir = (std::filesystem::temp_directory_path() /
+                                 ("backstreets-content-test-" + std::to_string(::getpid())))
+                                    .string();
     args.insert(args.begin(), "backstreets");
     args.push_back("--data-dir");
     args.push_back(dataDir.c_str());
@@ -55,13 +56,16 @@ TEST(ContentLocation, AnExplicitChoiceWithoutContentIsAnError) {
 
 TEST(ContentLocation, RunsRefuseMissingContentAndUnknownScenesOnce) {
     std::string out, err;
-    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--content", "/no/such/content"}, out, err), kExitFailure);
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--content", "/no/such/content"}, out, err),
+              kExitFailure);
     EXPECT_NE(err.find("no build.json"), std::string::npos) << err;
 
-    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--scene", "DoesNotExist"}, out, err), kExitFailure);
+    EXPECT_EQ(RunGame({"--headless", "--frames", "1", "--scene", "DoesNotExist"}, out, err),
+              kExitFailure);
     const size_t first = err.find("DoesNotExist");
     ASSERT_NE(first, std::string::npos) << err;
-    EXPECT_EQ(err.find("backstreets:", err.find("backstreets:") + 1), std::string::npos) << "reported twice: " << err;
+    EXPECT_EQ(err.find("backstreets:", err.find("backstreets:") + 1), std::string::npos)
+        << "reported twice: " << err;
     EXPECT_NE(err.find("City"), std::string::npos) << "the known scenes are named: " << err;
     EXPECT_EQ(err.find("/:"), std::string::npos) << err;
 }

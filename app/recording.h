@@ -30,7 +30,8 @@ struct Recording {
 // False with "<file>: <JSON path>: <reason>" for a file that is not a sound recording.
 bool ReadRecording(const std::string& file, Recording& recording, std::string& error);
 // The same for the text of a recording; `file` names it in messages.
-bool ParseRecording(std::string_view text, const std::string& file, Recording& recording, std::string& error);
+bool ParseRecording(std::string_view text, const std::string& file, Recording& recording,
+                    std::string& error);
 bool WriteRecording(const std::string& file, const Recording& recording, std::string& error);
 
 }  // namespace app

@@ -11,13 +11,13 @@
 #include <fmt/format.h>
 
 #include "app/state_hash.h"
+#include "engine/ads/ads.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
-#include "engine/ads/ads.h"
 #include "engine/assets/field_values.h"
+#include "engine/audio/audio_listener.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "engine/audio/audio_listener.h"
 #include "engine/input/scripted_input.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/button.h"
@@ -39,22 +39,30 @@ struct Refusal {
 
 std::string Describe(const json& j) {
     switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        default: return "a number";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "a boolean";
+        case json::value_t::string:
+            return "a string";
+        case json::value_t::array:
+            return "an array";
+        case json::value_t::object:
+            return "an object";
+        default:
+            return "a number";
     }
 }
 
-void OnlyKeys(const json& object, const std::string& path, std::initializer_list<const char*> allowed) {
+void OnlyKeys(const json& object, const std::string& path,
+              std::initializer_list<const char*> allowed) {
     for (const auto& item : object.items()) {
         const std::string& key = item.key();
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
             std::string list;
             for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
-            throw Refusal{path + "/" + key, fmt::format("unknown key '{}' (expected {})", key, list)};
+            throw Refusal{path + "/" + key,
+                          fmt::format("unknown key '{}' (expected {})", key, list)};
         }
     }
 }
@@ -66,24 +74,28 @@ const json& Need(const json& object, const std::string& path, const char* key) {
 }
 
 double Number(const json& j, const std::string& path, const char* what) {
-    if (!j.is_number()) throw Refusal{path, fmt::format("{} must be a number, not {}", what, Describe(j))};
+    if (!j.is_number())
+        throw Refusal{path, fmt::format("{} must be a number, not {}", what, Describe(j))};
     return j.get<double>();
 }
 
 double Seconds(const json& j, const std::string& path) {
     const double s = Number(j, path, "a time");
-    if (!(s >= 0.0) || !std::isfinite(s)) throw Refusal{path, fmt::format("a time must be >= 0 seconds, not {}", s)};
+    if (!(s >= 0.0) || !std::isfinite(s))
+        throw Refusal{path, fmt::format("a time must be >= 0 seconds, not {}", s)};
     return s;
 }
 
 std::string Text(const json& j, const std::string& path, const char* what) {
     if (!j.is_string() || j.get<std::string>().empty())
-        throw Refusal{path, fmt::format("{} must be a non-empty string, not {}", what, Describe(j))};
+        throw Refusal{path,
+                      fmt::format("{} must be a non-empty string, not {}", what, Describe(j))};
     return j.get<std::string>();
 }
 
 std::vector<float> Vector(const json& j, const std::string& path, size_t size) {
-    if (!j.is_array() || j.size() != size || !std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); }))
+    if (!j.is_array() || j.size() != size ||
+        !std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); }))
         throw Refusal{path, fmt::format("must be [{}] numbers", size == 2 ? "x, y" : "x, y, z")};
     std::vector<float> v;
     for (const json& n : j) v.push_back(n.get<float>());
@@ -91,7 +103,8 @@ std::vector<float> Vector(const json& j, const std::string& path, size_t size) {
 }
 
 // "Type.member" split at the first dot.
-std::pair<std::string, std::string> Qualified(const json& j, const std::string& path, const char* form) {
+std::pair<std::string, std::string> Qualified(const json& j, const std::string& path,
+                                              const char* form) {
     const std::string text = Text(j, path, form);
     const auto dot = text.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
@@ -100,7 +113,8 @@ std::pair<std::string, std::string> Qualified(const json& j, const std::string& 
 }
 
 std::string KeyName(std::string key) {
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return key;
 }
 
@@ -110,7 +124,8 @@ bool OnScreen(const engine::Runtime& runtime, const std::string& advert) {
     if (!ads) return false;
     const engine::AdsOnScreen screen = ads->OnScreen();
     if (advert == "banner") return screen.banner;
-    const auto format = advert == "interstitial" ? engine::AdFormat::Interstitial : engine::AdFormat::Rewarded;
+    const auto format =
+        advert == "interstitial" ? engine::AdFormat::Interstitial : engine::AdFormat::Rewarded;
     return screen.covering == format;
 }
 
@@ -120,7 +135,8 @@ public:
 
     Scenario Parse(const json& root) {
         Scenario s;
-        if (!root.is_object()) throw Refusal{"", "a scenario is an object {\"steps\": [...]}, not " + Describe(root)};
+        if (!root.is_object())
+            throw Refusal{"", "a scenario is an object {\"steps\": [...]}, not " + Describe(root)};
         OnlyKeys(root, "", {"scene", "seed", "dt", "settings", "steps"});
         if (root.contains("scene")) {
             s.scene = Text(root["scene"], "/scene", "the scene");
@@ -129,23 +145,34 @@ public:
             // Scenes outside the build list (test scenes) load by name from their file.
             auto* assets = runtime_.TryGet<engine::Assets>();
             std::error_code ec;  // a name too long for the file system is simply not a scene
-            if (!known && assets) known = std::filesystem::exists(assets->contentRoot() / "scenes" / (s.scene + ".json"), ec);
-            if (!known) throw Refusal{"/scene", fmt::format("no scene '{}' in the build list or the scene files", s.scene)};
+            if (!known && assets)
+                known = std::filesystem::exists(
+                    assets->contentRoot() / "scenes" / (s.scene + ".json"), ec);
+            if (!known)
+                throw Refusal{
+                    "/scene",
+                    fmt::format("no scene '{}' in the build list or the scene files", s.scene)};
         }
         if (root.contains("seed")) {
-            if (!root["seed"].is_number_unsigned()) throw Refusal{"/seed", "the seed must be a whole number >= 0"};
+            if (!root["seed"].is_number_unsigned())
+                throw Refusal{"/seed", "the seed must be a whole number >= 0"};
             s.seed = root["seed"].get<uint64_t>();
         }
         if (root.contains("dt")) {
             const double dt = Number(root["dt"], "/dt", "the frame time");
-            if (!(dt > 0.0 && dt <= 1.0)) throw Refusal{"/dt", fmt::format("the frame time must be in (0, 1] seconds, not {}", dt)};
+            if (!(dt > 0.0 && dt <= 1.0))
+                throw Refusal{"/dt",
+                              fmt::format("the frame time must be in (0, 1] seconds, not {}", dt)};
             s.dt = static_cast<float>(dt);
         }
         if (root.contains("settings")) {
             const json& settings = root["settings"];
-            if (!settings.is_object()) throw Refusal{"/settings", "settings are an object {\"Key\": number}"};
+            if (!settings.is_object())
+                throw Refusal{"/settings", "settings are an object {\"Key\": number}"};
             for (const auto& [key, value] : settings.items()) {
-                if (!value.is_number()) throw Refusal{"/settings/" + key, "a setting is a number, not " + Describe(value)};
+                if (!value.is_number())
+                    throw Refusal{"/settings/" + key,
+                                  "a setting is a number, not " + Describe(value)};
                 if (value.is_number_integer() &&
                     (value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX))
                     throw Refusal{"/settings/" + key, "an integer setting must fit in 32 bits"};
@@ -153,8 +180,10 @@ public:
             s.settings = settings;
         }
         const json& steps = Need(root, "", "steps");
-        if (!steps.is_array()) throw Refusal{"/steps", "steps are an array, not " + Describe(steps)};
-        for (size_t i = 0; i < steps.size(); ++i) s.steps.push_back(Step(steps[i], fmt::format("/steps/{}", i)));
+        if (!steps.is_array())
+            throw Refusal{"/steps", "steps are an array, not " + Describe(steps)};
+        for (size_t i = 0; i < steps.size(); ++i)
+            s.steps.push_back(Step(steps[i], fmt::format("/steps/{}", i)));
         return s;
     }
 
@@ -164,17 +193,21 @@ private:
         ScenarioStep step;
         step.path = path;
         step.asWritten = j;
-        static constexpr const char* kActions[] = {"wait", "frames", "key", "axis", "touch", "tap", "accelerometer",
-                                                   "press", "call", "move", "set", "expect", "screenshot",
-                                                   "walkTo", "driveTo", "follow", "aimAt", "shootAt", "tapButton"};
+        static constexpr const char* kActions[] = {
+            "wait",    "frames", "key",   "axis",    "touch",    "tap",        "accelerometer",
+            "press",   "call",   "move",  "set",     "expect",   "screenshot", "walkTo",
+            "driveTo", "follow", "aimAt", "shootAt", "tapButton"};
         std::vector<std::string> actions;
         for (const char* a : kActions)
             if (j.contains(a)) actions.emplace_back(a);
         if (actions.size() != 1) {
-            throw Refusal{path, actions.empty() ? "a step needs one action: wait, frames, key, axis, touch, tap, "
-                                                  "accelerometer, press, call, move, set, expect, screenshot, "
-                                                  "walkTo, driveTo, follow, aimAt, shootAt or tapButton"
-                                                : fmt::format("a step has one action, not {} and {}", actions[0], actions[1])};
+            throw Refusal{
+                path,
+                actions.empty()
+                    ? "a step needs one action: wait, frames, key, axis, touch, tap, "
+                      "accelerometer, press, call, move, set, expect, screenshot, "
+                      "walkTo, driveTo, follow, aimAt, shootAt or tapButton"
+                    : fmt::format("a step has one action, not {} and {}", actions[0], actions[1])};
         }
         const std::string& action = actions[0];
         const std::string at = path + "/" + action;
@@ -205,7 +238,8 @@ private:
             OnlyKeys(j, path, {"touch"});
             step.kind = Kind::Touch;
             const json& t = j["touch"];
-            if (!t.is_object()) throw Refusal{at, "a touch is {\"from\": [x, y], \"to\": [x, y], \"seconds\": S}"};
+            if (!t.is_object())
+                throw Refusal{at, "a touch is {\"from\": [x, y], \"to\": [x, y], \"seconds\": S}"};
             OnlyKeys(t, at, {"from", "to", "seconds"});
             step.from = Vector(Need(t, at, "from"), at + "/from", 2);
             step.to = t.contains("to") ? Vector(t["to"], at + "/to", 2) : step.from;
@@ -233,13 +267,15 @@ private:
                 step.argument = j["arg"].get<std::string>();
                 step.hasArgument = true;
             }
-            if (j.contains("object")) step.object = Text(j["object"], path + "/object", "the object name");
+            if (j.contains("object"))
+                step.object = Text(j["object"], path + "/object", "the object name");
             CheckOperation(at, step);
         } else if (action == "move") {
             OnlyKeys(j, path, {"move"});
             step.kind = Kind::Move;
             const json& m = j["move"];
-            if (!m.is_object()) throw Refusal{at, "a move is {\"object\": \"Name\", \"to\": [x, y, z]}"};
+            if (!m.is_object())
+                throw Refusal{at, "a move is {\"object\": \"Name\", \"to\": [x, y, z]}"};
             OnlyKeys(m, at, {"object", "to"});
             step.object = Text(Need(m, at, "object"), at + "/object", "the object name");
             step.to = Vector(Need(m, at, "to"), at + "/to", 3);
@@ -248,9 +284,12 @@ private:
             step.kind = Kind::Set;
             const json& s = j["set"];
             if (!s.is_object())
-                throw Refusal{at, "a set is {\"object\": \"Name\", \"component\": \"Type\", \"field\": \"name\", \"value\": V}"};
+                throw Refusal{at,
+                              "a set is {\"object\": \"Name\", \"component\": \"Type\", \"field\": "
+                              "\"name\", \"value\": V}"};
             OnlyKeys(s, at, {"object", "component", "field", "value"});
-            if (s.contains("object")) step.object = Text(s["object"], at + "/object", "the object name");
+            if (s.contains("object"))
+                step.object = Text(s["object"], at + "/object", "the object name");
             step.name = Text(Need(s, at, "component"), at + "/component", "the component type");
             step.member = Text(Need(s, at, "field"), at + "/field", "the field name");
             step.jsonValue = Need(s, at, "value");
@@ -276,7 +315,9 @@ private:
             goal.object = Text(j, at, "the goal object's name");
             return goal;
         }
-        if (!j.is_array()) throw Refusal{at, "a goal is an object's name or a point [x, y, z], not " + Describe(j)};
+        if (!j.is_array())
+            throw Refusal{at,
+                          "a goal is an object's name or a point [x, y, z], not " + Describe(j)};
         const std::vector<float> p = Vector(j, at, 3);
         goal.point = {p[0], p[1], p[2]};
         return goal;
@@ -285,81 +326,107 @@ private:
     // One goal, or a list of them in order.
     static std::vector<BotGoal> Goals(const json& j, const std::string& at) {
         // Numbers only: one point (which must have three).
-        const bool point = j.is_array() && !j.empty() &&
-                           std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); });
+        const bool point =
+            j.is_array() && !j.empty() &&
+            std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); });
         if (!j.is_array() || point) return {Goal(j, at)};
         if (j.empty()) throw Refusal{at, "a list of goals must not be empty"};
         std::vector<BotGoal> goals;
-        for (size_t i = 0; i < j.size(); ++i) goals.push_back(Goal(j[i], fmt::format("{}/{}", at, i)));
+        for (size_t i = 0; i < j.size(); ++i)
+            goals.push_back(Goal(j[i], fmt::format("{}/{}", at, i)));
         return goals;
     }
 
     static float Positive(const json& j, const std::string& at, const char* what) {
         const double v = Number(j, at, what);
-        if (!(v > 0.0) || !std::isfinite(v)) throw Refusal{at, fmt::format("{} must be > 0, not {}", what, v)};
+        if (!(v > 0.0) || !std::isfinite(v))
+            throw Refusal{at, fmt::format("{} must be > 0, not {}", what, v)};
         return static_cast<float>(v);
     }
 
     static double Timeout(const json& j, const std::string& path, double fallback) {
-        return j.contains("timeout") ? Positive(j["timeout"], path + "/timeout", "the timeout") : fallback;
+        return j.contains("timeout") ? Positive(j["timeout"], path + "/timeout", "the timeout")
+                                     : fallback;
     }
 
-    void BotStep(const json& j, const std::string& path, const std::string& action, ScenarioStep& step) {
+    void BotStep(const json& j, const std::string& path, const std::string& action,
+                 ScenarioStep& step) {
         const std::string at = path + "/" + action;
         auto flag = [&](const char* key, bool fallback) {
             if (!j.contains(key)) return fallback;
-            if (!j[key].is_boolean()) throw Refusal{path + "/" + key, fmt::format("\"{}\" is true or false", key)};
+            if (!j[key].is_boolean())
+                throw Refusal{path + "/" + key, fmt::format("\"{}\" is true or false", key)};
             return j[key].get<bool>();
         };
-        if (j.contains("until")) step.object = Text(j["until"], path + "/until", "the object whose showing ends the step");
+        if (j.contains("until"))
+            step.object =
+                Text(j["until"], path + "/until", "the object whose showing ends the step");
         if (action == "walkTo") {
             OnlyKeys(j, path, {"walkTo", "within", "until", "timeout"});
             step.kind = Kind::WalkTo;
             step.goals = Goals(j["walkTo"], at);
-            step.value = j.contains("within") ? Positive(j["within"], path + "/within", "the distance") : 1.0;
+            step.value = j.contains("within")
+                             ? Positive(j["within"], path + "/within", "the distance")
+                             : 1.0;
             step.timeout = Timeout(j, path, 60.0);
         } else if (action == "driveTo") {
             OnlyKeys(j, path,
-                     {"driveTo", "within", "speed", "corner", "braking", "stop", "stayWithin", "offRouteSeconds",
-                      "vehicle", "until", "timeout"});
+                     {"driveTo", "within", "speed", "corner", "braking", "stop", "stayWithin",
+                      "offRouteSeconds", "vehicle", "until", "timeout"});
             step.kind = Kind::DriveTo;
             step.goals = Goals(j["driveTo"], at);
             BotDriveOptions& o = step.drive;
-            if (j.contains("within")) o.within = Positive(j["within"], path + "/within", "the distance");
+            if (j.contains("within"))
+                o.within = Positive(j["within"], path + "/within", "the distance");
             if (j.contains("speed")) o.speed = Positive(j["speed"], path + "/speed", "the speed");
-            if (j.contains("corner")) o.cornerSpeed = Positive(j["corner"], path + "/corner", "the corner speed");
-            if (j.contains("braking")) o.braking = Positive(j["braking"], path + "/braking", "the braking");
+            if (j.contains("corner"))
+                o.cornerSpeed = Positive(j["corner"], path + "/corner", "the corner speed");
+            if (j.contains("braking"))
+                o.braking = Positive(j["braking"], path + "/braking", "the braking");
             o.stop = flag("stop", true);
-            if (j.contains("stayWithin")) o.stayWithin = Positive(j["stayWithin"], path + "/stayWithin", "the distance");
+            if (j.contains("stayWithin"))
+                o.stayWithin = Positive(j["stayWithin"], path + "/stayWithin", "the distance");
             if (j.contains("offRouteSeconds"))
-                o.offRouteSeconds = Positive(j["offRouteSeconds"], path + "/offRouteSeconds", "the time");
-            if (j.contains("vehicle")) o.vehicle = Text(j["vehicle"], path + "/vehicle", "the vehicle's object name");
+                o.offRouteSeconds =
+                    Positive(j["offRouteSeconds"], path + "/offRouteSeconds", "the time");
+            if (j.contains("vehicle"))
+                o.vehicle = Text(j["vehicle"], path + "/vehicle", "the vehicle's object name");
             step.timeout = Timeout(j, path, 120.0);
         } else if (action == "follow") {
-            OnlyKeys(j, path, {"follow", "distance", "seconds", "lostSeconds", "speed", "vehicle", "untilGone"});
+            OnlyKeys(
+                j, path,
+                {"follow", "distance", "seconds", "lostSeconds", "speed", "vehicle", "untilGone"});
             step.kind = Kind::Follow;
             step.goals = {Goal(j["follow"], at)};
-            if (!step.goals[0].object.size()) throw Refusal{at, "follow names the object to follow"};
+            if (!step.goals[0].object.size())
+                throw Refusal{at, "follow names the object to follow"};
             BotFollowOptions& o = step.follow;
             if (j.contains("distance")) {
                 const std::vector<float> band = Vector(j["distance"], path + "/distance", 2);
                 if (!(band[0] >= 0.0f && band[1] > band[0]))
-                    throw Refusal{path + "/distance", "the band is [nearest, farthest] metres, nearest < farthest"};
+                    throw Refusal{path + "/distance",
+                                  "the band is [nearest, farthest] metres, nearest < farthest"};
                 o.nearest = band[0];
                 o.farthest = band[1];
             }
-            if (j.contains("seconds")) o.seconds = Positive(j["seconds"], path + "/seconds", "the time");
-            if (j.contains("lostSeconds")) o.lostSeconds = Positive(j["lostSeconds"], path + "/lostSeconds", "the time");
+            if (j.contains("seconds"))
+                o.seconds = Positive(j["seconds"], path + "/seconds", "the time");
+            if (j.contains("lostSeconds"))
+                o.lostSeconds = Positive(j["lostSeconds"], path + "/lostSeconds", "the time");
             if (j.contains("speed")) o.speed = Positive(j["speed"], path + "/speed", "the speed");
-            if (j.contains("vehicle")) o.vehicle = Text(j["vehicle"], path + "/vehicle", "the vehicle's object name");
+            if (j.contains("vehicle"))
+                o.vehicle = Text(j["vehicle"], path + "/vehicle", "the vehicle's object name");
             o.untilGone = flag("untilGone", false);
             step.timeout = o.seconds + 1.0;
         } else if (action == "aimAt" || action == "shootAt") {
             OnlyKeys(j, path, {action.c_str(), "part", "fire", "timeout"});
             step.kind = action == "aimAt" ? Kind::AimAt : Kind::ShootAt;
             step.goals = {BotGoal{Text(j[action], at, "the target's name"), {}}};
-            if (j.contains("part")) step.part = Text(j["part"], path + "/part", "the body part's name");
-            step.name = j.contains("fire") ? Text(j["fire"], path + "/fire", "the fire button's name") : "FireButton";
+            if (j.contains("part"))
+                step.part = Text(j["part"], path + "/part", "the body part's name");
+            step.name = j.contains("fire")
+                            ? Text(j["fire"], path + "/fire", "the fire button's name")
+                            : "FireButton";
             step.timeout = Timeout(j, path, 10.0);
         } else if (action == "tapButton") {
             OnlyKeys(j, path, {"tapButton", "timeout"});
@@ -371,15 +438,19 @@ private:
 
     void Expectation(const json& e, const std::string& at, ScenarioStep& step) {
         if (!e.is_object()) throw Refusal{at, "an expectation is an object, not " + Describe(e)};
-        static constexpr const char* kChecks[] = {"log", "setting", "text", "active", "field", "static",
-                                                  "timeScale", "scene", "count", "near", "advert", "volume"};
+        static constexpr const char* kChecks[] = {"log",   "setting", "text",      "active",
+                                                  "field", "static",  "timeScale", "scene",
+                                                  "count", "near",    "advert",    "volume"};
         std::vector<std::string> checks;
         for (const char* c : kChecks)
             if (e.contains(c)) checks.emplace_back(c);
         if (checks.size() != 1) {
-            throw Refusal{at, checks.empty() ? "an expectation needs one check: log, setting, text, active, field, "
-                                               "static, timeScale, scene, count, near, advert or volume"
-                                             : fmt::format("an expectation has one check, not {} and {}", checks[0], checks[1])};
+            throw Refusal{
+                at, checks.empty()
+                        ? "an expectation needs one check: log, setting, text, active, field, "
+                          "static, timeScale, scene, count, near, advert or volume"
+                        : fmt::format("an expectation has one check, not {} and {}", checks[0],
+                                      checks[1])};
         }
         const std::string& check = checks[0];
         step.name = check;
@@ -390,12 +461,18 @@ private:
                 if (!e.contains(op)) continue;
                 ++count;
                 const std::string opPath = at + "/" + op;
-                if (std::string(op) == "contains" && !allowContains) throw Refusal{opPath, "'contains' is for texts"};
-                if ((std::string(op) == "lt" || std::string(op) == "gt" || numbersOnly) && !e[op].is_number())
-                    throw Refusal{opPath, fmt::format("'{}' needs a number, not {}", op, Describe(e[op]))};
-                if (std::string(op) == "contains" && !e[op].is_string()) throw Refusal{opPath, "'contains' needs a string"};
+                if (std::string(op) == "contains" && !allowContains)
+                    throw Refusal{opPath, "'contains' is for texts"};
+                if ((std::string(op) == "lt" || std::string(op) == "gt" || numbersOnly) &&
+                    !e[op].is_number())
+                    throw Refusal{opPath,
+                                  fmt::format("'{}' needs a number, not {}", op, Describe(e[op]))};
+                if (std::string(op) == "contains" && !e[op].is_string())
+                    throw Refusal{opPath, "'contains' needs a string"};
             }
-            if (count != 1) throw Refusal{at, "give one of equals, lt or gt" + std::string(allowContains ? " or contains" : "")};
+            if (count != 1)
+                throw Refusal{at, "give one of equals, lt or gt" +
+                                      std::string(allowContains ? " or contains" : "")};
         };
         if (check == "log") {
             OnlyKeys(e, at, {"log"});
@@ -409,7 +486,8 @@ private:
             step.object = Text(e["text"], where, "the text's object name");
             comparison(false, true);
             const char* op = e.contains("equals") ? "equals" : "contains";
-            if (!e[op].is_string()) throw Refusal{at + "/" + op, "a text is compared with a string"};
+            if (!e[op].is_string())
+                throw Refusal{at + "/" + op, "a text is compared with a string"};
         } else if (check == "active") {
             OnlyKeys(e, at, {"active", "is"});
             step.object = Text(e["active"], where, "the object name");
@@ -419,7 +497,8 @@ private:
             auto [type, field] = Qualified(e["field"], where, "\"Type.field\"");
             step.member = field;
             step.argument = type;
-            if (e.contains("object")) step.object = Text(e["object"], at + "/object", "the object name");
+            if (e.contains("object"))
+                step.object = Text(e["object"], at + "/object", "the object name");
             comparison(false, false);
             CheckField(where, type, field);
         } else if (check == "static") {
@@ -428,7 +507,8 @@ private:
             Qualified(e["static"], where, "\"Type.field\"");
             comparison(false, false);
             if (!runtime_.Get<engine::ComponentRegistry>().FindStatic(step.argument))
-                throw Refusal{where, fmt::format("no static '{}' in the registered types", step.argument)};
+                throw Refusal{where,
+                              fmt::format("no static '{}' in the registered types", step.argument)};
         } else if (check == "timeScale") {
             OnlyKeys(e, at, {"timeScale"});
             step.value = Number(e["timeScale"], where, "the time scale");
@@ -438,8 +518,11 @@ private:
         } else if (check == "advert") {
             OnlyKeys(e, at, {"advert", "is"});
             step.argument = Text(e["advert"], where, "the advert");
-            if (step.argument != "banner" && step.argument != "interstitial" && step.argument != "rewarded")
-                throw Refusal{where, fmt::format("'{}' is no advert (banner, interstitial or rewarded)", step.argument)};
+            if (step.argument != "banner" && step.argument != "interstitial" &&
+                step.argument != "rewarded")
+                throw Refusal{where,
+                              fmt::format("'{}' is no advert (banner, interstitial or rewarded)",
+                                          step.argument)};
             if (!Need(e, at, "is").is_boolean()) throw Refusal{at + "/is", "'is' is true or false"};
         } else if (check == "volume") {
             OnlyKeys(e, at, {"volume"});
@@ -451,12 +534,15 @@ private:
                 throw Refusal{where, "a count is {\"tag\": \"Tag\"} or {\"name\": \"Name\"}"};
             OnlyKeys(c, where, {"tag", "name"});
             step.member = c.contains("tag") ? "tag" : "name";
-            step.argument = Text(c[step.member], where + "/" + step.member, step.member == "tag" ? "the tag" : "the name");
+            step.argument = Text(c[step.member], where + "/" + step.member,
+                                 step.member == "tag" ? "the tag" : "the name");
             comparison(true, false);
         } else if (check == "near") {
             OnlyKeys(e, at, {"near"});
             const json& n = e["near"];
-            if (!n.is_object()) throw Refusal{where, "near is {\"object\": \"Name\", \"to\": [x, y, z], \"within\": metres}"};
+            if (!n.is_object())
+                throw Refusal{
+                    where, "near is {\"object\": \"Name\", \"to\": [x, y, z], \"within\": metres}"};
             OnlyKeys(n, where, {"object", "to", "within"});
             step.object = Text(Need(n, where, "object"), where + "/object", "the object name");
             step.to = Vector(Need(n, where, "to"), where + "/to", 3);
@@ -466,20 +552,24 @@ private:
     }
 
     void CheckOperation(const std::string& at, const ScenarioStep& step) {
-        const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(step.name);
+        const engine::ComponentType* type =
+            runtime_.Get<engine::ComponentRegistry>().Find(step.name);
         if (!type) throw Refusal{at, fmt::format("no component type '{}'", step.name)};
         const engine::OperationInfo* op = type->FindOperation(step.member);
         if (!op) throw Refusal{at, fmt::format("{} has no operation '{}'", step.name, step.member)};
         if (op->takesArgument && !step.hasArgument)
-            throw Refusal{at, fmt::format("{}.{} takes an argument: give \"arg\"", step.name, step.member)};
+            throw Refusal{
+                at, fmt::format("{}.{} takes an argument: give \"arg\"", step.name, step.member)};
         if (!op->takesArgument && step.hasArgument)
             throw Refusal{at, fmt::format("{}.{} takes no argument", step.name, step.member)};
     }
 
     void CheckField(const std::string& at, const std::string& typeName, const std::string& field) {
-        const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(typeName);
+        const engine::ComponentType* type =
+            runtime_.Get<engine::ComponentRegistry>().Find(typeName);
         if (!type) throw Refusal{at, fmt::format("no component type '{}'", typeName)};
-        if (!type->FindField(field)) throw Refusal{at, fmt::format("{} has no field '{}'", typeName, field)};
+        if (!type->FindField(field))
+            throw Refusal{at, fmt::format("{} has no field '{}'", typeName, field)};
     }
 
     engine::Runtime& runtime_;
@@ -491,18 +581,22 @@ engine::GameObject* FindAnyByName(engine::Runtime& runtime, const std::string& n
     // Active objects first (as Find), then inactive ones, so "active" checks can see them.
     if (engine::GameObject* active = runtime.Find(name)) return active;
     for (const auto& object : runtime.objects()) {
-        if (!object->isTemplate() && !object->destroyRequested() && object->name == name) return object.get();
+        if (!object->isTemplate() && !object->destroyRequested() && object->name == name)
+            return object.get();
     }
     return nullptr;
 }
 
-bool NumbersEqual(double a, double b) { return std::abs(a - b) <= 1e-4 * std::max(1.0, std::abs(b)); }
+bool NumbersEqual(double a, double b) {
+    return std::abs(a - b) <= 1e-4 * std::max(1.0, std::abs(b));
+}
 
 // Compares `actual` with the expectation's equals / lt / gt / contains.
 bool Compare(const json& actual, const json& expect, std::string& why) {
     if (expect.contains("equals")) {
         const json& want = expect["equals"];
-        if (actual.is_number() && want.is_number()) return NumbersEqual(actual.get<double>(), want.get<double>());
+        if (actual.is_number() && want.is_number())
+            return NumbersEqual(actual.get<double>(), want.get<double>());
         if (actual.is_array() && want.is_array() && actual.size() == want.size()) {
             for (size_t i = 0; i < want.size(); ++i) {
                 json a = actual[i], w = want[i];
@@ -514,7 +608,9 @@ bool Compare(const json& actual, const json& expect, std::string& why) {
         return actual == want;
     }
     if (expect.contains("contains")) {
-        return actual.is_string() && actual.get<std::string>().find(expect["contains"].get<std::string>()) != std::string::npos;
+        return actual.is_string() &&
+               actual.get<std::string>().find(expect["contains"].get<std::string>()) !=
+                   std::string::npos;
     }
     for (const char* op : {"lt", "gt"}) {
         if (!expect.contains(op)) continue;
@@ -549,7 +645,10 @@ public:
                 expectations.push_back(std::move(result));
             } else if (!Do(step, error)) {
                 passed = false;
-                stepErrors.push_back({{"step", i}, {"path", step.path}, {"do", step.asWritten}, {"error", error},
+                stepErrors.push_back({{"step", i},
+                                      {"path", step.path},
+                                      {"do", step.asWritten},
+                                      {"error", error},
                                       {"frame", runtime_.time.frameCount}});
                 runtime_.log.Error(fmt::format("scenario {}: {}", step.path, error));
             }
@@ -603,7 +702,9 @@ private:
         while (!stopped_) {
             // "until": the step is over once that object is shown (an offer, a button).
             if (!step.object.empty()) {
-                if (engine::GameObject* shown = runtime_.Find(step.object); shown && shown->activeInHierarchy()) break;
+                if (engine::GameObject* shown = runtime_.Find(step.object);
+                    shown && shown->activeInHierarchy())
+                    break;
             }
             const Bot::Status status = bot_->Tick(scenario_.dt);
             if (status == Bot::Status::Done) break;
@@ -626,15 +727,24 @@ private:
     bool DoBot(const ScenarioStep& step, std::string& error) {
         if (!bot_) bot_ = std::make_unique<Bot>(runtime_, *script_);
         switch (step.kind) {
-            case Kind::WalkTo: bot_->WalkTo(step.goals, static_cast<float>(step.value)); break;
-            case Kind::DriveTo: bot_->DriveTo(step.goals, step.drive); break;
-            case Kind::Follow: bot_->Follow(step.goals.front(), step.follow); break;
+            case Kind::WalkTo:
+                bot_->WalkTo(step.goals, static_cast<float>(step.value));
+                break;
+            case Kind::DriveTo:
+                bot_->DriveTo(step.goals, step.drive);
+                break;
+            case Kind::Follow:
+                bot_->Follow(step.goals.front(), step.follow);
+                break;
             case Kind::AimAt:
             case Kind::ShootAt:
                 bot_->AimAt(step.goals.front(), step.part, step.kind == Kind::ShootAt, step.name);
                 break;
-            case Kind::TapButton: bot_->TapButton(step.name); break;
-            default: return false;
+            case Kind::TapButton:
+                bot_->TapButton(step.name);
+                break;
+            default:
+                return false;
         }
         const int64_t startFrame = framesRun_;
         const int plansBefore = bot_->plans();
@@ -662,24 +772,30 @@ private:
     // The script clock of the next frame to be sampled, a hair early so that the entry
     // starts in that frame whatever the rounding.
     double NextFrameTime() const {
-        return (framesRun_ == 0 ? 0.0 : script_->clock() + static_cast<double>(scenario_.dt)) - 1e-6;
+        return (framesRun_ == 0 ? 0.0 : script_->clock() + static_cast<double>(scenario_.dt)) -
+               1e-6;
     }
 
     bool Do(const ScenarioStep& step, std::string& error) {
         switch (step.kind) {
-            case Kind::Wait: RunFrames(FramesFor(step.seconds)); return true;
-            case Kind::Frames: RunFrames(step.frames); return true;
+            case Kind::Wait:
+                RunFrames(FramesFor(step.seconds));
+                return true;
+            case Kind::Frames:
+                RunFrames(step.frames);
+                return true;
             case Kind::Key:
                 script_->HoldKey(step.name, NextFrameTime(), step.seconds);
                 RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
                 return true;
             case Kind::Axis:
-                script_->SetAxis(step.name, static_cast<float>(step.value), NextFrameTime(), step.seconds);
+                script_->SetAxis(step.name, static_cast<float>(step.value), NextFrameTime(),
+                                 step.seconds);
                 RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
                 return true;
             case Kind::Touch:
-                script_->Touch(nextFinger_++, {step.from[0], step.from[1]}, {step.to[0], step.to[1]}, NextFrameTime(),
-                               step.seconds);
+                script_->Touch(nextFinger_++, {step.from[0], step.from[1]},
+                               {step.to[0], step.to[1]}, NextFrameTime(), step.seconds);
                 // Down, the slide, and the frame that reports the lift.
                 RunFrames(FramesFor(step.seconds) + 2);
                 return true;
@@ -688,10 +804,13 @@ private:
                 RunFrames(2);
                 return true;
             case Kind::Accelerometer:
-                script_->SetAcceleration({step.from[0], step.from[1], step.from[2]}, NextFrameTime());
+                script_->SetAcceleration({step.from[0], step.from[1], step.from[2]},
+                                         NextFrameTime());
                 return true;
-            case Kind::Press: return Press(step, error);
-            case Kind::Call: return Call(step, error);
+            case Kind::Press:
+                return Press(step, error);
+            case Kind::Call:
+                return Call(step, error);
             case Kind::Move: {
                 engine::GameObject* object = runtime_.Find(step.object);
                 if (!object) {
@@ -701,7 +820,8 @@ private:
                 object->transform().SetPosition({step.to[0], step.to[1], step.to[2]});
                 return true;
             }
-            case Kind::Set: return Set(step, error);
+            case Kind::Set:
+                return Set(step, error);
             case Kind::Screenshot:
                 if (!hooks_.screenshot) {
                     error = "screenshots need the window module, which this build lacks";
@@ -713,8 +833,10 @@ private:
             case Kind::Follow:
             case Kind::AimAt:
             case Kind::ShootAt:
-            case Kind::TapButton: return DoBot(step, error);
-            case Kind::Expect: break;  // checked by Expect(), never done
+            case Kind::TapButton:
+                return DoBot(step, error);
+            case Kind::Expect:
+                break;  // checked by Expect(), never done
         }
         error = "an expectation is checked, not done";
         return false;
@@ -732,15 +854,18 @@ private:
             return false;
         }
         if (!runtime_.Get<engine::Ui>().Press(*button)) {
-            error = fmt::format("button '{}' did not take the press (disabled or not interactable)", step.name);
+            error = fmt::format("button '{}' did not take the press (disabled or not interactable)",
+                                step.name);
             return false;
         }
         return true;
     }
 
     // The first live component of the type (on the named object when one is given).
-    engine::Component* FindComponent(const std::string& typeName, const std::string& objectName, std::string& error) {
-        const engine::ComponentType* type = runtime_.Get<engine::ComponentRegistry>().Find(typeName);
+    engine::Component* FindComponent(const std::string& typeName, const std::string& objectName,
+                                     std::string& error) {
+        const engine::ComponentType* type =
+            runtime_.Get<engine::ComponentRegistry>().Find(typeName);
         auto matches = [&](const engine::GameObject& object) -> engine::Component* {
             for (const auto& c : object.components()) {
                 if (&c->type() == type && !c->destroyRequested()) return c.get();
@@ -785,7 +910,8 @@ private:
 
     json Expect(const ScenarioStep& step) {
         const json& e = step.asWritten["expect"];
-        json result = {{"expect", e}, {"frame", runtime_.time.frameCount}, {"time", runtime_.time.time}};
+        json result = {
+            {"expect", e}, {"frame", runtime_.time.frameCount}, {"time", runtime_.time.time}};
         json actual;
         bool ok = false;
         std::string why;
@@ -857,8 +983,8 @@ private:
             } else {
                 size_t named = 0;
                 for (const auto& object : runtime_.objects()) {
-                    if (object->name == step.argument && object->activeInHierarchy() && !object->isTemplate() &&
-                        !object->destroyRequested())
+                    if (object->name == step.argument && object->activeInHierarchy() &&
+                        !object->isTemplate() && !object->destroyRequested())
                         ++named;
                 }
                 actual = named;
@@ -871,7 +997,8 @@ private:
             } else {
                 const engine::Vector3 p = object->transform().position();
                 actual = {p.x, p.y, p.z};
-                const float distance = glm::distance(p, engine::Vector3(step.to[0], step.to[1], step.to[2]));
+                const float distance =
+                    glm::distance(p, engine::Vector3(step.to[0], step.to[1], step.to[2]));
                 result["distance"] = distance;
                 ok = distance <= step.value;
             }
@@ -895,8 +1022,8 @@ private:
 
 }  // namespace
 
-std::optional<Scenario> ParseScenario(const json& root, const std::string& file, engine::Runtime& runtime,
-                                      std::string& error) {
+std::optional<Scenario> ParseScenario(const json& root, const std::string& file,
+                                      engine::Runtime& runtime, std::string& error) {
     try {
         Scenario s = Parser(runtime).Parse(root);
         s.file = file;
@@ -915,7 +1042,8 @@ json ReportStatics(engine::Runtime& runtime) {
     json statics = json::object();
     for (const engine::ComponentType* type : runtime.Get<engine::ComponentRegistry>()) {
         for (const engine::StaticFieldInfo& field : type->statics) {
-            statics[type->name + "." + field.name] = engine::ValueToJson(runtime, *field.type, field.address(runtime));
+            statics[type->name + "." + field.name] =
+                engine::ValueToJson(runtime, *field.type, field.address(runtime));
         }
     }
     return statics;
@@ -958,7 +1086,8 @@ json ReportPanels(engine::Runtime& runtime) {
                 if (!text->isActiveAndEnabled()) continue;
                 texts.push_back({{"object", text->gameObject().name}, {"text", text->text}});
             }
-            panels.push_back({{"canvas", object->name}, {"name", panel.name}, {"texts", std::move(texts)}});
+            panels.push_back(
+                {{"canvas", object->name}, {"name", panel.name}, {"texts", std::move(texts)}});
         }
     }
     return panels;

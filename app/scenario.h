@@ -35,18 +35,35 @@ namespace app {
 
 struct ScenarioStep {
     enum class Kind {
-        Wait, Frames, Key, Axis, Touch, Tap, Accelerometer, Press, Call, Move, Set, Expect, Screenshot,
-        WalkTo, DriveTo, Follow, AimAt, ShootAt, TapButton,
+        Wait,
+        Frames,
+        Key,
+        Axis,
+        Touch,
+        Tap,
+        Accelerometer,
+        Press,
+        Call,
+        Move,
+        Set,
+        Expect,
+        Screenshot,
+        WalkTo,
+        DriveTo,
+        Follow,
+        AimAt,
+        ShootAt,
+        TapButton,
     };
     Kind kind = Kind::Wait;
-    std::string path;     // "/steps/3"
+    std::string path;          // "/steps/3"
     nlohmann::json asWritten;  // the step as the file gives it
     // Parsed values, by kind.
     double seconds = 0.0;
     int64_t frames = 0;
-    std::string name;      // key, axis, object, operation type, screenshot file
-    std::string member;    // operation or field name
-    std::string object;    // optional object name; for bot steps, the "until" object
+    std::string name;    // key, axis, object, operation type, screenshot file
+    std::string member;  // operation or field name
+    std::string object;  // optional object name; for bot steps, the "until" object
     std::string argument;
     bool hasArgument = false;
     double value = 0.0;
@@ -56,8 +73,8 @@ struct ScenarioStep {
     std::vector<BotGoal> goals;
     BotDriveOptions drive;
     BotFollowOptions follow;
-    std::string part;        // aimAt / shootAt: the body part
-    double timeout = 0.0;    // [Units: s] of game time
+    std::string part;      // aimAt / shootAt: the body part
+    double timeout = 0.0;  // [Units: s] of game time
 };
 
 struct Scenario {
@@ -85,7 +102,8 @@ struct ScenarioHooks {
 };
 
 // Runs the steps in `runtime` (whose scene is already loaded) and returns the report.
-nlohmann::json RunScenario(engine::Runtime& runtime, const Scenario& scenario, const ScenarioHooks& hooks = {});
+nlohmann::json RunScenario(engine::Runtime& runtime, const Scenario& scenario,
+                           const ScenarioHooks& hooks = {});
 
 // The parts of a report that describe the run's state, also used on their own by tools.
 nlohmann::json ReportStatics(engine::Runtime& runtime);

@@ -11,17 +11,17 @@
 
 #include "app/app_main.h"
 #include "app/content_location.h"
-#include "engine/core/json_text.h"
-#include "engine/storage/data_directory_lock.h"
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
+#include "engine/core/json_text.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
+#include "engine/storage/data_directory_lock.h"
 #include "engine/storage/settings.h"
 #include "game/register.h"
 #ifdef BACKSTREETS_HAS_WINDOW
@@ -35,7 +35,8 @@ namespace {
 
 using nlohmann::json;
 
-int Refuse(const std::string& file, const std::string& message, std::ostream& out, std::ostream& err) {
+int Refuse(const std::string& file, const std::string& message, std::ostream& out,
+           std::ostream& err) {
     err << "backstreets: " << message << "\n";
     out << json{{"scenario", file}, {"passed", false}, {"error", message}}.dump(2) << "\n";
     return kExitFailure;
@@ -85,7 +86,8 @@ private:
 
 }  // namespace
 
-int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& err, const FramePresenter& present) {
+int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& err,
+                    const FramePresenter& present) {
     const std::string& file = options.autoplay.empty() ? options.script : options.autoplay;
     std::ifstream in(file);
     if (!in) return Refuse(file, file + ": cannot read the file", out, err);
@@ -123,9 +125,14 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     PresetSettings(runtime, scenario->settings);
 
     std::string scene = scenario->scene;
-    if (scene.empty() && !runtime.scenes.buildList().empty()) scene = runtime.scenes.buildList().front();
-    if (scene.empty()) return Refuse(file, fmt::format("{}: /scene: no scene named and the build list is empty", file), out, err);
-    if (!runtime.scenes.LoadNow(scene)) return Refuse(file, fmt::format("{}: /scene: {}", file, LastError(runtime)), out, err);
+    if (scene.empty() && !runtime.scenes.buildList().empty())
+        scene = runtime.scenes.buildList().front();
+    if (scene.empty())
+        return Refuse(file,
+                      fmt::format("{}: /scene: no scene named and the build list is empty", file),
+                      out, err);
+    if (!runtime.scenes.LoadNow(scene))
+        return Refuse(file, fmt::format("{}: /scene: {}", file, LastError(runtime)), out, err);
 
     // Recording a scenario run gives a replay file that plays the same input without the script.
     std::unique_ptr<Recording> recording;
@@ -142,13 +149,16 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     if (present) hooks.afterFrame = [&] { return present(runtime); };
 #ifdef BACKSTREETS_HAS_WINDOW
     OffscreenCamera camera;
-    hooks.screenshot = [&](const std::string& png, std::string& why) { return camera.Shoot(runtime, png, why); };
+    hooks.screenshot = [&](const std::string& png, std::string& why) {
+        return camera.Shoot(runtime, png, why);
+    };
 #endif
     const json report = RunScenario(runtime, *scenario, hooks);
     out << report.dump(2) << "\n";
     if (recording) {
         recording->stateHash = report["stateHash"].get<std::string>();
-        recording->input = engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
+        recording->input =
+            engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
         if (!WriteRecording(options.record, *recording, error)) {
             err << "backstreets: " << error << "\n";
             return kExitFailure;

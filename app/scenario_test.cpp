@@ -55,18 +55,23 @@ TEST_F(ScenarioTest, MalformedScenariosAreRefusedNamingTheStepAndTheProblem) {
         {R"({"steps": [{"wait": -1}]})", "/steps/0/wait", ">= 0"},
         {R"({"steps": [{"frames": 1.5}]})", "/steps/0/frames", "whole number"},
         {R"({"steps": [{"expect": {}}]})", "/steps/0/expect", "needs one check"},
-        {R"({"steps": [{"expect": {"scene": "City", "log": "x"}}]})", "/steps/0/expect", "one check"},
+        {R"({"steps": [{"expect": {"scene": "City", "log": "x"}}]})", "/steps/0/expect",
+         "one check"},
         {R"({"steps": [{"expect": {"setting": "Money"}}]})", "/steps/0/expect", "one of equals"},
-        {R"({"steps": [{"expect": {"setting": "Money", "lt": "ten"}}]})", "/steps/0/expect/lt", "needs a number"},
-        {R"({"steps": [{"expect": {"active": "Panel", "is": "yes"}}]})", "/steps/0/expect/is", "true or false"},
+        {R"({"steps": [{"expect": {"setting": "Money", "lt": "ten"}}]})", "/steps/0/expect/lt",
+         "needs a number"},
+        {R"({"steps": [{"expect": {"active": "Panel", "is": "yes"}}]})", "/steps/0/expect/is",
+         "true or false"},
         {R"({"steps": [{"expect": {"near": {"object": "A", "to": [1, 2], "within": 1}}}]})",
          "/steps/0/expect/near/to", "[x, y, z]"},
-        {R"({"steps": [{"expect": {"text": "Label", "equals": 3}}]})", "/steps/0/expect/equals", "string"},
-        {R"({"steps": [{"expect": {"field": "NoDot", "equals": 1}}]})", "/steps/0/expect/field", "Type.field"},
+        {R"({"steps": [{"expect": {"text": "Label", "equals": 3}}]})", "/steps/0/expect/equals",
+         "string"},
+        {R"({"steps": [{"expect": {"field": "NoDot", "equals": 1}}]})", "/steps/0/expect/field",
+         "Type.field"},
         {R"({"steps": [{"move": {"object": "A"}}]})", "/steps/0/move", "needs \"to\""},
         {R"({"steps": [{"call": "Nothing.Here"}]})", "/steps/0/call", "Nothing"},
-        {R"({"steps": [{"set": {"component": "Nothing", "field": "x", "value": 1}}]})", "/steps/0/set/field",
-         "Nothing"},
+        {R"({"steps": [{"set": {"component": "Nothing", "field": "x", "value": 1}}]})",
+         "/steps/0/set/field", "Nothing"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -104,7 +109,8 @@ TEST_F(ScenarioTest, RunsStepsAndReportsEachExpectation) {
     const json& results = report["expectations"];
     ASSERT_EQ(results.size(), 7u);
     const std::vector<bool> expected = {true, true, false, true, true, false, true};
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(results[i]["passed"], expected[i]) << results[i].dump();
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(results[i]["passed"], expected[i]) << results[i].dump();
     EXPECT_EQ(results[1]["actual"], 2);
     // A missing object does not pass a check for being inactive: a typo must not pass.
     EXPECT_EQ(results[5]["reason"], "no object by that name");
@@ -159,7 +165,8 @@ TEST_F(ScenarioTest, MalformedBotStepsAreRefused) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {R"({"steps": [{"walkTo": []}]})", "/steps/0/walkTo: a list of goals must not be empty"},
         {R"({"steps": [{"walkTo": [1, 2]}]})", "/steps/0/walkTo: must be [x, y, z] numbers"},
-        {R"({"steps": [{"driveTo": ["A", 3]}]})", "/steps/0/driveTo/1: a goal is an object's name or a point"},
+        {R"({"steps": [{"driveTo": ["A", 3]}]})",
+         "/steps/0/driveTo/1: a goal is an object's name or a point"},
         {R"({"steps": [{"driveTo": "A", "speed": 0}]})", "/steps/0/speed: the speed must be > 0"},
         {R"({"steps": [{"driveTo": "A", "stop": 1}]})", "/steps/0/stop"},
         {R"({"steps": [{"walkTo": "A", "radius": 1}]})", "/steps/0/radius: unknown key"},
@@ -167,7 +174,8 @@ TEST_F(ScenarioTest, MalformedBotStepsAreRefused) {
         {R"({"steps": [{"follow": "Van", "untilGone": "yes"}]})", "/steps/0/untilGone"},
         {R"({"steps": [{"driveTo": "A", "vehicle": 3}]})", "/steps/0/vehicle"},
         {R"({"steps": [{"aimAt": "", "part": "Head"}]})", "/steps/0/aimAt: the target's name"},
-        {R"({"steps": [{"tapButton": "B", "timeout": -1}]})", "/steps/0/timeout: the timeout must be > 0"},
+        {R"({"steps": [{"tapButton": "B", "timeout": -1}]})",
+         "/steps/0/timeout: the timeout must be > 0"},
     };
     for (const auto& [text, message] : cases) {
         std::string error;

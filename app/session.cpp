@@ -49,7 +49,8 @@ std::filesystem::path MakeTemporaryDataDirectory(std::string& error) {
     }
     std::random_device entropy;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::filesystem::path dir = base / fmt::format("backstreets-{:08x}{:08x}", entropy(), entropy());
+        const std::filesystem::path dir =
+            base / fmt::format("backstreets-{:08x}{:08x}", entropy(), entropy());
         if (std::filesystem::create_directory(dir, ec)) return dir;
     }
     error = "cannot make a temporary data directory under " + base.string();
@@ -72,7 +73,8 @@ Session::Session(const AppOptions& options, std::ostream& err) : options_(option
         recording_->seed = options_.seed;
         recording_->scene = options_.scene;
     }
-    runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = seed, .echoLog = true});
+    runtime_ =
+        std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = seed, .echoLog = true});
     ok_ = Start(err);
 }
 
@@ -147,7 +149,8 @@ bool Session::Start(std::ostream& err) {
     std::string scene = wantedScene;
     if (scene.empty()) {
         if (runtime.scenes.buildList().empty()) {
-            err << "backstreets: " << (content / "build.json").string() << ": the build list names no scene\n";
+            err << "backstreets: " << (content / "build.json").string()
+                << ": the build list names no scene\n";
             return false;
         }
         scene = runtime.scenes.buildList().front();
@@ -155,7 +158,8 @@ bool Session::Start(std::ostream& err) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(content / "scenes" / (scene + ".json"), ec)) {
         std::string known;
-        for (const std::string& each : runtime.scenes.buildList()) known += (known.empty() ? "" : ", ") + each;
+        for (const std::string& each : runtime.scenes.buildList())
+            known += (known.empty() ? "" : ", ") + each;
         err << "backstreets: no scene '" << scene << "' in " << (content / "scenes").string()
             << " (the build list has " << known << ")\n";
         return false;
@@ -189,24 +193,27 @@ engine::WindowInput* Session::windowInput() {
 int Session::Finish(std::ostream& out) {
     engine::Runtime& runtime = *runtime_;
     out << fmt::format("run: scene {}, {} frames, {:.2f} s of game time in {:.3f} s; {} objects\n",
-                       runtime.scenes.GetActiveScene().name, runtime.time.frameCount, runtime.time.time, wallSeconds_,
-                       runtime.objects().size());
+                       runtime.scenes.GetActiveScene().name, runtime.time.frameCount,
+                       runtime.time.time, wallSeconds_, runtime.objects().size());
     const std::string hash = FormatHash(StateHash(runtime));
     out << "state hash: " << hash << "\n";
 
     if (recording_ && !replaying_) {
         recording_->stateHash = hash;
-        recording_->input = engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
+        recording_->input =
+            engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
         std::string error;
         if (!WriteRecording(options_.record, *recording_, error)) {
             *err_ << "backstreets: " << error << "\n";
             return kExitFailure;
         }
-        out << "recorded " << recording_->frameTimes.size() << " frames to " << options_.record << "\n";
+        out << "recorded " << recording_->frameTimes.size() << " frames to " << options_.record
+            << "\n";
     }
     if (replaying_) {
         if (hash != recording_->stateHash) {
-            out << "replay: state hash " << hash << " differs from the recorded " << recording_->stateHash << "\n";
+            out << "replay: state hash " << hash << " differs from the recorded "
+                << recording_->stateHash << "\n";
             return kExitFailure;
         }
         out << "replay: state hash matches the recording\n";

@@ -2,7 +2,8 @@
 // One run of the game, as the command line asks: the runtime with every component type
 // registered, content found (app/content_location.h) and installed, the settings store opened
 // and the stored graphics level applied, the first scene started (the scene named by
-// --scene, else build index 0), and input recorded or replayed. The window and the headless loop both drive it.
+// --scene, else build index 0), and input recorded or replayed. The window and the headless loop
+// both drive it.
 
 #include <cstdint>
 #include <filesystem>
@@ -59,7 +60,8 @@ private:
     double wallSeconds_ = 0.0;
     std::ostream* err_ = nullptr;
     std::filesystem::path temporaryDataDir_;  // removed at the end of the run
-    std::unique_ptr<engine::DataDirectoryLock> dataLock_;  // one game at a time on the data directory
+    std::unique_ptr<engine::DataDirectoryLock>
+        dataLock_;  // one game at a time on the data directory
 };
 
 // Makes a fresh, empty temporary data directory ("backstreets-<random>" under the system's

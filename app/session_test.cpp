@@ -13,7 +13,8 @@ namespace app {
 namespace {
 
 TEST(Session, StoredGraphicsLevelAppliesWhateverTheFirstScene) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "backstreets-session-test";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "backstreets-session-test";
     std::filesystem::remove_all(dir);
     {
         engine::Runtime runtime;

@@ -42,6 +42,8 @@ uint64_t StateHash(engine::Runtime& runtime) {
     return h.value();
 }
 
-std::string FormatHash(uint64_t hash) { return fmt::format("{:016x}", hash); }
+std::string FormatHash(uint64_t hash) {
+    return fmt::format("{:016x}", hash);
+}
 
 }  // namespace app

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <sstream>
-#include <thread>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -32,7 +32,8 @@
 namespace app {
 namespace {
 
-constexpr double kLongestRealFrame = 0.25;  // [Units: s] a stall (drag, breakpoint) is not replayed as a leap
+constexpr double kLongestRealFrame =
+    0.25;  // [Units: s] a stall (drag, breakpoint) is not replayed as a leap
 
 constexpr int kMouseTouchFinger = 1000;  // the finger id of the mouse's emulated touch
 
@@ -50,7 +51,8 @@ std::string InputKeyName(std::string sdlName) {
 // mouse stays a mouse, which the UI takes as a pointer for buttons and the joystick.
 class EventFeed {
 public:
-    void Feed(engine::WindowInput* input, const std::vector<engine::WindowEvent>& events, int width, int height) {
+    void Feed(engine::WindowInput* input, const std::vector<engine::WindowEvent>& events, int width,
+              int height) {
         if (!input) return;
         input->ScreenSize(width, height);
         using Kind = engine::WindowEvent::Kind;
@@ -58,10 +60,12 @@ public:
             switch (e.kind) {
                 case Kind::KeyDown:
                     // Keys the game has no name for (media keys, keypad) are not input.
-                    if (!e.repeat && engine::Input::IsKeyName(InputKeyName(e.key))) input->KeyDown(InputKeyName(e.key));
+                    if (!e.repeat && engine::Input::IsKeyName(InputKeyName(e.key)))
+                        input->KeyDown(InputKeyName(e.key));
                     break;
                 case Kind::KeyUp:
-                    if (engine::Input::IsKeyName(InputKeyName(e.key))) input->KeyUp(InputKeyName(e.key));
+                    if (engine::Input::IsKeyName(InputKeyName(e.key)))
+                        input->KeyUp(InputKeyName(e.key));
                     break;
                 case Kind::MouseMove:
                     input->MouseMove(e.position);
@@ -84,14 +88,21 @@ public:
                         input->MouseButton(e.button, false);
                     }
                     break;
-                case Kind::FingerDown: input->FingerDown(static_cast<int>(e.fingerId), e.position); break;
-                case Kind::FingerMove: input->FingerMove(static_cast<int>(e.fingerId), e.position); break;
-                case Kind::FingerUp: input->FingerUp(static_cast<int>(e.fingerId), e.position); break;
+                case Kind::FingerDown:
+                    input->FingerDown(static_cast<int>(e.fingerId), e.position);
+                    break;
+                case Kind::FingerMove:
+                    input->FingerMove(static_cast<int>(e.fingerId), e.position);
+                    break;
+                case Kind::FingerUp:
+                    input->FingerUp(static_cast<int>(e.fingerId), e.position);
+                    break;
                 case Kind::FocusLost:
                     mouseTouch_ = false;
                     input->ReleaseAll();
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -100,27 +111,31 @@ private:
     bool mouseTouch_ = false;
 };
 
-
 }  // namespace
 
-void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events, int width, int height) {
+void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events,
+                       int width, int height) {
     auto* ads = runtime.TryGet<engine::Ads>();
     if (!ads || !ads->OnScreen().covering) return;
     using Kind = engine::WindowEvent::Kind;
-    const engine::AdRect close = engine::CloseButtonRect(static_cast<float>(width), static_cast<float>(height));
+    const engine::AdRect close =
+        engine::CloseButtonRect(static_cast<float>(width), static_cast<float>(height));
     const bool closable = ads->clock() == engine::Ads::Clock::RealTime;
     std::erase_if(events, [&](const engine::WindowEvent& e) {
-        const bool press = (e.kind == Kind::MouseDown && e.button == 0) || e.kind == Kind::FingerDown;
+        const bool press =
+            (e.kind == Kind::MouseDown && e.button == 0) || e.kind == Kind::FingerDown;
         if (press && closable && close.Contains(e.position.x, e.position.y)) ads->CloseCovering();
-        return e.kind == Kind::MouseDown || e.kind == Kind::FingerDown || e.kind == Kind::FingerMove;
+        return e.kind == Kind::MouseDown || e.kind == Kind::FingerDown ||
+               e.kind == Kind::FingerMove;
     });
 }
 
 engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const NoticeBoard* notices) {
     engine::RenderFrameOptions options;
     options.quality = runtime.Get<engine::Quality>().current();
-    options.paintUi = [banner = engine::BannerPainter(runtime), map = engine::MapMarkerPainter(runtime),
-                       ui = engine::UiPainter(runtime), covering = engine::CoveringAdPainter(runtime),
+    options.paintUi = [banner = engine::BannerPainter(runtime),
+                       map = engine::MapMarkerPainter(runtime), ui = engine::UiPainter(runtime),
+                       covering = engine::CoveringAdPainter(runtime),
                        notices](engine::UiCanvas& canvas) {
         banner(canvas);
         map(canvas);
@@ -172,7 +187,8 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
         bool screenshotKey = false;
         for (const engine::WindowEvent& e : events) {
             if (e.kind == engine::WindowEvent::Kind::Quit) running = false;
-            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12") screenshotKey = true;
+            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12")
+                screenshotKey = true;
         }
         TakeAdvertPresses(runtime, events, window->width(), window->height());
         feed.Feed(session.windowInput(), events, window->width(), window->height());
@@ -205,8 +221,9 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
                 err << "backstreets: " << error << "\n";
                 return kExitFailure;
             }
-            out << "screenshot: " << options.screenshot << " (" << window->width() << "x" << window->height()
-                << ", " << window->driver() << ", " << window->glRenderer() << ")\n";
+            out << "screenshot: " << options.screenshot << " (" << window->width() << "x"
+                << window->height() << ", " << window->driver() << ", " << window->glRenderer()
+                << ")\n";
             if (!options.frames) running = false;  // a command-line screenshot ends the run
         }
         window->Present();
@@ -239,7 +256,8 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         bool screenshotKey = false;
         for (const engine::WindowEvent& e : events) {
             if (e.kind == engine::WindowEvent::Kind::Quit) closed = true;
-            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12") screenshotKey = true;
+            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12")
+                screenshotKey = true;
         }
         renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
         if (screenshotKey) {
@@ -274,8 +292,9 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         out << "FAILED " << step.value("path", "") << ": " << step.value("error", "") << "\n";
     if (result.contains("error")) out << "FAILED " << result["error"].get<std::string>() << "\n";
     out << fmt::format("autoplay {}: {} ({} frames, {:.1f} s of game time){}\n", options.autoplay,
-                       result.value("passed", false) ? "passed" : "failed", result.value("frames", 0),
-                       result.value("time", 0.0), closed ? ", stopped when the window closed" : "");
+                       result.value("passed", false) ? "passed" : "failed",
+                       result.value("frames", 0), result.value("time", 0.0),
+                       closed ? ", stopped when the window closed" : "");
     return exit;
 }
 

@@ -21,12 +21,14 @@ class NoticeBoard;
 
 // What the renderer needs this frame from the run: the quality level, the UI's draw list
 // (with the notices over it), and the navigation debug lines while F3 is held.
-engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const NoticeBoard* notices = nullptr);
+engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime,
+                                           const NoticeBoard* notices = nullptr);
 
 // While an advert covers the game it takes every press and drag from `events`: a press on
 // its close button closes it (on the wall clock; on the stepped clock it closes itself), and
 // nothing reaches the game beneath. Releases and keys stay, so nothing held stays held.
-void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events, int width, int height);
+void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events,
+                       int width, int height);
 
 // Exit code 3: a window run was asked for a screenshot but no GL context could be made.
 inline constexpr int kExitNoWindow = 3;

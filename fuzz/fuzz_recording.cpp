@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!app::ParseRecording(fuzz::Text(data, size), "fuzz.json", recording, error)) return 0;
     std::vector<engine::InputFrame> frames;
-    if (!recording.input.is_null()) engine::InputRecordingFromJson(recording.input, frames, error, "/input");
+    if (!recording.input.is_null())
+        engine::InputRecordingFromJson(recording.input, frames, error, "/input");
     return 0;
 }

@@ -8,8 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(scratch / "scenes" / "Fuzz.json", fuzz::Text(data, size));
     // Templates and controllers are the game's own, so a scene can name them.
     std::error_code ec;
-    std::filesystem::create_directory_symlink(fuzz::GameContent() / "templates", scratch / "templates", ec);
-    std::filesystem::create_directory_symlink(fuzz::GameContent() / "animators", scratch / "animators", ec);
+    std::filesystem::create_directory_symlink(fuzz::GameContent() / "templates",
+                                              scratch / "templates", ec);
+    std::filesystem::create_directory_symlink(fuzz::GameContent() / "animators",
+                                              scratch / "animators", ec);
     auto runtime = fuzz::MakeRuntime(scratch);
     runtime->Get<engine::Assets>().InstallSceneSource();
     if (runtime->scenes.LoadNow("Fuzz")) runtime->Step(1.0f / 60.0f);

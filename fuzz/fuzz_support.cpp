@@ -14,7 +14,8 @@
 namespace fuzz {
 
 std::filesystem::path FreshScratch() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("backstreets-fuzz-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("backstreets-fuzz-" + std::to_string(::getpid()));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
@@ -28,10 +29,13 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::filesystem::path GameContent() { return BACKSTREETS_FUZZ_CONTENT; }
+std::filesystem::path GameContent() {
+    return BACKSTREETS_FUZZ_CONTENT;
+}
 
 std::unique_ptr<engine::Runtime> MakeRuntime(const std::filesystem::path& contentRoot) {
-    auto runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = 1, .echoLog = false});
+    auto runtime =
+        std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = 1, .echoLog = false});
     runtime->Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime->Get<engine::ComponentRegistry>());
     runtime->Get<engine::Assets>().SetContentRoot(contentRoot);

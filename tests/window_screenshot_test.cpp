@@ -45,21 +45,25 @@ PixelStats Measure(const unsigned char* pixels, int width, int height) {
         }
     }
     stats.meanLuminance = sum / static_cast<double>(count);
-    stats.variance = sumSquares / static_cast<double>(count) - stats.meanLuminance * stats.meanLuminance;
+    stats.variance =
+        sumSquares / static_cast<double>(count) - stats.meanLuminance * stats.meanLuminance;
     return stats;
 }
 
 TEST(Window, ScreenshotOfSceneZeroIsNotBlank) {
-    const std::filesystem::path png = std::filesystem::path(BACKSTREETS_TEST_OUTPUT) / "window_scene0.png";
+    const std::filesystem::path png =
+        std::filesystem::path(BACKSTREETS_TEST_OUTPUT) / "window_scene0.png";
     std::filesystem::remove(png);
     // Under AddressSanitizer the GL driver's own allocations (loaded at run time, unwound
     // without symbols) read as leaks; leaks of our code are checked by every other test.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizer = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_leaks=0' ";
-    const std::string command = sanitizer + "SDL_VIDEODRIVER=offscreen " + BACKSTREETS_BINARY +
-                                " --screenshot " + png.string() + " --screenshot-at 0.5 --dt 0.0166667" +
-                                // Saved progress of its own: never the player's, never another test's.
-                                " --data-dir " + (std::filesystem::path(BACKSTREETS_TEST_OUTPUT) / "window-data").string();
+    const std::string sanitizer =
+        std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_leaks=0' ";
+    const std::string command =
+        sanitizer + "SDL_VIDEODRIVER=offscreen " + BACKSTREETS_BINARY + " --screenshot " +
+        png.string() + " --screenshot-at 0.5 --dt 0.0166667" +
+        // Saved progress of its own: never the player's, never another test's.
+        " --data-dir " + (std::filesystem::path(BACKSTREETS_TEST_OUTPUT) / "window-data").string();
     const int exit = RunCommand(command);
     if (exit == kExitNoWindow) GTEST_SKIP() << "no OpenGL 3.3 context can be created here";
     ASSERT_EQ(exit, 0) << command;

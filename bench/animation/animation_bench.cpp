@@ -34,7 +34,8 @@ struct Patrol : Behaviour {
     }
     void OnAnimatorIK(int) {
         Animator& animator = *GetComponent<Animator>();
-        animator.SetIKPosition(AvatarIKGoal::RightHand, transform().position() + Vector3(0.0f, 1.5f, 5.0f));
+        animator.SetIKPosition(AvatarIKGoal::RightHand,
+                               transform().position() + Vector3(0.0f, 1.5f, 5.0f));
         animator.SetIKPositionWeight(AvatarIKGoal::RightHand, animator.GetFloat("AimWeight"));
     }
 };
@@ -42,7 +43,8 @@ struct Patrol : Behaviour {
 void BuildWorld(Runtime& runtime) {
     for (int i = 0; i < kCharacters; ++i) {
         GameObject& character = animation_testing::BuildHumanoid(runtime, "Police");
-        character.transform().SetPosition({static_cast<float>(i % 25) * 3.0f, 0.0f, static_cast<float>(i / 25) * 3.0f});
+        character.transform().SetPosition(
+            {static_cast<float>(i % 25) * 3.0f, 0.0f, static_cast<float>(i / 25) * 3.0f});
         Animator& animator = character.AddComponent<Animator>();
         animator.controller = "police";
         animator.applyRootMotion = true;
@@ -73,11 +75,15 @@ void ReportHeadlineFigures() {
     const long long before = bench::AllocationCount();
     for (int i = 0; i < kFrames; ++i) runtime.Step(kFrame);
     const long long allocations = bench::AllocationCount() - before;
-    const double nsPerCharacter = std::chrono::duration<double, std::nano>(elapsed).count() / kFrames / kCharacters;
+    const double nsPerCharacter =
+        std::chrono::duration<double, std::nano>(elapsed).count() / kFrames / kCharacters;
     std::printf("figure animation_cost_per_character %.0f ns\n", nsPerCharacter);
-    std::printf("figure animation_allocations_per_frame %.3f count\n", static_cast<double>(allocations) / kFrames);
+    std::printf("figure animation_allocations_per_frame %.3f count\n",
+                static_cast<double>(allocations) / kFrames);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures);
+}

@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/common/bench_support.h"
 #include <fmt/format.h>
 #include <unistd.h>
+#include "bench/common/bench_support.h"
 
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
@@ -38,10 +38,13 @@ struct StreetPart : engine::Behaviour {
         t.Field("lane", &StreetPart::lane);
         t.Field("label", &StreetPart::label);
         t.Field("tint", &StreetPart::tint);
-        t.Field("kind", &StreetPart::kind, {{"Lamp", Kind::Lamp}, {"Car", Kind::Car}, {"Sign", Kind::Sign}});
+        t.Field("kind", &StreetPart::kind,
+                {{"Lamp", Kind::Lamp}, {"Car", Kind::Car}, {"Sign", Kind::Sign}});
         t.Field("next", &StreetPart::next);
         t.Field("points", &StreetPart::points);
-        t.Check([](const StreetPart& p) { return p.lane < 0 ? std::string("lane must not be negative") : std::string(); });
+        t.Check([](const StreetPart& p) {
+            return p.lane < 0 ? std::string("lane must not be negative") : std::string();
+        });
     }
 };
 
@@ -81,7 +84,9 @@ std::string GenerateScene() {
 
 class BenchContent {
 public:
-    BenchContent() : root_(std::filesystem::temp_directory_path() / ("backstreets-bench-assets-" + std::to_string(::getpid()))) {
+    BenchContent()
+        : root_(std::filesystem::temp_directory_path() /
+                ("backstreets-bench-assets-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(root_ / "scenes");
         std::filesystem::create_directories(root_ / "templates");
         std::ofstream(root_ / "templates" / "Car.json")
@@ -105,7 +110,8 @@ std::unique_ptr<engine::Runtime> MakeRuntime(const BenchContent& content) {
 }
 
 void LoadOnce(engine::Runtime& runtime) {
-    if (!runtime.scenes.LoadNow("Streets") || runtime.objects().size() != static_cast<size_t>(kObjects)) {
+    if (!runtime.scenes.LoadNow("Streets") ||
+        runtime.objects().size() != static_cast<size_t>(kObjects)) {
         std::fprintf(stderr, "the generated scene did not load as expected\n");
         std::exit(1);
     }
@@ -133,7 +139,9 @@ void ReportHeadlineFigures() {
         auto runtime = MakeRuntime(content);
         const auto start = std::chrono::steady_clock::now();
         LoadOnce(*runtime);
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf("figure scene_load_5000 %.2f ms\n", milliseconds[milliseconds.size() / 2]);
@@ -141,4 +149,6 @@ void ReportHeadlineFigures() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures);
+}

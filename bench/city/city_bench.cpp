@@ -78,7 +78,8 @@ BENCHMARK(BM_CityFrame)->Unit(benchmark::kMicrosecond);
 
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    const size_t index = std::min(
+        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
     return values[index];
 }
 
@@ -95,17 +96,21 @@ FrameFigures MeasureFrames(engine::Runtime& runtime, int count) {
     for (int i = 0; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
         runtime.Step(kFrame);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     const long long allocations = bench::AllocationCount() - allocationsBefore;
-    return {Percentile(frames, 0.5), Percentile(frames, 0.99), static_cast<double>(allocations) / count};
+    return {Percentile(frames, 0.5), Percentile(frames, 0.99),
+            static_cast<double>(allocations) / count};
 }
 
 // Pedestrians, soldiers and snipers: the roots that carry a PublicCharacter.
 std::vector<engine::GameObject*> StreetCharacters(engine::Runtime& runtime) {
     std::vector<engine::GameObject*> found;
     for (const auto& object : runtime.objects()) {
-        if (!object->isTemplate() && !object->destroyRequested() && object->GetComponent<game::PublicCharacter>())
+        if (!object->isTemplate() && !object->destroyRequested() &&
+            object->GetComponent<game::PublicCharacter>())
             found.push_back(object.get());
     }
     return found;
@@ -117,7 +122,9 @@ void ReportHeadlineFigures() {
         auto runtime = MakeRuntime();
         const auto start = std::chrono::steady_clock::now();
         LoadCity(*runtime);
-        loads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        loads.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::printf("figure city_load %.2f ms\n", Percentile(loads, 0.5));
 
@@ -129,8 +136,10 @@ void ReportHeadlineFigures() {
     std::printf("figure city_allocations_per_frame %.3f count\n", play.allocationsPerFrame);
     std::printf("figure city_frame_p99 %.3f ms\n", play.p99);
     std::printf("figure city_objects %zu objects\n", runtime->objects().size());
-    std::printf("figure city_street_characters %zu characters\n", StreetCharacters(*runtime).size());
-    std::printf("figure city_police %zu officers\n", runtime->FindGameObjectsWithTag("Police").size());
+    std::printf("figure city_street_characters %zu characters\n",
+                StreetCharacters(*runtime).size());
+    std::printf("figure city_police %zu officers\n",
+                runtime->FindGameObjectsWithTag("Police").size());
     size_t inRange = 0, inSight = 0;
     for (engine::GameObject* person : StreetCharacters(*runtime)) {
         const auto* character = person->GetComponent<game::PublicCharacter>();
@@ -145,7 +154,8 @@ void ReportHeadlineFigures() {
     runtime->log.SetCapacity(1000);
     for (int i = 0; i < 600; ++i) runtime->Step(kFrame);
     const FrameFigures longPlay = MeasureFrames(*runtime, 1200);
-    std::printf("figure city_allocations_per_frame_log_full %.3f count\n", longPlay.allocationsPerFrame);
+    std::printf("figure city_allocations_per_frame_log_full %.3f count\n",
+                longPlay.allocationsPerFrame);
 
     // The same city without its street characters: what they cost.
     for (engine::GameObject* person : StreetCharacters(*runtime)) runtime->Destroy(*person);
@@ -157,4 +167,6 @@ void ReportHeadlineFigures() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures);
+}

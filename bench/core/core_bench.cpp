@@ -22,7 +22,8 @@ constexpr int kObjects = 10000;
 void BuildWorld(engine::Runtime& runtime) {
     for (int i = 0; i < kObjects; ++i) {
         auto& object = runtime.CreateObject("Spinner");
-        object.transform().SetPosition({static_cast<float>(i % 100), 0.0f, static_cast<float>(i / 100)});
+        object.transform().SetPosition(
+            {static_cast<float>(i % 100), 0.0f, static_cast<float>(i / 100)});
         object.AddComponent<Spinner>();
     }
     for (int i = 0; i < 10; ++i) runtime.Step(1.0f / 60.0f);  // everything has started
@@ -32,9 +33,9 @@ void BM_FrameWith10kUpdates(benchmark::State& state) {
     engine::Runtime runtime;
     BuildWorld(runtime);
     for (auto _ : state) runtime.Step(1.0f / 60.0f);
-    state.counters["ns_per_object"] = benchmark::Counter(
-        static_cast<double>(kObjects) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] =
+        benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWith10kUpdates)->Unit(benchmark::kMicrosecond);
 
@@ -50,9 +51,12 @@ void ReportHeadlineFigures() {
     const double nsPerObject =
         std::chrono::duration<double, std::nano>(elapsed).count() / kFrames / kObjects;
     std::printf("figure update_cost_per_object %.2f ns\n", nsPerObject);
-    std::printf("figure allocations_per_frame %.3f count\n", static_cast<double>(allocations) / kFrames);
+    std::printf("figure allocations_per_frame %.3f count\n",
+                static_cast<double>(allocations) / kFrames);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures);
+}

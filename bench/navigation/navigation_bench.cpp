@@ -49,7 +49,8 @@ engine::NavGeometry TestCity() {
 }
 
 const engine::NavMeshData& CityMesh() {
-    static const engine::NavMeshData data = engine::BakeNavMesh(TestCity(), engine::NavBakeSettings{});
+    static const engine::NavMeshData data =
+        engine::BakeNavMesh(TestCity(), engine::NavBakeSettings{});
     return data;
 }
 
@@ -68,8 +69,11 @@ Chase MakeChase(engine::Navigation& nav, int count) {
     while (static_cast<int>(chase.starts.size()) < count) {
         // A point on a street line (x or z on a multiple of 40 m), anywhere along it.
         const float along = -195.0f + next() * 390.0f;
-        const float street = -200.0f + 40.0f * static_cast<float>(static_cast<int>(next() * 10.0f)) + (next() - 0.5f) * 6.0f;
-        const Vector3 p = next() < 0.5f ? Vector3(street, 0.0f, along) : Vector3(along, 0.0f, street);
+        const float street = -200.0f +
+                             40.0f * static_cast<float>(static_cast<int>(next() * 10.0f)) +
+                             (next() - 0.5f) * 6.0f;
+        const Vector3 p =
+            next() < 0.5f ? Vector3(street, 0.0f, along) : Vector3(along, 0.0f, street);
         Vector3 start, target;
         if (!nav.SamplePosition(p, 1.0f, start) || !nav.SamplePosition(-p, 1.0f, target)) continue;
         chase.starts.push_back(start);
@@ -84,12 +88,14 @@ struct OurWorld {
     OurWorld(int count) {
         engine::Navigation& nav = runtime.Get<engine::Navigation>();
         std::string error;
-        if (!nav.Use(CityMesh(), error)) std::fprintf(stderr, "navmesh refused: %s\n", error.c_str());
+        if (!nav.Use(CityMesh(), error))
+            std::fprintf(stderr, "navmesh refused: %s\n", error.c_str());
         const Chase chase = MakeChase(nav, count);
         for (int i = 0; i < count; ++i) {
             engine::GameObject& object = runtime.CreateObject("Agent");
             object.transform().SetPosition(chase.starts[static_cast<size_t>(i)]);
-            object.AddComponent<engine::NavMeshAgent>().SetDestination(chase.targets[static_cast<size_t>(i)]);
+            object.AddComponent<engine::NavMeshAgent>().SetDestination(
+                chase.targets[static_cast<size_t>(i)]);
         }
     }
     void Step() { runtime.Step(kFrame); }
@@ -134,14 +140,15 @@ struct DetourWorld {
             ap.collisionQueryRange = ap.radius * 12.0f;
             ap.pathOptimizationRange = ap.radius * 30.0f;
             ap.separationWeight = 2.0f;
-            ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                             DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+            ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                             DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+                             DT_CROWD_SEPARATION;
             const int index = crowd->addAgent(&chase.starts[static_cast<size_t>(i)].x, &ap);
             const float extents[3] = {1.0f, 2.0f, 1.0f};
             dtPolyRef ref = 0;
             float nearest[3];
-            crowd->getNavMeshQuery()->findNearestPoly(&chase.targets[static_cast<size_t>(i)].x, extents,
-                                                      crowd->getFilter(0), &ref, nearest);
+            crowd->getNavMeshQuery()->findNearestPoly(&chase.targets[static_cast<size_t>(i)].x,
+                                                      extents, crowd->getFilter(0), &ref, nearest);
             crowd->requestMoveTarget(index, ref, nearest);
         }
     }
@@ -169,11 +176,23 @@ void BM_CrowdStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK_TEMPLATE(BM_CrowdStep, OurWorld)
-    ->Name("BM_CrowdOurs")->Arg(100)->Arg(1000)->Arg(4000)->Iterations(kCrowdFrames)->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+    ->Name("BM_CrowdOurs")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Iterations(kCrowdFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_TEMPLATE(BM_CrowdStep, DetourWorld)
-    ->Name("BM_CrowdDetour")->Arg(100)->Arg(1000)->Arg(4000)->Iterations(kCrowdFrames)->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+    ->Name("BM_CrowdDetour")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Iterations(kCrowdFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_PathQuery(benchmark::State& state) {
     engine::Runtime runtime;
@@ -194,7 +213,8 @@ BENCHMARK(BM_PathQuery)->Unit(benchmark::kMicrosecond);
 // The City's baked navmesh from its file: read, checked against the file's length and
 // Detour's limits, handed to Detour and a crowd made over it.
 void BM_NavMeshLoadCity(benchmark::State& state) {
-    const std::filesystem::path file = std::filesystem::path(BACKSTREETS_CONTENT_DIR) / "navmesh" / "City.navmesh";
+    const std::filesystem::path file =
+        std::filesystem::path(BACKSTREETS_CONTENT_DIR) / "navmesh" / "City.navmesh";
     for (auto _ : state) {
         engine::NavMeshData data;
         std::string error;
@@ -217,8 +237,8 @@ public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                            (run.time_unit == benchmark::kMillisecond   ? 1e-3
+            seconds[run.benchmark_name()] =
+                run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e-3
                                              : run.time_unit == benchmark::kMicrosecond ? 1e-6
                                                                                         : 1e-9);
         }
@@ -243,14 +263,17 @@ int main(int argc, char** argv) {
         return first;
     };
     std::printf("\n");  // past the table's colour codes, so that the lines start clean
-    if (double bake = get("BM_BakeCity400m"); bake > 0.0) std::printf("figure navigation_bake_city_400m %.3f s\n", bake);
+    if (double bake = get("BM_BakeCity400m"); bake > 0.0)
+        std::printf("figure navigation_bake_city_400m %.3f s\n", bake);
     for (int n : {100, 1000, 4000}) {
         const double ours = get("BM_CrowdOurs/" + std::to_string(n) + "/");
         const double detour = get("BM_CrowdDetour/" + std::to_string(n) + "/");
         if (ours > 0.0) std::printf("figure navigation_crowd_step_%d %.3f ms\n", n, ours * 1e3);
-        if (ours > 0.0 && detour > 0.0) std::printf("ratio navigation_crowd_%d %.3f\n", n, ours / detour);
+        if (ours > 0.0 && detour > 0.0)
+            std::printf("ratio navigation_crowd_%d %.3f\n", n, ours / detour);
     }
-    if (double query = get("BM_PathQuery"); query > 0.0) std::printf("figure navigation_path_query %.1f us\n", query * 1e6);
+    if (double query = get("BM_PathQuery"); query > 0.0)
+        std::printf("figure navigation_path_query %.1f us\n", query * 1e6);
     if (double load = get("BM_NavMeshLoadCity"); load > 0.0)
         std::printf("figure navigation_city_navmesh_load %.2f ms\n", load * 1e3);
     benchmark::Shutdown();

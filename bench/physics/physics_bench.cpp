@@ -9,9 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/common/bench_support.h"
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include "bench/common/bench_support.h"
 
 #include "engine/core/engine.h"
 #include "engine/physics/box_collider.h"
@@ -28,8 +28,12 @@ constexpr int kRays = 1024;
 constexpr int kSteps = 300;  // a fixed count: both worlds must go through the same states
 
 // The static boxes: a 25 x 20 grid of 2 m boxes with 2 m gaps, of varied heights.
-Vector3 StaticBoxPosition(int i) { return {4.0f * static_cast<float>(i % 25), 0.0f, 4.0f * static_cast<float>(i / 25)}; }
-Vector3 StaticBoxSize(int i) { return {2.0f, 1.0f + static_cast<float>(i % 7), 2.0f}; }
+Vector3 StaticBoxPosition(int i) {
+    return {4.0f * static_cast<float>(i % 25), 0.0f, 4.0f * static_cast<float>(i / 25)};
+}
+Vector3 StaticBoxSize(int i) {
+    return {2.0f, 1.0f + static_cast<float>(i % 7), 2.0f};
+}
 
 struct Ray {
     Vector3 origin, direction;
@@ -79,15 +83,18 @@ struct RawWorld {
     RawWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
     ~RawWorld() {
         for (auto& object : objects) {
-            if (auto* body = btRigidBody::upcast(object.get())) world.removeRigidBody(body);
-            else world.removeCollisionObject(object.get());
+            if (auto* body = btRigidBody::upcast(object.get()))
+                world.removeRigidBody(body);
+            else
+                world.removeCollisionObject(object.get());
         }
     }
     void AddStatic(const Vector3& position, const Vector3& size) {
         shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
         auto object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(shapes.back().get());
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(position.x, position.y, position.z)));
+        object->setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                              btVector3(position.x, position.y, position.z)));
         world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         objects.push_back(std::move(object));
@@ -205,23 +212,27 @@ void ReportHeadlineFigures() {
             const bool a = ours.physics.Raycast(ray.origin, ray.direction, hit, 100.0f);
             const bool b = raw.Cast(ray, point);
             // The two rays differ in their last bits, which moves a hit by a few millimetres.
-            if (a != b || (a && glm::distance(hit.point, Vector3(point.x(), point.y(), point.z())) > 0.05f)) ++mismatches;
+            if (a != b ||
+                (a && glm::distance(hit.point, Vector3(point.x(), point.y(), point.z())) > 0.05f))
+                ++mismatches;
         }
         double best = 1e9, bestRaw = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             engine::RaycastHit hit;
             btVector3 point;
             best = std::min(best, SecondsOf([&] {
-                for (int i = 0; i < kCastsPerRound; ++i) {
-                    const Ray& ray = rays[static_cast<size_t>(i) % rays.size()];
-                    benchmark::DoNotOptimize(ours.physics.Raycast(ray.origin, ray.direction, hit, 100.0f));
-                }
-            }));
+                                for (int i = 0; i < kCastsPerRound; ++i) {
+                                    const Ray& ray = rays[static_cast<size_t>(i) % rays.size()];
+                                    benchmark::DoNotOptimize(ours.physics.Raycast(
+                                        ray.origin, ray.direction, hit, 100.0f));
+                                }
+                            }));
             bestRaw = std::min(bestRaw, SecondsOf([&] {
-                for (int i = 0; i < kCastsPerRound; ++i) {
-                    benchmark::DoNotOptimize(raw.Cast(rays[static_cast<size_t>(i) % rays.size()], point));
-                }
-            }));
+                                   for (int i = 0; i < kCastsPerRound; ++i) {
+                                       benchmark::DoNotOptimize(raw.Cast(
+                                           rays[static_cast<size_t>(i) % rays.size()], point));
+                                   }
+                               }));
         }
         std::printf("figure raycasts_per_second %.0f 1/s\n", kCastsPerRound / best);
         std::printf("figure bullet_raycasts_per_second %.0f 1/s\n", kCastsPerRound / bestRaw);
@@ -234,11 +245,11 @@ void ReportHeadlineFigures() {
             EngineBodies ours;
             RawBodies raw;
             best = std::min(best, SecondsOf([&] {
-                for (int i = 0; i < kSteps; ++i) ours.Step();
-            }));
+                                for (int i = 0; i < kSteps; ++i) ours.Step();
+                            }));
             bestRaw = std::min(bestRaw, SecondsOf([&] {
-                for (int i = 0; i < kSteps; ++i) raw.Step();
-            }));
+                                   for (int i = 0; i < kSteps; ++i) raw.Step();
+                               }));
         }
         {
             // Both worlds must have gone through the same states.
@@ -250,9 +261,14 @@ void ReportHeadlineFigures() {
             }
             float largest = 0.0f;
             for (int i = 0; i < kDynamicBodies; ++i) {
-                const btVector3& p = btRigidBody::upcast(raw.objects[static_cast<size_t>(i) + 1].get())->getWorldTransform().getOrigin();
-                largest = std::max(largest, glm::distance(ours.bodies[static_cast<size_t>(i)]->transform().position(),
-                                                          Vector3(p.x(), p.y(), p.z())));
+                const btVector3& p =
+                    btRigidBody::upcast(raw.objects[static_cast<size_t>(i) + 1].get())
+                        ->getWorldTransform()
+                        .getOrigin();
+                largest = std::max(
+                    largest,
+                    glm::distance(ours.bodies[static_cast<size_t>(i)]->transform().position(),
+                                  Vector3(p.x(), p.y(), p.z())));
             }
             std::printf("figure step_largest_pose_difference %.6f m\n", largest);
         }
@@ -264,4 +280,6 @@ void ReportHeadlineFigures() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures);
+}

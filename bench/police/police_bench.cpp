@@ -118,7 +118,8 @@ struct PoliceCity {
         // The street characters go: the frame is the city and its police (bench/city has the
         // characters' cost).
         for (const auto& object : rt.objects()) {
-            if (!object->isTemplate() && object->GetComponent<game::PublicCharacter>()) rt.Destroy(*object);
+            if (!object->isTemplate() && object->GetComponent<game::PublicCharacter>())
+                rt.Destroy(*object);
         }
         rt.Step(kFrame);  // the navmesh comes with the first step
         car = rt.Find("Car1");
@@ -166,7 +167,9 @@ const Part kParts[] = {
     {{0.1f, 0.03f, 0.05f}, {0.1f, 0.05f, 0.24f}},
 };
 
-btVector3 Bt(const Vector3& v) { return {v.x, v.y, v.z}; }
+btVector3 Bt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
 
 // The reference: the same mesh, agents, bodies, overlaps and rays through the libraries.
 struct RawPoliceCity {
@@ -232,18 +235,22 @@ struct RawPoliceCity {
         // The city's static boxes, where the engine has them.
         for (const auto& object : runtime->objects()) {
             auto* box = object->GetComponent<engine::BoxCollider>();
-            if (!box || box->isTrigger || box->attachedRigidbody() || !object->activeInHierarchy()) continue;
+            if (!box || box->isTrigger || box->attachedRigidbody() || !object->activeInHierarchy())
+                continue;
             const engine::Transform& t = object->transform();
             shapes.push_back(std::make_unique<btBoxShape>(Bt(box->size * t.lossyScale() * 0.5f)));
             auto o = std::make_unique<btCollisionObject>();
             o->setCollisionShape(shapes.back().get());
             const engine::Quaternion r = t.rotation();
-            o->setWorldTransform(btTransform(btQuaternion(r.x, r.y, r.z, r.w), Bt(t.TransformPoint(box->center))));
-            world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
-                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            o->setWorldTransform(
+                btTransform(btQuaternion(r.x, r.y, r.z, r.w), Bt(t.TransformPoint(box->center))));
+            world.addCollisionObject(
+                o.get(), btBroadphaseProxy::StaticFilter,
+                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             statics.push_back(std::move(o));
         }
-        car = Kinematic(new btBoxShape(btVector3(0.9f, 0.6f, 2.1f)), CarAt(0.0f), btBroadphaseProxy::KinematicFilter);
+        car = Kinematic(new btBoxShape(btVector3(0.9f, 0.6f, 2.1f)), CarAt(0.0f),
+                        btBroadphaseProxy::KinematicFilter);
 
         const std::vector<Vector3> starts = StartPoints(runtime->Get<engine::Navigation>(), count);
         for (const Vector3& at : starts) {
@@ -256,8 +263,9 @@ struct RawPoliceCity {
             ap.collisionQueryRange = ap.radius * 12.0f;
             ap.pathOptimizationRange = ap.radius * 30.0f;
             ap.separationWeight = 2.0f;
-            ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                             DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+            ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                             DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+                             DT_CROWD_SEPARATION;
             officer.agent = crowd->addAgent(&at.x, &ap);
             auto* compound = new btCompoundShape();
             for (const Part& part : kParts) {
@@ -265,17 +273,20 @@ struct RawPoliceCity {
                     shapes.push_back(std::make_unique<btSphereShape>(part.size.x * 0.5f));
                 } else if (part.kind == Kind::Capsule) {
                     const float radius = part.size.x * 0.5f;
-                    shapes.push_back(std::make_unique<btCapsuleShape>(radius, std::max(0.0f, part.size.y - 2 * radius)));
+                    shapes.push_back(std::make_unique<btCapsuleShape>(
+                        radius, std::max(0.0f, part.size.y - 2 * radius)));
                 } else {
                     shapes.push_back(std::make_unique<btBoxShape>(Bt(part.size * 0.5f)));
                 }
-                compound->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(part.center)), shapes.back().get());
+                compound->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(part.center)),
+                                        shapes.back().get());
             }
             bodies.push_back(Kinematic(compound, at, kPoliceGroup));
             auto sphere = std::make_unique<btCollisionObject>();
             sphere->setCollisionShape(&sightShape);
             sphere->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            sphere->setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(at + Vector3(0, 1, 0))));
+            sphere->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), Bt(at + Vector3(0, 1, 0))));
             triggers.addCollisionObject(sphere.get());
             spheres.push_back(std::move(sphere));
             officers.push_back(officer);
@@ -355,7 +366,8 @@ struct RawPoliceCity {
             const Vector3 here(ag->npos[0], ag->npos[1], ag->npos[2]);
             const Vector3 velocity(ag->vel[0], 0.0f, ag->vel[2]);
             if (glm::length(velocity) > 0.1f) officers[i].forward = glm::normalize(velocity);
-            const btQuaternion heading(btVector3(0, 1, 0), std::atan2(officers[i].forward.x, officers[i].forward.z));
+            const btQuaternion heading(btVector3(0, 1, 0),
+                                       std::atan2(officers[i].forward.x, officers[i].forward.z));
             bodies[i]->setWorldTransform(btTransform(heading, Bt(here)));
             // The limbs move with the animation: every child's pose is written each step.
             auto* compound = static_cast<btCompoundShape*>(bodies[i]->getCollisionShape());
@@ -364,7 +376,8 @@ struct RawPoliceCity {
                 child.getOrigin().setZ(0.02f * std::sin(clock * 6.0f + static_cast<float>(c)));
                 compound->updateChildTransform(c, child, c + 1 == compound->getNumChildShapes());
             }
-            spheres[i]->setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(here + Vector3(0, 1, 0))));
+            spheres[i]->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), Bt(here + Vector3(0, 1, 0))));
         }
         world.stepSimulation(kFixed, 0, kFixed);
         for (auto& sphere : spheres) triggers.updateSingleAabb(sphere.get());
@@ -396,13 +409,24 @@ void BM_PoliceFrame(benchmark::State& state) {
     for (auto _ : state) world.Step();
 }
 BENCHMARK_TEMPLATE(BM_PoliceFrame, PoliceCity)
-    ->Name("BM_PoliceFrame")->Arg(8)->Arg(100)->Arg(1000)->Iterations(120)->Unit(benchmark::kMillisecond);
+    ->Name("BM_PoliceFrame")
+    ->Arg(8)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_PoliceFrame, RawPoliceCity)
-    ->Name("BM_RawPoliceFrame")->Arg(8)->Arg(100)->Arg(1000)->Iterations(120)->Unit(benchmark::kMillisecond);
+    ->Name("BM_RawPoliceFrame")
+    ->Arg(8)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
 
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    const size_t index = std::min(
+        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
     return values[index];
 }
 
@@ -418,7 +442,9 @@ Timing Measure(World& world, int frames) {
     for (int i = 0; i < frames; ++i) {
         const auto start = std::chrono::steady_clock::now();
         world.Step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     return {Percentile(times, 0.5), Percentile(times, 0.99),
             static_cast<double>(bench::AllocationCount() - before) / frames};
@@ -442,7 +468,8 @@ void ReportHeadlineFigures() {
         }
         std::printf("figure police_%d_frame_median %.3f ms\n", n, ours.median);
         std::printf("figure police_%d_frame_p99 %.3f ms\n", n, ours.p99);
-        std::printf("figure police_%d_allocations_per_frame %.2f count\n", n, ours.allocationsPerFrame);
+        std::printf("figure police_%d_allocations_per_frame %.2f count\n", n,
+                    ours.allocationsPerFrame);
         std::printf("figure police_raw_%d_frame_median %.3f ms\n", n, raw.median);
         if (n == 1000) {
             ours1000 = ours.median;
@@ -454,4 +481,6 @@ void ReportHeadlineFigures() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures); }
+int main(int argc, char** argv) {
+    return bench::RunBenchmarks(argc, argv, ReportHeadlineFigures);
+}

@@ -81,7 +81,8 @@ void BuildScene(engine::Runtime& runtime) {
         auto& widget = runtime.CreateObject(fmt::format("Widget{}", i));
         widget.transform().SetParent(&canvas.transform(), false);
         auto& rect = widget.AddComponent<engine::RectTransform>();
-        rect.anchoredPosition = {static_cast<float>(i % 20) * 60.0f - 570.0f, static_cast<float>(i / 20) * 60.0f - 270.0f, 0.0f};
+        rect.anchoredPosition = {static_cast<float>(i % 20) * 60.0f - 570.0f,
+                                 static_cast<float>(i / 20) * 60.0f - 270.0f, 0.0f};
         rect.sizeDelta = {50.0f, 40.0f, 0.0f};
         if (i % 2 == 0) {
             widget.AddComponent<engine::Image>().color = {0.1f, 0.2f, 0.4f, 0.6f};
@@ -141,7 +142,8 @@ void BM_RenderFrame(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) f.Frame(level);  // buffers sized, shaders warm
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) f.Frame(level);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     secondsPerFrame[level] = seconds / static_cast<double>(state.iterations());
     state.counters["meshes"] = f.renderer->lastFrameStats().meshesDrawn;
     state.counters["cameras"] = f.renderer->lastFrameStats().cameras;

@@ -17,8 +17,8 @@ namespace {
 bool IsPlainName(std::string_view name) {
     if (name.empty() || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == '.' || c == ' ';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.' || c == ' ';
     });
 }
 
@@ -26,16 +26,19 @@ bool IsPlainName(std::string_view name) {
 
 Animation::Animation(Runtime& runtime) : runtime_(runtime) {}
 
-std::shared_ptr<const AnimatorController> Animation::LoadController(std::string_view name, std::string* error) {
+std::shared_ptr<const AnimatorController> Animation::LoadController(std::string_view name,
+                                                                    std::string* error) {
     auto it = cache_.find(std::string(name));
     if (it == cache_.end()) {
         CacheEntry entry;
         const std::string path = fmt::format("{}/animators/{}.json", contentRoot, name);
         if (!IsPlainName(name)) {
-            entry.error = fmt::format("animator controller \"{}\": not a plain file name under {}/animators", name,
-                                      contentRoot);
+            entry.error =
+                fmt::format("animator controller \"{}\": not a plain file name under {}/animators",
+                            name, contentRoot);
         } else if (std::ifstream file(path, std::ios::binary); !file) {
-            entry.error = fmt::format("{}: /: cannot read the animator controller \"{}\"", path, name);
+            entry.error =
+                fmt::format("{}: /: cannot read the animator controller \"{}\"", path, name);
         } else {
             std::ostringstream text;
             text << file.rdbuf();
@@ -82,7 +85,8 @@ void Animation::OnAnimate() {
         if (Animator* animator = animators_[i]) animator->RunIKPasses();
     }
     if (compactPending_) {
-        animators_.erase(std::remove(animators_.begin(), animators_.end(), nullptr), animators_.end());
+        animators_.erase(std::remove(animators_.begin(), animators_.end(), nullptr),
+                         animators_.end());
         compactPending_ = false;
     }
 }

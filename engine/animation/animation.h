@@ -28,7 +28,8 @@ public:
 
     // The named controller, read on first use and shared afterwards. On failure, null and
     // `error` (if given) says which file, where in it and why.
-    std::shared_ptr<const AnimatorController> LoadController(std::string_view name, std::string* error = nullptr);
+    std::shared_ptr<const AnimatorController> LoadController(std::string_view name,
+                                                             std::string* error = nullptr);
     // Empty when the named controller loads, else the reason (for load-time checks).
     std::string CheckController(std::string_view name);
 

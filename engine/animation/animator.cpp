@@ -22,10 +22,14 @@ constexpr const char* kIKChains[4][3] = {
 
 const char* TypeName(AnimatorParameterType type) {
     switch (type) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Trigger: return "trigger";
+        case AnimatorParameterType::Float:
+            return "float";
+        case AnimatorParameterType::Int:
+            return "int";
+        case AnimatorParameterType::Bool:
+            return "bool";
+        case AnimatorParameterType::Trigger:
+            return "trigger";
     }
     return "?";
 }
@@ -73,11 +77,14 @@ void Animator::Describe(TypeInfo<Animator>& t) {
         // A detached copy has no runtime to read controllers with: the file is then checked
         // when the animator binds it, which logs the reason.
         if (!animator.attached()) return {};
-        return animator.gameObject().runtime().Get<Animation>().CheckController(animator.controller);
+        return animator.gameObject().runtime().Get<Animation>().CheckController(
+            animator.controller);
     });
 }
 
-void Animator::OnEnable() { runtime().Get<Animation>().Register(*this); }
+void Animator::OnEnable() {
+    runtime().Get<Animation>().Register(*this);
+}
 
 void Animator::OnDisable() {
     if (Animation* service = runtime().TryGet<Animation>()) service->Unregister(*this);
@@ -105,7 +112,8 @@ void Animator::EnsureBound() const {
     auto& self = const_cast<Animator&>(*this);
     self.boundName_ = controller;
     self.controllerBound_ = true;
-    self.controller_ = controller.empty() ? nullptr : runtime().Get<Animation>().LoadController(controller);
+    self.controller_ =
+        controller.empty() ? nullptr : runtime().Get<Animation>().LoadController(controller);
     self.BindController();
 }
 
@@ -137,7 +145,9 @@ void Animator::BindController() {
     curveTouched_.assign(c.parameters.size(), 0);
 }
 
-void Animator::Rebind() { bonesBound_ = false; }
+void Animator::Rebind() {
+    bonesBound_ = false;
+}
 
 void Animator::BindBones() {
     bonesBound_ = true;
@@ -148,7 +158,8 @@ void Animator::BindBones() {
         if (!found && !keyed) return -1;
         if (!found) {
             WarnOnce(AnimatorHash(name) ^ 0x5bd1e995,
-                     fmt::format("Animator \"{}\" on \"{}\": no bone \"{}\" under the object; its keys are skipped",
+                     fmt::format("Animator \"{}\" on \"{}\": no bone \"{}\" under the object; its "
+                                 "keys are skipped",
                                  controller, gameObject().name, name));
         }
         Bone bone{};
@@ -169,10 +180,13 @@ void Animator::BindBones() {
         for (int joint = 0; joint < 3; ++joint) {
             const std::string name = kIKChains[goal][joint];
             auto it = std::find(controller_->boneNames.begin(), controller_->boneNames.end(), name);
-            int index = it != controller_->boneNames.end() ? static_cast<int>(it - controller_->boneNames.begin()) : -1;
+            int index = it != controller_->boneNames.end()
+                            ? static_cast<int>(it - controller_->boneNames.begin())
+                            : -1;
             if (index < 0) {
                 for (size_t b = controller_->boneNames.size(); b < bones_.size(); ++b) {
-                    if (bones_[b].object && bones_[b].object->name == name) index = static_cast<int>(b);
+                    if (bones_[b].object && bones_[b].object->name == name)
+                        index = static_cast<int>(b);
                 }
             }
             if (index < 0) index = addBone(name, false);
@@ -195,22 +209,25 @@ void Animator::WarnOnce(int32_t key, std::string_view text) const {
 
 int Animator::Lookup(int32_t id, std::string_view name, AnimatorParameterType type) const {
     EnsureBound();
-    auto describe = [&] { return name.empty() ? fmt::format("#{}", id) : fmt::format("\"{}\"", name); };
+    auto describe = [&] {
+        return name.empty() ? fmt::format("#{}", id) : fmt::format("\"{}\"", name);
+    };
     if (!controller_) {
-        WarnOnce(0, fmt::format("Animator on \"{}\" has no controller; parameter {} reads as 0", gameObject().name,
-                                describe()));
+        WarnOnce(0, fmt::format("Animator on \"{}\" has no controller; parameter {} reads as 0",
+                                gameObject().name, describe()));
         return -1;
     }
     const int index = controller_->FindParameter(id);
     if (index < 0) {
-        WarnOnce(id, fmt::format("Animator \"{}\" on \"{}\": no parameter {}; it reads as 0", controller,
-                                 gameObject().name, describe()));
+        WarnOnce(id, fmt::format("Animator \"{}\" on \"{}\": no parameter {}; it reads as 0",
+                                 controller, gameObject().name, describe()));
         return -1;
     }
     const AnimatorParameterType actual = controller_->parameters[static_cast<size_t>(index)].type;
     if (actual != type && !(IsFlag(actual) && IsFlag(type))) {
-        WarnOnce(id, fmt::format("Animator \"{}\" on \"{}\": parameter {} is a {}, not a {}", controller,
-                                 gameObject().name, describe(), TypeName(actual), TypeName(type)));
+        WarnOnce(
+            id, fmt::format("Animator \"{}\" on \"{}\": parameter {} is a {}, not a {}", controller,
+                            gameObject().name, describe(), TypeName(actual), TypeName(type)));
         return -1;
     }
     return index;
@@ -228,7 +245,8 @@ void Animator::SetFloat(int32_t id, float value, std::string_view name) {
     parameters_[static_cast<size_t>(i)].dampVelocity = 0.0f;
 }
 
-void Animator::SetFloatDamped(int32_t id, float value, float dampTime, float deltaTime, std::string_view name) {
+void Animator::SetFloatDamped(int32_t id, float value, float dampTime, float deltaTime,
+                              std::string_view name) {
     const int i = Lookup(id, name, AnimatorParameterType::Float);
     if (i < 0) return;
     ParameterValue& p = parameters_[static_cast<size_t>(i)];
@@ -265,7 +283,9 @@ void Animator::SetTrigger(int32_t id, bool value, std::string_view name) {
     if (i >= 0) parameters_[static_cast<size_t>(i)].boolValue = value;
 }
 
-bool Animator::IsTriggerSet(std::string_view name) const { return GetBool(name); }
+bool Animator::IsTriggerSet(std::string_view name) const {
+    return GetBool(name);
+}
 
 bool Animator::HasParameter(std::string_view name) const {
     EnsureBound();
@@ -294,8 +314,8 @@ float Animator::GetLayerWeight(int layer) const {
 void Animator::SetLayerWeight(int layer, float weight) {
     EnsureBound();
     if (layer < 0 || layer >= static_cast<int>(layers_.size())) {
-        WarnOnce(0x6c617972 + layer, fmt::format("Animator \"{}\" on \"{}\": no layer {}", controller,
-                                                 gameObject().name, layer));
+        WarnOnce(0x6c617972 + layer, fmt::format("Animator \"{}\" on \"{}\": no layer {}",
+                                                 controller, gameObject().name, layer));
         return;
     }
     layers_[static_cast<size_t>(layer)].weight = Clamp01(weight);
@@ -329,8 +349,8 @@ void Animator::QueuePlay(int32_t stateHash, int layer, float normalizedTime, flo
             return;
         }
     }
-    WarnOnce(stateHash, fmt::format("Animator \"{}\" on \"{}\": no state #{} to play", controller, gameObject().name,
-                                    stateHash));
+    WarnOnce(stateHash, fmt::format("Animator \"{}\" on \"{}\": no state #{} to play", controller,
+                                    gameObject().name, stateHash));
 }
 
 bool Animator::StateLoops(const AnimatorState& state) const {
@@ -348,7 +368,8 @@ AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) const {
     AnimatorStateInfo info;
     if (layer < 0 || layer >= static_cast<int>(layers_.size())) return info;
     const StatePlayback& playback = layers_[static_cast<size_t>(layer)].current;
-    const AnimatorState& state = controller_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(playback.state)];
+    const AnimatorState& state =
+        controller_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(playback.state)];
     info.fullPathHash = state.fullPathHash;
     info.shortNameHash = state.shortNameHash;
     info.nameHash = state.fullPathHash;
@@ -365,8 +386,8 @@ AnimatorStateInfo Animator::GetNextStateInfo(int layer) const {
     if (layer < 0 || layer >= static_cast<int>(layers_.size())) return info;
     const LayerPlayback& playback = layers_[static_cast<size_t>(layer)];
     if (!playback.fading) return info;
-    const AnimatorState& state =
-        controller_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(playback.next.state)];
+    const AnimatorState& state = controller_->layers[static_cast<size_t>(layer)]
+                                     .states[static_cast<size_t>(playback.next.state)];
     info.fullPathHash = state.fullPathHash;
     info.shortNameHash = state.shortNameHash;
     info.nameHash = state.fullPathHash;
@@ -379,7 +400,8 @@ AnimatorStateInfo Animator::GetNextStateInfo(int layer) const {
 
 bool Animator::IsInTransition(int layer) const {
     EnsureBound();
-    return layer >= 0 && layer < static_cast<int>(layers_.size()) && layers_[static_cast<size_t>(layer)].fading;
+    return layer >= 0 && layer < static_cast<int>(layers_.size()) &&
+           layers_[static_cast<size_t>(layer)].fading;
 }
 
 void Animator::EnterState(LayerPlayback& layer, int state, float normalizedTime) {
@@ -396,15 +418,18 @@ float Animator::MotionLength(int node) const {
     if (motion.clip >= 0) return controller_->clips[static_cast<size_t>(motion.clip)].length;
     // A blend lasts the weighted length of the motions it mixes.
     const ParameterValue& p = parameters_[static_cast<size_t>(motion.blendParameter)];
-    const bool isInt = controller_->parameters[static_cast<size_t>(motion.blendParameter)].type == AnimatorParameterType::Int;
+    const bool isInt = controller_->parameters[static_cast<size_t>(motion.blendParameter)].type ==
+                       AnimatorParameterType::Int;
     const float value = isInt ? static_cast<float>(p.intValue) : p.floatValue;
     const auto& children = motion.children;
     if (value <= children.front().threshold) return MotionLength(children.front().node);
     if (value >= children.back().threshold) return MotionLength(children.back().node);
     for (size_t i = 1; i < children.size(); ++i) {
         if (value <= children[i].threshold) {
-            const float t = (value - children[i - 1].threshold) / (children[i].threshold - children[i - 1].threshold);
-            return MotionLength(children[i - 1].node) * (1.0f - t) + MotionLength(children[i].node) * t;
+            const float t = (value - children[i - 1].threshold) /
+                            (children[i].threshold - children[i - 1].threshold);
+            return MotionLength(children[i - 1].node) * (1.0f - t) +
+                   MotionLength(children[i].node) * t;
         }
     }
     return MotionLength(children.back().node);
@@ -413,35 +438,52 @@ float Animator::MotionLength(int node) const {
 bool Animator::ConditionsHold(const AnimatorTransition& transition) const {
     for (const AnimatorCondition& condition : transition.conditions) {
         const ParameterValue& p = parameters_[static_cast<size_t>(condition.parameter)];
-        const bool isInt = controller_->parameters[static_cast<size_t>(condition.parameter)].type == AnimatorParameterType::Int;
+        const bool isInt = controller_->parameters[static_cast<size_t>(condition.parameter)].type ==
+                           AnimatorParameterType::Int;
         const float number = isInt ? static_cast<float>(p.intValue) : p.floatValue;
         bool holds = false;
         switch (condition.mode) {
-            case ConditionMode::If: holds = p.boolValue; break;
-            case ConditionMode::IfNot: holds = !p.boolValue; break;
-            case ConditionMode::Greater: holds = number > condition.threshold; break;
-            case ConditionMode::Less: holds = number < condition.threshold; break;
-            case ConditionMode::Equals: holds = p.intValue == static_cast<int>(condition.threshold); break;
-            case ConditionMode::NotEqual: holds = p.intValue != static_cast<int>(condition.threshold); break;
+            case ConditionMode::If:
+                holds = p.boolValue;
+                break;
+            case ConditionMode::IfNot:
+                holds = !p.boolValue;
+                break;
+            case ConditionMode::Greater:
+                holds = number > condition.threshold;
+                break;
+            case ConditionMode::Less:
+                holds = number < condition.threshold;
+                break;
+            case ConditionMode::Equals:
+                holds = p.intValue == static_cast<int>(condition.threshold);
+                break;
+            case ConditionMode::NotEqual:
+                holds = p.intValue != static_cast<int>(condition.threshold);
+                break;
         }
         if (!holds) return false;
     }
     return true;
 }
 
-bool Animator::ExitTimeReached(const AnimatorTransition& transition, const StatePlayback& source, bool loops) const {
+bool Animator::ExitTimeReached(const AnimatorTransition& transition, const StatePlayback& source,
+                               bool loops) const {
     if (!transition.hasExitTime) return true;
     const float exit = transition.exitTime;
     if (loops && exit < 1.0f) {
         // A looping state offers the exit once per loop, when its time passes the exit point.
-        auto passes = [exit](float time) { return time < exit ? 0.0f : std::floor(time - exit) + 1.0f; };
+        auto passes = [exit](float time) {
+            return time < exit ? 0.0f : std::floor(time - exit) + 1.0f;
+        };
         return passes(source.normalizedTime) > passes(source.previousNormalizedTime);
     }
     return source.normalizedTime >= exit;
 }
 void Animator::ConsumeTriggers(const AnimatorTransition& transition) {
     for (const AnimatorCondition& condition : transition.conditions) {
-        if (controller_->parameters[static_cast<size_t>(condition.parameter)].type == AnimatorParameterType::Trigger) {
+        if (controller_->parameters[static_cast<size_t>(condition.parameter)].type ==
+            AnimatorParameterType::Trigger) {
             parameters_[static_cast<size_t>(condition.parameter)].boolValue = false;
         }
     }
@@ -459,7 +501,8 @@ void Animator::UpdateStateMachine(int layerIndex, float deltaTime) {
             return;
         }
         // A fade interrupted by another keeps whichever side showed more.
-        if (playback.fading && playback.fadeElapsed * 2.0f >= playback.fadeDuration) playback.current = playback.next;
+        if (playback.fading && playback.fadeElapsed * 2.0f >= playback.fadeDuration)
+            playback.current = playback.next;
         playback.next.state = state;
         playback.next.normalizedTime = normalizedTime;
         playback.next.previousNormalizedTime = normalizedTime;
@@ -495,7 +538,8 @@ void Animator::UpdateStateMachine(int layerIndex, float deltaTime) {
     const AnimatorTransition* fired = nullptr;
     for (int index : layer.anyStateTransitions) {
         const AnimatorTransition& t = layer.transitions[static_cast<size_t>(index)];
-        const bool toSelf = t.to == playback.current.state || (playback.fading && t.to == playback.next.state);
+        const bool toSelf =
+            t.to == playback.current.state || (playback.fading && t.to == playback.next.state);
         if (toSelf && !t.canTransitionToSelf) continue;
         if (!ExitTimeReached(t, playback.current, StateLoops(stateOf(playback.current)))) continue;
         if (ConditionsHold(t)) {
@@ -528,8 +572,8 @@ void Animator::CollectClips(int node, float weight, float normalizedTime, float 
         return;
     }
     const ParameterValue& p = parameters_[static_cast<size_t>(motion.blendParameter)];
-    const bool isInt =
-        controller_->parameters[static_cast<size_t>(motion.blendParameter)].type == AnimatorParameterType::Int;
+    const bool isInt = controller_->parameters[static_cast<size_t>(motion.blendParameter)].type ==
+                       AnimatorParameterType::Int;
     const float value = isInt ? static_cast<float>(p.intValue) : p.floatValue;
     const auto& children = motion.children;
     if (value <= children.front().threshold) {
@@ -540,7 +584,8 @@ void Animator::CollectClips(int node, float weight, float normalizedTime, float 
     }
     for (size_t i = 1; i < children.size(); ++i) {
         if (value <= children[i].threshold) {
-            const float t = (value - children[i - 1].threshold) / (children[i].threshold - children[i - 1].threshold);
+            const float t = (value - children[i - 1].threshold) /
+                            (children[i].threshold - children[i - 1].threshold);
             CollectClips(children[i - 1].node, weight * (1.0f - t), normalizedTime, deltaTime);
             CollectClips(children[i].node, weight * t, normalizedTime, deltaTime);
             return;
@@ -555,8 +600,9 @@ void Animator::BlendLayer(int layerIndex) {
     if (layerWeight <= 0.0f) return;
 
     scratch_.clear();
-    const float fade =
-        playback.fading ? Clamp01(playback.fadeElapsed / std::max(playback.fadeDuration, 1e-6f)) : 0.0f;
+    const float fade = playback.fading
+                           ? Clamp01(playback.fadeElapsed / std::max(playback.fadeDuration, 1e-6f))
+                           : 0.0f;
     auto collect = [&](const StatePlayback& p, float weight) {
         const AnimatorState& state = layer.states[static_cast<size_t>(p.state)];
         CollectClips(state.motion, weight, p.normalizedTime, lastDeltaTime_ * state.speed);
@@ -600,8 +646,10 @@ void Animator::BlendLayer(int layerIndex) {
         }
         if (layerIndex == 0) {
             const float step = w * weighted.deltaTime;
-            if (!clip.rootVelocity.empty()) rootVelocityLocal_ += clip.rootVelocity.Sample(time) * step;
-            if (!clip.rootTurnRate.empty()) rootTurnDegrees_ += clip.rootTurnRate.Sample(time) * step;
+            if (!clip.rootVelocity.empty())
+                rootVelocityLocal_ += clip.rootVelocity.Sample(time) * step;
+            if (!clip.rootTurnRate.empty())
+                rootTurnDegrees_ += clip.rootTurnRate.Sample(time) * step;
         }
     }
     // Where only some of the mixed clips key a value, the others hold the pose below.
@@ -610,10 +658,11 @@ void Animator::BlendLayer(int layerIndex) {
             Quaternion sum = bone.rotationSum;
             if (bone.rotationWeight < 1.0f) sum += bone.rotation * (1.0f - bone.rotationWeight);
             const Quaternion layerPose = glm::normalize(sum);
-            bone.rotation = layerWeight >= 1.0f
-                                ? layerPose
-                                : glm::normalize(bone.rotation * (1.0f - layerWeight) +
-                                                 SameHemisphere(layerPose, bone.rotation) * layerWeight);
+            bone.rotation =
+                layerWeight >= 1.0f
+                    ? layerPose
+                    : glm::normalize(bone.rotation * (1.0f - layerWeight) +
+                                     SameHemisphere(layerPose, bone.rotation) * layerWeight);
         }
         if (bone.positionWeight > 0.0f) {
             Vector3 sum = bone.positionSum;
@@ -635,11 +684,13 @@ void Animator::BlendLayer(int layerIndex) {
         if (binding.weight <= 0.0f) continue;
         if (!binding.touched) {
             ResolveProperty(static_cast<int>(i));
-            binding.value = binding.usable ? ReadProperty(binding, controller_->properties[i]) : 0.0f;
+            binding.value =
+                binding.usable ? ReadProperty(binding, controller_->properties[i]) : 0.0f;
             binding.touched = true;
         }
         const float below = binding.value;
-        const float layerValue = binding.sum + (binding.weight < 1.0f ? below * (1.0f - binding.weight) : 0.0f);
+        const float layerValue =
+            binding.sum + (binding.weight < 1.0f ? below * (1.0f - binding.weight) : 0.0f);
         binding.value = below + (layerValue - below) * layerWeight;
         binding.sum = 0.0f;
         binding.weight = 0.0f;
@@ -658,13 +709,15 @@ void Animator::Evaluate(float deltaTime) {
     if (!bonesBound_) BindBones();
 
     lastDeltaTime_ = std::max(0.0f, deltaTime) * std::max(0.0f, speed);
-    for (size_t i = 0; i < layers_.size(); ++i) UpdateStateMachine(static_cast<int>(i), lastDeltaTime_);
+    for (size_t i = 0; i < layers_.size(); ++i)
+        UpdateStateMachine(static_cast<int>(i), lastDeltaTime_);
 
     for (Bone& bone : bones_) {
         bone.rotation = bone.restRotation;
         bone.position = bone.restPosition;
     }
-    for (size_t i = 0; i < curveValues_.size(); ++i) curveValues_[i] = controller_->parameters[i].defaultFloat;
+    for (size_t i = 0; i < curveValues_.size(); ++i)
+        curveValues_[i] = controller_->parameters[i].defaultFloat;
     for (PropertyBinding& binding : properties_) binding.touched = false;
     rootVelocityLocal_ = Vector3(0.0f);
     rootTurnDegrees_ = 0.0f;
@@ -694,7 +747,8 @@ void Animator::HandleRootMotion() {
     // Indexed: a callback may add components to the object.
     for (size_t i = 0; i < object.components().size(); ++i) {
         Component& component = *object.components()[i];
-        if (!component.type().onAnimatorMove || !component.isActiveAndEnabled() || component.destroyRequested()) {
+        if (!component.type().onAnimatorMove || !component.isActiveAndEnabled() ||
+            component.destroyRequested()) {
             continue;
         }
         handled = true;
@@ -730,13 +784,15 @@ void Animator::WritePose() {
     }
     for (size_t i = 0; i < properties_.size(); ++i) {
         PropertyBinding& binding = properties_[i];
-        if (binding.touched && binding.usable) WriteProperty(binding, controller_->properties[i], binding.value);
+        if (binding.touched && binding.usable)
+            WriteProperty(binding, controller_->properties[i], binding.value);
     }
 }
 
 void Animator::RunIKPasses() {
     if (!evaluated_) return;
-    const std::shared_ptr<const AnimatorController> playing = controller_;  // kept while callbacks run
+    const std::shared_ptr<const AnimatorController> playing =
+        controller_;  // kept while callbacks run
     bool anyPass = false;
     GameObject& object = gameObject();
     for (size_t layer = 0; layer < playing->layers.size(); ++layer) {
@@ -744,7 +800,8 @@ void Animator::RunIKPasses() {
         anyPass = true;
         for (size_t i = 0; i < object.components().size(); ++i) {
             Component& component = *object.components()[i];
-            if (!component.type().onAnimatorIK || !component.isActiveAndEnabled() || component.destroyRequested()) {
+            if (!component.type().onAnimatorIK || !component.isActiveAndEnabled() ||
+                component.destroyRequested()) {
                 continue;
             }
             component.type().onAnimatorIK(component, static_cast<int>(layer));
@@ -759,15 +816,17 @@ void Animator::RunIKPasses() {
 void Animator::ResolveProperty(int index) {
     PropertyBinding& binding = properties_[static_cast<size_t>(index)];
     const AnimatedProperty& property = controller_->properties[static_cast<size_t>(index)];
-    const bool stale = binding.resolved && binding.usable &&
-                       (!binding.object || (property.component != "Transform" && !binding.component));
+    const bool stale =
+        binding.resolved && binding.usable &&
+        (!binding.object || (property.component != "Transform" && !binding.component));
     if (binding.resolved && !stale) return;
     binding.resolved = true;
     binding.usable = false;
     auto fail = [&](std::string_view reason) {
         WarnOnce(AnimatorHash(property.path + "|" + property.component + "|" + property.field),
-                 fmt::format("Animator \"{}\" on \"{}\": cannot animate {}.{} at \"{}\": {}", controller,
-                             gameObject().name, property.component, property.field, property.path, reason));
+                 fmt::format("Animator \"{}\" on \"{}\": cannot animate {}.{} at \"{}\": {}",
+                             controller, gameObject().name, property.component, property.field,
+                             property.path, reason));
     };
     Transform* target = property.path.empty() ? &transform() : transform().Find(property.path);
     if (!target) return fail("no such object");
@@ -791,7 +850,8 @@ void Animator::ResolveProperty(int index) {
     fail("no such component on the object");
 }
 
-float Animator::ReadProperty(const PropertyBinding& binding, const AnimatedProperty& property) const {
+float Animator::ReadProperty(const PropertyBinding& binding,
+                             const AnimatedProperty& property) const {
     GameObject* object = binding.object.get();
     if (!object) return 0.0f;
     if (property.component == "Transform") {
@@ -804,10 +864,12 @@ float Animator::ReadProperty(const PropertyBinding& binding, const AnimatedPrope
     Component* component = binding.component.get();
     if (!component) return 0.0f;
     void* address = binding.field->address(*component);
-    return property.axis < 0 ? *static_cast<float*>(address) : (*static_cast<Vector3*>(address))[property.axis];
+    return property.axis < 0 ? *static_cast<float*>(address)
+                             : (*static_cast<Vector3*>(address))[property.axis];
 }
 
-void Animator::WriteProperty(PropertyBinding& binding, const AnimatedProperty& property, float value) {
+void Animator::WriteProperty(PropertyBinding& binding, const AnimatedProperty& property,
+                             float value) {
     GameObject* object = binding.object.get();
     if (!object) return;
     if (property.component == "Transform") {
@@ -848,18 +910,23 @@ void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) {
     ikGoals_[static_cast<int>(goal)].weight = Clamp01(weight);
 }
 
-Vector3 Animator::GetIKPosition(AvatarIKGoal goal) const { return ikGoals_[static_cast<int>(goal)].position; }
+Vector3 Animator::GetIKPosition(AvatarIKGoal goal) const {
+    return ikGoals_[static_cast<int>(goal)].position;
+}
 
-float Animator::GetIKPositionWeight(AvatarIKGoal goal) const { return ikGoals_[static_cast<int>(goal)].weight; }
+float Animator::GetIKPositionWeight(AvatarIKGoal goal) const {
+    return ikGoals_[static_cast<int>(goal)].weight;
+}
 
 void Animator::SolveIK() {
     for (int goal = 0; goal < 4; ++goal) {
         if (ikGoals_[goal].weight <= 0.0f) continue;
         const int* chain = ikChains_[goal];
         if (chain[0] < 0 || chain[1] < 0 || chain[2] < 0) {
-            WarnOnce(0x494b0000 + goal, fmt::format("Animator \"{}\" on \"{}\": no {}, {} and {} bones for an IK goal",
-                                                    controller, gameObject().name, kIKChains[goal][0],
-                                                    kIKChains[goal][1], kIKChains[goal][2]));
+            WarnOnce(0x494b0000 + goal,
+                     fmt::format("Animator \"{}\" on \"{}\": no {}, {} and {} bones for an IK goal",
+                                 controller, gameObject().name, kIKChains[goal][0],
+                                 kIKChains[goal][1], kIKChains[goal][2]));
             continue;
         }
         SolveTwoBone(chain[0], chain[1], chain[2], ikGoals_[goal]);
@@ -884,15 +951,18 @@ void Animator::SolveTwoBone(int upper, int middle, int end, const IKGoalState& g
     if (upperLength < 1e-5f || lowerLength < 1e-5f) return;
 
     // Bend the middle joint so that the chain spans the distance to the target.
-    const float reach = Clamp(glm::length(target - pa), std::fabs(upperLength - lowerLength) + 1e-4f,
-                              upperLength + lowerLength - 1e-4f);
+    const float reach =
+        Clamp(glm::length(target - pa), std::fabs(upperLength - lowerLength) + 1e-4f,
+              upperLength + lowerLength - 1e-4f);
     const Vector3 toUpper = pa - pb;
     const Vector3 toEnd = pc - pb;
-    const float cosWanted = Clamp((upperLength * upperLength + lowerLength * lowerLength - reach * reach) /
-                                      (2.0f * upperLength * lowerLength),
-                                  -1.0f, 1.0f);
+    const float cosWanted =
+        Clamp((upperLength * upperLength + lowerLength * lowerLength - reach * reach) /
+                  (2.0f * upperLength * lowerLength),
+              -1.0f, 1.0f);
     const float wanted = std::acos(cosWanted);
-    const float current = std::acos(Clamp(glm::dot(toUpper, toEnd) / (upperLength * lowerLength), -1.0f, 1.0f));
+    const float current =
+        std::acos(Clamp(glm::dot(toUpper, toEnd) / (upperLength * lowerLength), -1.0f, 1.0f));
     Vector3 axis = glm::cross(toUpper, toEnd);
     if (glm::dot(axis, axis) < 1e-10f) axis = glm::cross(toUpper, a.rotation() * vec3::forward);
     if (glm::dot(axis, axis) < 1e-10f) axis = a.rotation() * vec3::right;
@@ -902,7 +972,8 @@ void Animator::SolveTwoBone(int upper, int middle, int end, const IKGoalState& g
     // Then swing the whole chain at the upper joint onto the target.
     const Vector3 reached = c.position() - pa;
     const Vector3 wantedDirection = target - pa;
-    if (glm::dot(reached, reached) < 1e-10f || glm::dot(wantedDirection, wantedDirection) < 1e-10f) return;
+    if (glm::dot(reached, reached) < 1e-10f || glm::dot(wantedDirection, wantedDirection) < 1e-10f)
+        return;
     a.SetRotation(glm::normalize(FromToRotation(reached, wantedDirection) * a.rotation()));
 }
 

@@ -74,7 +74,9 @@ public:
     }
     int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name), name); }
     int GetInteger(int32_t id) const { return GetInteger(id, {}); }
-    void SetInteger(std::string_view name, int value) { SetInteger(StringToHash(name), value, name); }
+    void SetInteger(std::string_view name, int value) {
+        SetInteger(StringToHash(name), value, name);
+    }
     void SetInteger(int32_t id, int value) { SetInteger(id, value, {}); }
     bool GetBool(std::string_view name) const { return GetBool(StringToHash(name), name); }
     bool GetBool(int32_t id) const { return GetBool(id, {}); }
@@ -177,13 +179,13 @@ private:
     };
     struct PropertyBinding {
         Ref<GameObject> object;
-        Ref<Component> component;         // empty for the Transform
+        Ref<Component> component;  // empty for the Transform
         const FieldInfo* field = nullptr;
         bool resolved = false;
         bool usable = false;
         float value = 0.0f;  // across layers, this evaluation
         bool touched = false;
-        float sum = 0.0f;    // one layer's blend
+        float sum = 0.0f;  // one layer's blend
         float weight = 0.0f;
     };
     struct IKGoalState {
@@ -193,7 +195,8 @@ private:
 
     float GetFloat(int32_t id, std::string_view name) const;
     void SetFloat(int32_t id, float value, std::string_view name);
-    void SetFloatDamped(int32_t id, float value, float dampTime, float deltaTime, std::string_view name);
+    void SetFloatDamped(int32_t id, float value, float dampTime, float deltaTime,
+                        std::string_view name);
     int GetInteger(int32_t id, std::string_view name) const;
     void SetInteger(int32_t id, int value, std::string_view name);
     bool GetBool(int32_t id, std::string_view name) const;
@@ -208,7 +211,8 @@ private:
     void BindBones();
     void EnterState(LayerPlayback& layer, int state, float normalizedTime);
     bool ConditionsHold(const AnimatorTransition& transition) const;
-    bool ExitTimeReached(const AnimatorTransition& transition, const StatePlayback& source, bool loops) const;
+    bool ExitTimeReached(const AnimatorTransition& transition, const StatePlayback& source,
+                         bool loops) const;
     void ConsumeTriggers(const AnimatorTransition& transition);
     void UpdateStateMachine(int layerIndex, float deltaTime);
     void CollectClips(int node, float weight, float normalizedTime, float deltaTime);
@@ -232,13 +236,14 @@ private:
     std::vector<Bone> bones_;
     std::vector<PropertyBinding> properties_;
     std::vector<WeightedClip> scratch_;
-    std::vector<float> curveSums_;     // per parameter, one layer's curve blend
+    std::vector<float> curveSums_;  // per parameter, one layer's curve blend
     std::vector<float> curveWeights_;
-    std::vector<float> curveValues_;   // per parameter, across layers
+    std::vector<float> curveValues_;  // per parameter, across layers
     std::vector<uint8_t> curveTouched_;
     IKGoalState ikGoals_[4];
     int ikChains_[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
-    mutable std::vector<int32_t> warned_;  // ids already warned about, so a warning is formatted once
+    mutable std::vector<int32_t>
+        warned_;  // ids already warned about, so a warning is formatted once
     bool evaluated_ = false;
     float lastDeltaTime_ = 0.0f;  // animator time of the last evaluation (speed applied)
     float lastFrameTime_ = 0.0f;  // game time of the last evaluation

@@ -21,8 +21,12 @@ std::shared_ptr<const AnimatorController> Controller(std::string_view json) {
     return parsed.controller;
 }
 
-float YawOf(const Quaternion& q) { return DeltaAngle(0.0f, EulerAngles(q).y); }
-float PitchOf(const Quaternion& q) { return DeltaAngle(0.0f, EulerAngles(q).x); }
+float YawOf(const Quaternion& q) {
+    return DeltaAngle(0.0f, EulerAngles(q).y);
+}
+float PitchOf(const Quaternion& q) {
+    return DeltaAngle(0.0f, EulerAngles(q).x);
+}
 
 // A character root with a small skeleton: hips > spine > rShldr > rForeArm > rHand.
 class AnimatorTest : public testing::RuntimeFixture {
@@ -158,12 +162,18 @@ TEST_F(AnimatorTest, ConditionsOnEachParameterType) {
         bool fires;
     };
     const Case cases[] = {
-        {"float", "greater", 0.5f, 0.6f, true}, {"float", "greater", 0.5f, 0.5f, false},
-        {"float", "less", 0.5f, 0.4f, true},    {"float", "less", 0.5f, 0.5f, false},
-        {"int", "equals", 2, 2, true},          {"int", "equals", 2, 3, false},
-        {"int", "notEqual", 2, 3, true},        {"int", "notEqual", 2, 2, false},
-        {"int", "greater", 1, 2, true},         {"bool", "if", 0, 1, true},
-        {"bool", "if", 0, 0, false},            {"bool", "ifNot", 0, 0, true},
+        {"float", "greater", 0.5f, 0.6f, true},
+        {"float", "greater", 0.5f, 0.5f, false},
+        {"float", "less", 0.5f, 0.4f, true},
+        {"float", "less", 0.5f, 0.5f, false},
+        {"int", "equals", 2, 2, true},
+        {"int", "equals", 2, 3, false},
+        {"int", "notEqual", 2, 3, true},
+        {"int", "notEqual", 2, 2, false},
+        {"int", "greater", 1, 2, true},
+        {"bool", "if", 0, 1, true},
+        {"bool", "if", 0, 0, false},
+        {"bool", "ifNot", 0, 0, true},
         {"bool", "ifNot", 0, 1, false},
     };
     for (const Case& c : cases) {
@@ -172,8 +182,11 @@ TEST_F(AnimatorTest, ConditionsOnEachParameterType) {
           "layers": [{{"name": "Base Layer", "states": [{{"name": "A"}}, {{"name": "B"}}],
             "transitions": [{{"from": "A", "to": "B", "duration": 0,
               "conditions": [{{"parameter": "P", "mode": "{}", "threshold": {}}}]}}]}}]
-        }})", c.type, c.mode, std::string(c.type) == "int" ? fmt::format("{}", static_cast<int>(c.threshold))
-                                                           : fmt::format("{}", c.threshold));
+        }})",
+                                             c.type, c.mode,
+                                             std::string(c.type) == "int"
+                                                 ? fmt::format("{}", static_cast<int>(c.threshold))
+                                                 : fmt::format("{}", c.threshold));
         GameObject& object = Object("Subject");
         Animator& animator = object.AddComponent<Animator>();
         animator.SetController(Controller(json));
@@ -254,10 +267,12 @@ TEST_F(AnimatorTest, LayerWeightMixesTheLayerOverTheOnesBelow) {
         float weight;
         float spineYaw;
     };
-    for (const Case c : {Case{0.0f, 0.0f}, Case{0.5f, 30.0f}, Case{1.0f, 60.0f}, Case{2.0f, 60.0f}}) {
+    for (const Case c :
+         {Case{0.0f, 0.0f}, Case{0.5f, 30.0f}, Case{1.0f, 60.0f}, Case{2.0f, 60.0f}}) {
         animator.SetLayerWeight(1, c.weight);
         StepFrames(1);
-        EXPECT_NEAR(YawOf(spine.transform().localRotation()), c.spineYaw, 0.5f) << "weight " << c.weight;
+        EXPECT_NEAR(YawOf(spine.transform().localRotation()), c.spineYaw, 0.5f)
+            << "weight " << c.weight;
         // The layer keys only the spine: the hips keep the base layer's pose.
         EXPECT_NEAR(YawOf(hips.transform().localRotation()), 10.0f, 0.01f);
     }
@@ -273,7 +288,8 @@ TEST_F(AnimatorTest, DisabledAnimatorLeavesThePoseAndStopsTime) {
     const float time = animator.GetCurrentStateInfo(0).normalizedTime;
     animator.SetEnabled(false);
     StepSeconds(0.5f);
-    EXPECT_TRUE(ApproximatelyEqual(EulerAngles(spine.transform().localRotation()), EulerAngles(frozen)));
+    EXPECT_TRUE(
+        ApproximatelyEqual(EulerAngles(spine.transform().localRotation()), EulerAngles(frozen)));
     EXPECT_FLOAT_EQ(animator.GetCurrentStateInfo(0).normalizedTime, time);
     animator.SetEnabled(true);
     StepFrames(1);
@@ -370,7 +386,8 @@ TEST_F(AnimatorTest, RootMotionMovesTheRigidBodyWhenThereIsOne) {
         animator.applyRootMotion = true;
         animator.SetFloat("Forward", 0.5f);
         StepSeconds(1.0f);
-        EXPECT_NEAR(body.transform().position().z, 1.0f, 0.05f) << (kinematic ? "kinematic" : "dynamic");
+        EXPECT_NEAR(body.transform().position().z, 1.0f, 0.05f)
+            << (kinematic ? "kinematic" : "dynamic");
         if (!kinematic) {
             EXPECT_NEAR(rigidbody.velocity().z, 1.0f, 1e-3f);
         }
@@ -411,7 +428,8 @@ TEST_F(AnimatorTest, RightHandIKReachesTheGoalOnIKLayers) {
     // Weight 0 leaves the animated pose.
     aimer.weight = 0.0f;
     StepFrames(1);
-    EXPECT_TRUE(ApproximatelyEqual(hand.transform().position(), shoulderAt + Vector3(0.0f, -0.6f, 0.02f)));
+    EXPECT_TRUE(
+        ApproximatelyEqual(hand.transform().position(), shoulderAt + Vector3(0.0f, -0.6f, 0.02f)));
 }
 
 struct Slider : Behaviour {
@@ -466,9 +484,11 @@ TEST_F(AnimatorTest, FloatCurvesDriveTheirParametersAcrossLayers) {
 TEST_F(AnimatorTest, ControllerNamesAreLoadedFromContentAndBadNamesRefused) {
     Animation& animation = runtime.Get<Animation>();
     EXPECT_EQ(animation.CheckController("player"), "");
-    EXPECT_NE(animation.CheckController("../templates/Humanoid").find("not a plain file name"), std::string::npos);
-    EXPECT_NE(animation.CheckController("nobody").find("content/animators/nobody.json: /: cannot read"),
+    EXPECT_NE(animation.CheckController("../templates/Humanoid").find("not a plain file name"),
               std::string::npos);
+    EXPECT_NE(
+        animation.CheckController("nobody").find("content/animators/nobody.json: /: cannot read"),
+        std::string::npos);
     Animator& animator = root.AddComponent<Animator>();
     animator.controller = "player";
     EXPECT_TRUE(animator.HasParameter("Forward"));

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/json_text.h"
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
+#include "engine/core/json_text.h"
 
 namespace engine {
 
@@ -49,7 +49,8 @@ float FloatCurve::Sample(float time) const {
 
 Vector3 VectorCurve::Sample(float time) const {
     if (keys.empty()) return Vector3(0.0f);
-    return SampleKeys(keys, time, [](const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; });
+    return SampleKeys(keys, time,
+                      [](const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; });
 }
 
 Quaternion RotationCurve::Sample(float time) const {
@@ -79,7 +80,8 @@ int AnimatorController::FindState(int layer, int32_t hash) const {
     if (layer < 0 || layer >= static_cast<int>(layers.size())) return -1;
     const auto& states = layers[static_cast<size_t>(layer)].states;
     for (size_t i = 0; i < states.size(); ++i) {
-        if (states[i].shortNameHash == hash || states[i].fullPathHash == hash) return static_cast<int>(i);
+        if (states[i].shortNameHash == hash || states[i].fullPathHash == hash)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -93,12 +95,19 @@ struct ParseError {
     std::string reason;
 };
 
-[[noreturn]] void Fail(const std::string& path, std::string reason) { throw ParseError{path.empty() ? "/" : path, std::move(reason)}; }
+[[noreturn]] void Fail(const std::string& path, std::string reason) {
+    throw ParseError{path.empty() ? "/" : path, std::move(reason)};
+}
 
-std::string At(const std::string& path, std::string_view key) { return fmt::format("{}/{}", path, key); }
-std::string At(const std::string& path, size_t index) { return fmt::format("{}/{}", path, index); }
+std::string At(const std::string& path, std::string_view key) {
+    return fmt::format("{}/{}", path, key);
+}
+std::string At(const std::string& path, size_t index) {
+    return fmt::format("{}/{}", path, index);
+}
 
-void ExpectObject(const Json& value, const std::string& path, std::initializer_list<std::string_view> allowed) {
+void ExpectObject(const Json& value, const std::string& path,
+                  std::initializer_list<std::string_view> allowed) {
     if (!value.is_object()) Fail(path, "expected an object");
     for (const auto& [key, unused] : value.items()) {
         if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
@@ -115,7 +124,8 @@ const Json* Member(const Json& object, std::string_view key) {
 std::string RequireString(const Json& object, std::string_view key, const std::string& path) {
     const Json* value = Member(object, key);
     if (!value) Fail(path, fmt::format("missing \"{}\"", key));
-    if (!value->is_string() || value->get<std::string>().empty()) Fail(At(path, key), "expected a non-empty string");
+    if (!value->is_string() || value->get<std::string>().empty())
+        Fail(At(path, key), "expected a non-empty string");
     return value->get<std::string>();
 }
 
@@ -124,12 +134,14 @@ float ReadNumber(const Json& value, const std::string& path) {
     return value.get<float>();
 }
 
-float OptionalNumber(const Json& object, std::string_view key, const std::string& path, float fallback) {
+float OptionalNumber(const Json& object, std::string_view key, const std::string& path,
+                     float fallback) {
     const Json* value = Member(object, key);
     return value ? ReadNumber(*value, At(path, key)) : fallback;
 }
 
-bool OptionalBool(const Json& object, std::string_view key, const std::string& path, bool fallback) {
+bool OptionalBool(const Json& object, std::string_view key, const std::string& path,
+                  bool fallback) {
     const Json* value = Member(object, key);
     if (!value) return fallback;
     if (!value->is_boolean()) Fail(At(path, key), "expected true or false");
@@ -144,9 +156,10 @@ Vector3 ReadVector(const Json& value, const std::string& path) {
 
 // Keys are [[time, value], ...] with times ascending inside [0, length].
 template <class Value, class ReadValue>
-std::vector<std::pair<float, Value>> ReadKeys(const Json& value, const std::string& path, float length,
-                                              ReadValue readValue) {
-    if (!value.is_array() || value.empty()) Fail(path, "expected a non-empty array of [time, value] keys");
+std::vector<std::pair<float, Value>> ReadKeys(const Json& value, const std::string& path,
+                                              float length, ReadValue readValue) {
+    if (!value.is_array() || value.empty())
+        Fail(path, "expected a non-empty array of [time, value] keys");
     std::vector<std::pair<float, Value>> keys;
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string keyPath = At(path, i);
@@ -154,9 +167,11 @@ std::vector<std::pair<float, Value>> ReadKeys(const Json& value, const std::stri
         if (!key.is_array() || key.size() != 2) Fail(keyPath, "expected [time, value]");
         const float time = ReadNumber(key[0], At(keyPath, size_t{0}));
         if (time < 0.0f || time > length + 1e-4f) {
-            Fail(At(keyPath, size_t{0}), fmt::format("key time {} is outside the clip's length {}", time, length));
+            Fail(At(keyPath, size_t{0}),
+                 fmt::format("key time {} is outside the clip's length {}", time, length));
         }
-        if (!keys.empty() && time < keys.back().first) Fail(At(keyPath, size_t{0}), "key times must not decrease");
+        if (!keys.empty() && time < keys.back().first)
+            Fail(At(keyPath, size_t{0}), "key times must not decrease");
         keys.emplace_back(time, readValue(key[1], At(keyPath, size_t{1})));
     }
     return keys;
@@ -168,7 +183,8 @@ FloatCurve ReadFloatCurve(const Json& value, const std::string& path, float leng
         curve.keys.push_back({0.0f, value.get<float>()});
         return curve;
     }
-    for (auto& [t, v] : ReadKeys<float>(value, path, length, ReadNumber)) curve.keys.push_back({t, v});
+    for (auto& [t, v] : ReadKeys<float>(value, path, length, ReadNumber))
+        curve.keys.push_back({t, v});
     return curve;
 }
 
@@ -178,16 +194,19 @@ VectorCurve ReadVectorCurve(const Json& value, const std::string& path, float le
         curve.keys.push_back({0.0f, ReadVector(value, path)});
         return curve;
     }
-    for (auto& [t, v] : ReadKeys<Vector3>(value, path, length, ReadVector)) curve.keys.push_back({t, v});
+    for (auto& [t, v] : ReadKeys<Vector3>(value, path, length, ReadVector))
+        curve.keys.push_back({t, v});
     return curve;
 }
 
 RotationCurve ReadRotationCurve(const Json& value, const std::string& path, float length) {
     RotationCurve curve;
-    for (auto& [t, v] : ReadKeys<Vector3>(value, path, length, ReadVector)) curve.keys.push_back({t, Euler(v)});
+    for (auto& [t, v] : ReadKeys<Vector3>(value, path, length, ReadVector))
+        curve.keys.push_back({t, Euler(v)});
     // Neighbouring keys on the same hemisphere, so that blending takes the short way.
     for (size_t i = 1; i < curve.keys.size(); ++i) {
-        if (glm::dot(curve.keys[i - 1].value, curve.keys[i].value) < 0.0f) curve.keys[i].value = -curve.keys[i].value;
+        if (glm::dot(curve.keys[i - 1].value, curve.keys[i].value) < 0.0f)
+            curve.keys[i].value = -curve.keys[i].value;
     }
     return curve;
 }
@@ -198,11 +217,13 @@ public:
 
     void Run(const Json& root) {
         ExpectObject(root, "", {"parameters", "clips", "layers"});
-        if (const Json* parameters = Member(root, "parameters")) ReadParameters(*parameters, "/parameters");
+        if (const Json* parameters = Member(root, "parameters"))
+            ReadParameters(*parameters, "/parameters");
         if (const Json* clips = Member(root, "clips")) ReadClips(*clips, "/clips");
         const Json* layers = Member(root, "layers");
         if (!layers) Fail("", "missing \"layers\"");
-        if (!layers->is_array() || layers->empty()) Fail("/layers", "expected a non-empty array of layers");
+        if (!layers->is_array() || layers->empty())
+            Fail("/layers", "expected a non-empty array of layers");
         for (size_t i = 0; i < layers->size(); ++i) ReadLayer((*layers)[i], At("/layers", i));
     }
 
@@ -216,7 +237,8 @@ private:
             AnimatorParameter parameter;
             parameter.name = RequireString(entry, "name", p);
             parameter.hash = AnimatorHash(parameter.name);
-            if (c_.FindParameter(parameter.hash) >= 0) Fail(At(p, "name"), fmt::format("duplicate parameter \"{}\"", parameter.name));
+            if (c_.FindParameter(parameter.hash) >= 0)
+                Fail(At(p, "name"), fmt::format("duplicate parameter \"{}\"", parameter.name));
             const std::string type = RequireString(entry, "type", p);
             const Json* fallback = Member(entry, "default");
             if (type == "float") {
@@ -225,17 +247,21 @@ private:
             } else if (type == "int") {
                 parameter.type = AnimatorParameterType::Int;
                 if (fallback) {
-                    if (!fallback->is_number_integer()) Fail(At(p, "default"), "expected an integer");
+                    if (!fallback->is_number_integer())
+                        Fail(At(p, "default"), "expected an integer");
                     parameter.defaultInt = fallback->get<int>();
                 }
             } else if (type == "bool" || type == "trigger") {
-                parameter.type = type == "bool" ? AnimatorParameterType::Bool : AnimatorParameterType::Trigger;
+                parameter.type =
+                    type == "bool" ? AnimatorParameterType::Bool : AnimatorParameterType::Trigger;
                 if (fallback) {
                     if (!fallback->is_boolean()) Fail(At(p, "default"), "expected true or false");
                     parameter.defaultBool = fallback->get<bool>();
                 }
             } else {
-                Fail(At(p, "type"), fmt::format("unknown parameter type \"{}\" (float, int, bool or trigger)", type));
+                Fail(At(p, "type"),
+                     fmt::format("unknown parameter type \"{}\" (float, int, bool or trigger)",
+                                 type));
             }
             c_.parameters.push_back(std::move(parameter));
         }
@@ -261,7 +287,9 @@ private:
     }
 
     void ReadClip(const Json& entry, const std::string& p) {
-        ExpectObject(entry, p, {"name", "base", "length", "loop", "rootMotion", "bones", "curves", "properties"});
+        ExpectObject(
+            entry, p,
+            {"name", "base", "length", "loop", "rootMotion", "bones", "curves", "properties"});
         AnimationClip clip;
         const std::string name = RequireString(entry, "name", p);
         if (FindClip(name) >= 0) Fail(At(p, "name"), fmt::format("duplicate clip \"{}\"", name));
@@ -280,8 +308,10 @@ private:
         if (const Json* root = Member(entry, "rootMotion")) {
             const std::string rp = At(p, "rootMotion");
             ExpectObject(*root, rp, {"velocity", "turnRate"});
-            if (const Json* v = Member(*root, "velocity")) clip.rootVelocity = ReadVectorCurve(*v, At(rp, "velocity"), clip.length);
-            if (const Json* t = Member(*root, "turnRate")) clip.rootTurnRate = ReadFloatCurve(*t, At(rp, "turnRate"), clip.length);
+            if (const Json* v = Member(*root, "velocity"))
+                clip.rootVelocity = ReadVectorCurve(*v, At(rp, "velocity"), clip.length);
+            if (const Json* t = Member(*root, "turnRate"))
+                clip.rootTurnRate = ReadFloatCurve(*t, At(rp, "turnRate"), clip.length);
         }
         if (const Json* bones = Member(entry, "bones")) {
             const std::string bp = At(p, "bones");
@@ -292,8 +322,10 @@ private:
                 ExpectObject(track, tp, {"rotation", "position"});
                 BoneTrack parsed;
                 parsed.bone = BoneIndex(boneName);
-                if (const Json* r = Member(track, "rotation")) parsed.rotation = ReadRotationCurve(*r, At(tp, "rotation"), clip.length);
-                if (const Json* q = Member(track, "position")) parsed.position = ReadVectorCurve(*q, At(tp, "position"), clip.length);
+                if (const Json* r = Member(track, "rotation"))
+                    parsed.rotation = ReadRotationCurve(*r, At(tp, "rotation"), clip.length);
+                if (const Json* q = Member(track, "position"))
+                    parsed.position = ReadVectorCurve(*q, At(tp, "position"), clip.length);
                 auto same = std::find_if(clip.bones.begin(), clip.bones.end(),
                                          [&](const BoneTrack& b) { return b.bone == parsed.bone; });
                 if (same != clip.bones.end()) {
@@ -305,14 +337,16 @@ private:
         }
         if (const Json* curves = Member(entry, "curves")) {
             const std::string cp = At(p, "curves");
-            if (!curves->is_object()) Fail(cp, "expected an object of float curves by parameter name");
+            if (!curves->is_object())
+                Fail(cp, "expected an object of float curves by parameter name");
             for (const auto& [parameterName, keys] : curves->items()) {
                 const std::string kp = At(cp, parameterName);
                 ParameterCurve curve;
                 curve.parameter = CurveParameter(parameterName, kp);
                 curve.curve = ReadFloatCurve(keys, kp, clip.length);
-                auto same = std::find_if(clip.parameterCurves.begin(), clip.parameterCurves.end(),
-                                         [&](const ParameterCurve& pc) { return pc.parameter == curve.parameter; });
+                auto same = std::find_if(
+                    clip.parameterCurves.begin(), clip.parameterCurves.end(),
+                    [&](const ParameterCurve& pc) { return pc.parameter == curve.parameter; });
                 if (same != clip.parameterCurves.end()) {
                     *same = std::move(curve);
                 } else {
@@ -336,13 +370,16 @@ private:
                 property.field = RequireString(item, "field", ep);
                 if (Member(item, "axis")) {
                     const std::string axis = RequireString(item, "axis", ep);
-                    if (axis != "x" && axis != "y" && axis != "z") Fail(At(ep, "axis"), "expected \"x\", \"y\" or \"z\"");
+                    if (axis != "x" && axis != "y" && axis != "z")
+                        Fail(At(ep, "axis"), "expected \"x\", \"y\" or \"z\"");
                     property.axis = axis[0] - 'x';
                 }
                 if (property.component == "Transform") {
                     if (property.field != "localPosition" && property.field != "localEulerAngles" &&
                         property.field != "localScale") {
-                        Fail(At(ep, "field"), "a Transform curve animates localPosition, localEulerAngles or localScale");
+                        Fail(At(ep, "field"),
+                             "a Transform curve animates localPosition, localEulerAngles or "
+                             "localScale");
                     }
                     if (property.axis < 0) Fail(ep, "missing \"axis\" for a Transform curve");
                 }
@@ -369,7 +406,8 @@ private:
         }
         AnimatorParameter& parameter = c_.parameters[static_cast<size_t>(index)];
         if (parameter.type != AnimatorParameterType::Float) {
-            Fail(path, fmt::format("a curve can only drive a float parameter; \"{}\" is not one", parameterName));
+            Fail(path, fmt::format("a curve can only drive a float parameter; \"{}\" is not one",
+                                   parameterName));
         }
         parameter.drivenByCurve = true;
         return index;
@@ -378,8 +416,8 @@ private:
     int PropertyIndex(const AnimatedProperty& property) {
         for (size_t i = 0; i < c_.properties.size(); ++i) {
             const AnimatedProperty& p = c_.properties[i];
-            if (p.path == property.path && p.component == property.component && p.field == property.field &&
-                p.axis == property.axis) {
+            if (p.path == property.path && p.component == property.component &&
+                p.field == property.field && p.axis == property.axis) {
                 return static_cast<int>(i);
             }
         }
@@ -398,14 +436,18 @@ private:
             ExpectObject(value, path, {"blend", "motions"});
             const std::string parameterName = RequireString(value, "blend", path);
             node.blendParameter = c_.FindParameter(AnimatorHash(parameterName));
-            if (node.blendParameter < 0) Fail(At(path, "blend"), fmt::format("unknown parameter \"{}\"", parameterName));
+            if (node.blendParameter < 0)
+                Fail(At(path, "blend"), fmt::format("unknown parameter \"{}\"", parameterName));
             const auto type = c_.parameters[static_cast<size_t>(node.blendParameter)].type;
             if (type != AnimatorParameterType::Float && type != AnimatorParameterType::Int) {
-                Fail(At(path, "blend"), fmt::format("a blend needs a float or int parameter; \"{}\" is neither", parameterName));
+                Fail(At(path, "blend"),
+                     fmt::format("a blend needs a float or int parameter; \"{}\" is neither",
+                                 parameterName));
             }
             const Json* motions = Member(value, "motions");
             const std::string mp = At(path, "motions");
-            if (!motions || !motions->is_array() || motions->empty()) Fail(mp, "expected a non-empty array of motions");
+            if (!motions || !motions->is_array() || motions->empty())
+                Fail(mp, "expected a non-empty array of motions");
             for (size_t i = 0; i < motions->size(); ++i) {
                 const std::string cp = At(mp, i);
                 const Json& child = (*motions)[i];
@@ -426,17 +468,21 @@ private:
     }
 
     void ReadLayer(const Json& entry, const std::string& p) {
-        ExpectObject(entry, p, {"name", "weight", "ikPass", "defaultState", "states", "transitions"});
+        ExpectObject(entry, p,
+                     {"name", "weight", "ikPass", "defaultState", "states", "transitions"});
         AnimatorLayer layer;
         layer.name = RequireString(entry, "name", p);
-        if (c_.FindLayer(layer.name) >= 0) Fail(At(p, "name"), fmt::format("duplicate layer \"{}\"", layer.name));
+        if (c_.FindLayer(layer.name) >= 0)
+            Fail(At(p, "name"), fmt::format("duplicate layer \"{}\"", layer.name));
         layer.weight = OptionalNumber(entry, "weight", p, 1.0f);
-        if (layer.weight < 0.0f || layer.weight > 1.0f) Fail(At(p, "weight"), "a layer weight lies in [0, 1]");
+        if (layer.weight < 0.0f || layer.weight > 1.0f)
+            Fail(At(p, "weight"), "a layer weight lies in [0, 1]");
         layer.ikPass = OptionalBool(entry, "ikPass", p, false);
 
         const Json* states = Member(entry, "states");
         const std::string sp = At(p, "states");
-        if (!states || !states->is_array() || states->empty()) Fail(sp, "expected a non-empty array of states");
+        if (!states || !states->is_array() || states->empty())
+            Fail(sp, "expected a non-empty array of states");
         for (size_t i = 0; i < states->size(); ++i) {
             const std::string statePath = At(sp, i);
             const Json& item = (*states)[i];
@@ -444,7 +490,8 @@ private:
             AnimatorState state;
             state.name = RequireString(item, "name", statePath);
             for (const AnimatorState& other : layer.states) {
-                if (other.name == state.name) Fail(At(statePath, "name"), fmt::format("duplicate state \"{}\"", state.name));
+                if (other.name == state.name)
+                    Fail(At(statePath, "name"), fmt::format("duplicate state \"{}\"", state.name));
             }
             state.shortNameHash = AnimatorHash(state.name);
             state.fullPathHash = AnimatorHash(layer.name + "." + state.name);
@@ -465,7 +512,9 @@ private:
         if (Member(entry, "defaultState")) {
             const std::string defaultName = RequireString(entry, "defaultState", p);
             layer.defaultState = findState(defaultName);
-            if (layer.defaultState < 0) Fail(At(p, "defaultState"), fmt::format("no state \"{}\" in this layer", defaultName));
+            if (layer.defaultState < 0)
+                Fail(At(p, "defaultState"),
+                     fmt::format("no state \"{}\" in this layer", defaultName));
         }
 
         if (const Json* transitions = Member(entry, "transitions")) {
@@ -474,25 +523,33 @@ private:
             for (size_t i = 0; i < transitions->size(); ++i) {
                 const std::string transitionPath = At(tp, i);
                 const Json& item = (*transitions)[i];
-                ExpectObject(item, transitionPath,
-                             {"from", "to", "conditions", "exitTime", "duration", "canTransitionToSelf"});
+                ExpectObject(
+                    item, transitionPath,
+                    {"from", "to", "conditions", "exitTime", "duration", "canTransitionToSelf"});
                 AnimatorTransition transition;
                 const std::string from = RequireString(item, "from", transitionPath);
                 if (from != "any") {
                     transition.from = findState(from);
-                    if (transition.from < 0) Fail(At(transitionPath, "from"), fmt::format("no state \"{}\" in this layer", from));
+                    if (transition.from < 0)
+                        Fail(At(transitionPath, "from"),
+                             fmt::format("no state \"{}\" in this layer", from));
                 }
                 const std::string to = RequireString(item, "to", transitionPath);
                 transition.to = findState(to);
-                if (transition.to < 0) Fail(At(transitionPath, "to"), fmt::format("no state \"{}\" in this layer", to));
+                if (transition.to < 0)
+                    Fail(At(transitionPath, "to"),
+                         fmt::format("no state \"{}\" in this layer", to));
                 if (const Json* exitTime = Member(item, "exitTime")) {
                     transition.hasExitTime = true;
                     transition.exitTime = ReadNumber(*exitTime, At(transitionPath, "exitTime"));
-                    if (transition.exitTime < 0.0f) Fail(At(transitionPath, "exitTime"), "an exit time is not negative");
+                    if (transition.exitTime < 0.0f)
+                        Fail(At(transitionPath, "exitTime"), "an exit time is not negative");
                 }
                 transition.duration = OptionalNumber(item, "duration", transitionPath, 0.25f);
-                if (transition.duration < 0.0f) Fail(At(transitionPath, "duration"), "a duration is not negative");
-                transition.canTransitionToSelf = OptionalBool(item, "canTransitionToSelf", transitionPath, false);
+                if (transition.duration < 0.0f)
+                    Fail(At(transitionPath, "duration"), "a duration is not negative");
+                transition.canTransitionToSelf =
+                    OptionalBool(item, "canTransitionToSelf", transitionPath, false);
                 if (const Json* conditions = Member(item, "conditions")) {
                     ReadConditions(*conditions, At(transitionPath, "conditions"), transition);
                 }
@@ -520,10 +577,13 @@ private:
             AnimatorCondition condition;
             const std::string parameterName = RequireString(item, "parameter", cp);
             condition.parameter = c_.FindParameter(AnimatorHash(parameterName));
-            if (condition.parameter < 0) Fail(At(cp, "parameter"), fmt::format("unknown parameter \"{}\"", parameterName));
+            if (condition.parameter < 0)
+                Fail(At(cp, "parameter"), fmt::format("unknown parameter \"{}\"", parameterName));
             const auto type = c_.parameters[static_cast<size_t>(condition.parameter)].type;
-            const bool numeric = type == AnimatorParameterType::Float || type == AnimatorParameterType::Int;
-            const bool flag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
+            const bool numeric =
+                type == AnimatorParameterType::Float || type == AnimatorParameterType::Int;
+            const bool flag =
+                type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
             const std::string mode = RequireString(item, "mode", cp);
             bool fits = false;
             if (mode == "if" || mode == "trigger") {
@@ -539,16 +599,25 @@ private:
                 condition.mode = mode == "equals" ? ConditionMode::Equals : ConditionMode::NotEqual;
                 fits = type == AnimatorParameterType::Int;
             } else {
-                Fail(At(cp, "mode"), fmt::format("unknown mode \"{}\" (if, ifNot, trigger, greater, less, equals, notEqual)", mode));
+                Fail(
+                    At(cp, "mode"),
+                    fmt::format(
+                        "unknown mode \"{}\" (if, ifNot, trigger, greater, less, equals, notEqual)",
+                        mode));
             }
-            if (!fits) Fail(At(cp, "mode"), fmt::format("mode \"{}\" does not apply to parameter \"{}\"", mode, parameterName));
+            if (!fits)
+                Fail(At(cp, "mode"), fmt::format("mode \"{}\" does not apply to parameter \"{}\"",
+                                                 mode, parameterName));
             if (condition.mode == ConditionMode::Greater || condition.mode == ConditionMode::Less ||
-                condition.mode == ConditionMode::Equals || condition.mode == ConditionMode::NotEqual) {
+                condition.mode == ConditionMode::Equals ||
+                condition.mode == ConditionMode::NotEqual) {
                 const Json* threshold = Member(item, "threshold");
-                if (!threshold) Fail(cp, fmt::format("missing \"threshold\" for mode \"{}\"", mode));
+                if (!threshold)
+                    Fail(cp, fmt::format("missing \"threshold\" for mode \"{}\"", mode));
                 condition.threshold = ReadNumber(*threshold, At(cp, "threshold"));
                 if (type == AnimatorParameterType::Int && !threshold->is_number_integer() &&
-                    (condition.mode == ConditionMode::Equals || condition.mode == ConditionMode::NotEqual)) {
+                    (condition.mode == ConditionMode::Equals ||
+                     condition.mode == ConditionMode::NotEqual)) {
                     Fail(At(cp, "threshold"), "expected an integer");
                 }
             }
@@ -561,7 +630,8 @@ private:
 
 }  // namespace
 
-AnimatorController::ParseResult AnimatorController::Parse(std::string_view text, std::string_view source,
+AnimatorController::ParseResult AnimatorController::Parse(std::string_view text,
+                                                          std::string_view source,
                                                           std::string_view name) {
     ParseResult result;
     Json root;

@@ -78,7 +78,7 @@ struct AnimatedProperty {
     std::string path;       // "" for the animator's own object, else "Child/Grandchild"
     std::string component;  // a described type name, or "Transform"
     std::string field;
-    int axis = -1;          // 0..2 for x, y, z of a Vector3 field; -1 for a float field
+    int axis = -1;  // 0..2 for x, y, z of a Vector3 field; -1 for a float field
 };
 
 struct PropertyCurve {
@@ -101,8 +101,8 @@ struct AnimationClip {
 
 // A state's motion: one clip, or a 1D blend of child motions on a float or int parameter.
 struct MotionNode {
-    int clip = -1;             // a clip, or -1 for a blend
-    int blendParameter = -1;   // for a blend
+    int clip = -1;            // a clip, or -1 for a blend
+    int blendParameter = -1;  // for a blend
     struct Child {
         float threshold;
         int node;
@@ -123,8 +123,8 @@ struct AnimatorTransition {
     int to = -1;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 0.0f;     // normalized time of the source state
-    float duration = 0.25f;    // [Units: s] cross-fade time
+    float exitTime = 0.0f;             // normalized time of the source state
+    float duration = 0.25f;            // [Units: s] cross-fade time
     bool canTransitionToSelf = false;  // any-state only: may restart its own destination
 };
 
@@ -166,7 +166,7 @@ public:
 
     struct ParseResult {
         std::shared_ptr<const AnimatorController> controller;  // null on error
-        std::string error;  // "<source>: <JSON path>: <reason>"
+        std::string error;                                     // "<source>: <JSON path>: <reason>"
     };
     // Reads a controller from JSON text (comments allowed). `source` names the file in errors.
     static ParseResult Parse(std::string_view text, std::string_view source, std::string_view name);

@@ -15,14 +15,16 @@ TEST(AnimatorControllerRefusals, NameTheFileTheJsonPathAndTheReason) {
     const Case cases[] = {
         {R"({"layers": [)", "test.json: line 1, column 13: malformed JSON"},
         {R"({"layers": 1e400})", "test.json: line 1, column 12: number out of range: 1e400"},
-        {std::string(300, '[') + std::string(300, ']'), "test.json: /: nested deeper than 200 levels"},
+        {std::string(300, '[') + std::string(300, ']'),
+         "test.json: /: nested deeper than 200 levels"},
         {R"({})", "test.json: /: missing \"layers\""},
         {R"({"layers": [], "extra": 1})", "test.json: /extra: unknown key \"extra\""},
         {R"({"parameters": [{"name": "A", "type": "double"}], "layers": []})",
          "test.json: /parameters/0/type: unknown parameter type \"double\""},
         {R"({"parameters": [{"name": "A", "type": "bool"}, {"name": "A", "type": "int"}], "layers": []})",
          "test.json: /parameters/1/name: duplicate parameter \"A\""},
-        {R"({"clips": [{"name": "C", "length": 0}], "layers": []})", "test.json: /clips/0/length: the length must be above 0"},
+        {R"({"clips": [{"name": "C", "length": 0}], "layers": []})",
+         "test.json: /clips/0/length: the length must be above 0"},
         {R"({"clips": [{"name": "C", "length": 1, "bones": {"spine": {"rotation": [[0, [0, 0, 0]], [2, [0, 0, 0]]]}}}], "layers": []})",
          "test.json: /clips/0/bones/spine/rotation/1/0: key time 2 is outside the clip's length 1"},
         {R"({"clips": [{"name": "C", "bones": {"spine": {"rotation": [[0.5, [0, 0, 0]], [0.2, [0, 0, 0]]]}}}], "layers": []})",
@@ -31,7 +33,8 @@ TEST(AnimatorControllerRefusals, NameTheFileTheJsonPathAndTheReason) {
          "test.json: /clips/0/bones/spine/rotation/0/1: expected [x, y, z]"},
         {R"({"parameters": [{"name": "Shot", "type": "bool"}], "clips": [{"name": "C", "curves": {"Shot": [[0, 1]]}}], "layers": []})",
          "test.json: /clips/0/curves/Shot: a curve can only drive a float parameter"},
-        {R"({"clips": [{"name": "C", "base": "Later"}], "layers": []})", "test.json: /clips/0/base: no earlier clip \"Later\""},
+        {R"({"clips": [{"name": "C", "base": "Later"}], "layers": []})",
+         "test.json: /clips/0/base: no earlier clip \"Later\""},
         {R"({"layers": []})", "test.json: /layers: expected a non-empty array of layers"},
         {R"({"layers": [{"name": "L", "states": [{"name": "S", "motion": "Nope"}]}]})",
          "test.json: /layers/0/states/0/motion: unknown clip \"Nope\""},
@@ -55,17 +58,20 @@ TEST(AnimatorControllerRefusals, NameTheFileTheJsonPathAndTheReason) {
          "test.json: /layers/0/transitions/0/conditions/0/parameter: unknown parameter \"Deadd\""},
         {R"({"parameters": [{"name": "F", "type": "float"}], "layers": [{"name": "L", "states": [{"name": "S"}],
              "transitions": [{"from": "any", "to": "S", "conditions": [{"parameter": "F", "mode": "equals", "threshold": 1}]}]}]})",
-         "test.json: /layers/0/transitions/0/conditions/0/mode: mode \"equals\" does not apply to parameter \"F\""},
+         "test.json: /layers/0/transitions/0/conditions/0/mode: mode \"equals\" does not apply to "
+         "parameter \"F\""},
         {R"({"parameters": [{"name": "F", "type": "float"}], "layers": [{"name": "L", "states": [{"name": "S"}],
              "transitions": [{"from": "any", "to": "S", "conditions": [{"parameter": "F", "mode": "greater"}]}]}]})",
-         "test.json: /layers/0/transitions/0/conditions/0: missing \"threshold\" for mode \"greater\""},
+         "test.json: /layers/0/transitions/0/conditions/0: missing \"threshold\" for mode "
+         "\"greater\""},
         {R"({"layers": [{"name": "L", "weight": 2, "states": [{"name": "S"}]}]})",
          "test.json: /layers/0/weight: a layer weight lies in [0, 1]"},
     };
     for (const Case& c : cases) {
         const auto result = AnimatorController::Parse(c.json, "test.json", "test");
         EXPECT_EQ(result.controller, nullptr) << c.json;
-        EXPECT_EQ(result.error.rfind(c.expected, 0), 0u) << "got: " << result.error << "\nwanted: " << c.expected;
+        EXPECT_EQ(result.error.rfind(c.expected, 0), 0u)
+            << "got: " << result.error << "\nwanted: " << c.expected;
     }
 }
 
@@ -79,7 +85,8 @@ TEST(AnimatorControllerFormat, BaseClipsCopyAndOverrideAndCommentsAreAllowed) {
          "bones": {"rThigh": {"rotation": [[0, [-10, 0, 0]]]}}}
       ],
       "layers": [{"name": "Base Layer", "states": [{"name": "Walk", "motion": "WalkLeft"}]}]
-    })", "test.json", "test");
+    })",
+                                                  "test.json", "test");
     ASSERT_TRUE(result.controller) << result.error;
     const AnimationClip& turning = result.controller->clips[1];
     EXPECT_FLOAT_EQ(turning.length, 1.2f);

@@ -29,10 +29,11 @@ protected:
     }
     Transform& Bone(std::string_view name) { return *character.transform().Find(BonePath(name)); }
     static std::string BonePath(std::string_view name) {
-        for (const char* path : {"hips", "hips/spine", "hips/spine/chest", "hips/spine/chest/neck",
-                                 "hips/spine/chest/neck/head", "hips/spine/chest/rShldr",
-                                 "hips/spine/chest/rShldr/rForeArm", "hips/spine/chest/rShldr/rForeArm/rHand",
-                                 "hips/lThigh", "hips/rThigh", "hips/lThigh/lShin/lFoot", "hips/rThigh/rShin/rFoot"}) {
+        for (const char* path :
+             {"hips", "hips/spine", "hips/spine/chest", "hips/spine/chest/neck",
+              "hips/spine/chest/neck/head", "hips/spine/chest/rShldr",
+              "hips/spine/chest/rShldr/rForeArm", "hips/spine/chest/rShldr/rForeArm/rHand",
+              "hips/lThigh", "hips/rThigh", "hips/lThigh/lShin/lFoot", "hips/rThigh/rShin/rFoot"}) {
             std::string_view p(path);
             if (p == name || p.ends_with("/" + std::string(name))) return path;
         }
@@ -49,20 +50,39 @@ TEST_F(ControllerContentTest, EachControllerDefinesWhatTheGameSets) {
     };
     const Case cases[] = {
         {"player",
-         {{"Forward", T::Float}, {"Turn", T::Float}, {"Strafe", T::Float}, {"Speed", T::Float}, {"Aim", T::Bool},
-          {"Crouch", T::Bool}, {"Dead", T::Bool}, {"GrenadeTossStanding", T::Trigger}},
+         {{"Forward", T::Float},
+          {"Turn", T::Float},
+          {"Strafe", T::Float},
+          {"Speed", T::Float},
+          {"Aim", T::Bool},
+          {"Crouch", T::Bool},
+          {"Dead", T::Bool},
+          {"GrenadeTossStanding", T::Trigger}},
          2},
         {"police",
-         {{"Speed", T::Float}, {"AngularSpeed", T::Float}, {"PlayerInSight", T::Bool}, {"Dead", T::Bool},
-          {"DeathType", T::Int}, {"Shot", T::Float}, {"AimWeight", T::Float}},
+         {{"Speed", T::Float},
+          {"AngularSpeed", T::Float},
+          {"PlayerInSight", T::Bool},
+          {"Dead", T::Bool},
+          {"DeathType", T::Int},
+          {"Shot", T::Float},
+          {"AimWeight", T::Float}},
          3},
         {"street",
-         {{"Forward", T::Float}, {"DeathHeadShot", T::Bool}, {"ShoulderHitRight", T::Bool},
-          {"DeathShoulderShot", T::Bool}, {"DeathChestShot", T::Bool}},
+         {{"Forward", T::Float},
+          {"DeathHeadShot", T::Bool},
+          {"ShoulderHitRight", T::Bool},
+          {"DeathShoulderShot", T::Bool},
+          {"DeathChestShot", T::Bool}},
          1},
         {"soldier",
-         {{"Forward", T::Float}, {"DeathHeadShot", T::Bool}, {"ShoulderHitRight", T::Bool},
-          {"DeathShoulderShot", T::Bool}, {"DeathChestShot", T::Bool}, {"Dead", T::Bool}, {"DeathType", T::Int}},
+         {{"Forward", T::Float},
+          {"DeathHeadShot", T::Bool},
+          {"ShoulderHitRight", T::Bool},
+          {"DeathShoulderShot", T::Bool},
+          {"DeathChestShot", T::Bool},
+          {"Dead", T::Bool},
+          {"DeathType", T::Int}},
          3},
         {"graphics_panel", {}, 1},
     };
@@ -74,7 +94,8 @@ TEST_F(ControllerContentTest, EachControllerDefinesWhatTheGameSets) {
         for (const auto& [name, type] : c.parameters) {
             const int index = controller->FindParameter(AnimatorHash(name));
             ASSERT_GE(index, 0) << c.controller << " lacks " << name;
-            EXPECT_EQ(controller->parameters[static_cast<size_t>(index)].type, type) << c.controller << " " << name;
+            EXPECT_EQ(controller->parameters[static_cast<size_t>(index)].type, type)
+                << c.controller << " " << name;
         }
     }
     auto police = runtime.Get<Animation>().LoadController("police");
@@ -99,7 +120,8 @@ struct ShotCounter : Behaviour {
     void OnAnimatorIK(int layer) {
         ikLayers.push_back(layer);
         Animator& animator = *GetComponent<Animator>();
-        animator.SetIKPosition(AvatarIKGoal::RightHand, transform().position() + Vector3(1.0f, 1.5f, 3.0f));
+        animator.SetIKPosition(AvatarIKGoal::RightHand,
+                               transform().position() + Vector3(1.0f, 1.5f, 3.0f));
         animator.SetIKPositionWeight(AvatarIKGoal::RightHand, animator.GetFloat("AimWeight"));
     }
 };
@@ -123,7 +145,9 @@ TEST_F(ControllerContentTest, PoliceShotCurvePeaksOncePerCycleWhileTheTargetIsIn
     EXPECT_EQ(counter.ikLayers.back(), 1);
     const Vector3 goal = character.transform().position() + Vector3(1.0f, 1.5f, 3.0f);
     const Vector3 shoulder = Bone("rShldr").position();
-    EXPECT_GT(glm::dot(Normalized(Bone("rHand").position() - shoulder), Normalized(goal - shoulder)), 0.99f);
+    EXPECT_GT(
+        glm::dot(Normalized(Bone("rHand").position() - shoulder), Normalized(goal - shoulder)),
+        0.99f);
 
     animator.SetBool("PlayerInSight", false);
     const size_t fired = counter.shots.size();
@@ -139,14 +163,24 @@ TEST_F(ControllerContentTest, DeathsFallOverAndStayDown) {
         const char* state;
     };
     const Case cases[] = {
-        {"police", [](Animator& a) { a.SetInteger("DeathType", 1), a.SetBool("Dead", true); }, "Dying"},
-        {"police", [](Animator& a) { a.SetInteger("DeathType", 2), a.SetBool("Dead", true); }, "Dying"},
-        {"police", [](Animator& a) { a.SetInteger("DeathType", 3), a.SetBool("Dead", true); }, "Dying"},
-        {"soldier", [](Animator& a) { a.SetInteger("DeathType", 2), a.SetBool("Dead", true); }, "Dying"},
+        {"police", [](Animator& a) { a.SetInteger("DeathType", 1), a.SetBool("Dead", true); },
+         "Dying"},
+        {"police", [](Animator& a) { a.SetInteger("DeathType", 2), a.SetBool("Dead", true); },
+         "Dying"},
+        {"police", [](Animator& a) { a.SetInteger("DeathType", 3), a.SetBool("Dead", true); },
+         "Dying"},
+        {"soldier", [](Animator& a) { a.SetInteger("DeathType", 2), a.SetBool("Dead", true); },
+         "Dying"},
         {"street", [](Animator& a) { a.SetBool("DeathHeadShot", true); }, "DeathHead"},
-        {"street", [](Animator& a) { a.SetBool("ShoulderHitRight", true), a.SetBool("DeathShoulderShot", true); },
+        {"street",
+         [](Animator& a) {
+             a.SetBool("ShoulderHitRight", true), a.SetBool("DeathShoulderShot", true);
+         },
          "DeathShoulderRight"},
-        {"street", [](Animator& a) { a.SetBool("ShoulderHitRight", false), a.SetBool("DeathShoulderShot", true); },
+        {"street",
+         [](Animator& a) {
+             a.SetBool("ShoulderHitRight", false), a.SetBool("DeathShoulderShot", true);
+         },
          "DeathShoulderLeft"},
         {"soldier", [](Animator& a) { a.SetBool("DeathChestShot", true); }, "DeathChest"},
         {"player", [](Animator& a) { a.SetBool("Dead", true); }, "Dying"},
@@ -160,7 +194,8 @@ TEST_F(ControllerContentTest, DeathsFallOverAndStayDown) {
         c.kill(animator);
         StepSeconds(2.5f);
         Transform& hips = *body.transform().Find("hips");
-        EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName(c.state)) << c.controller << " " << c.state;
+        EXPECT_TRUE(animator.GetCurrentStateInfo(0).IsName(c.state))
+            << c.controller << " " << c.state;
         EXPECT_LT(hips.position().y, 0.3f) << c.controller << " " << c.state;
         EXPECT_GT(Angle(hips.up(), vec3::up), 60.0f) << c.controller << " " << c.state;
         runtime.Destroy(body);
@@ -176,14 +211,16 @@ TEST_F(ControllerContentTest, PlayerWalksWithAlternatingLegsAndFeetOnTheGround) 
     const Vector3 start = character.transform().position();
     float lowestFoot = 10.0f;
     float highestFoot = -10.0f;
-    float legProduct = 0.0f;   // left and right thigh swing in opposite phase
+    float legProduct = 0.0f;     // left and right thigh swing in opposite phase
     float armLegProduct = 0.0f;  // each arm swings against its own side's leg
     const int frames = 60;
     for (int i = 0; i < frames; ++i) {
         StepFrames(1);
         const float left = DeltaAngle(0.0f, EulerAngles(Bone("lThigh").localRotation()).x);
         const float right = DeltaAngle(0.0f, EulerAngles(Bone("rThigh").localRotation()).x);
-        const float leftArm = DeltaAngle(0.0f, EulerAngles(character.transform().Find("hips/spine/chest/lShldr")->localRotation()).x);
+        const float leftArm = DeltaAngle(
+            0.0f,
+            EulerAngles(character.transform().Find("hips/spine/chest/lShldr")->localRotation()).x);
         legProduct += left * right;
         armLegProduct += left * leftArm;
         const float foot = std::min(Bone("lFoot").position().y, Bone("rFoot").position().y);

@@ -25,20 +25,31 @@ TEST_F(HumanoidTemplateTest, LoadsWithNamedBodyPartsCollidersAndMeshes) {
         const char* path;
         bool collider;
     };
-    for (const Part part : {Part{"hips", true}, Part{"hips/spine", true}, Part{"hips/spine/chest", true},
-                            Part{"hips/spine/chest/neck", false}, Part{"hips/spine/chest/neck/head", true},
-                            Part{"hips/spine/chest/lShldr", true}, Part{"hips/spine/chest/rShldr/rForeArm/rHand", true},
-                            Part{"hips/lThigh/lShin/lFoot", true}, Part{"hips/rThigh/rShin", true}}) {
+    for (const Part part :
+         {Part{"hips", true}, Part{"hips/spine", true}, Part{"hips/spine/chest", true},
+          Part{"hips/spine/chest/neck", false}, Part{"hips/spine/chest/neck/head", true},
+          Part{"hips/spine/chest/lShldr", true},
+          Part{"hips/spine/chest/rShldr/rForeArm/rHand", true},
+          Part{"hips/lThigh/lShin/lFoot", true}, Part{"hips/rThigh/rShin", true}}) {
         Transform* bone = humanoid->transform().Find(part.path);
         ASSERT_NE(bone, nullptr) << part.path;
-        EXPECT_EQ(bone->gameObject().GetComponent<Collider>() != nullptr, part.collider) << part.path;
+        EXPECT_EQ(bone->gameObject().GetComponent<Collider>() != nullptr, part.collider)
+            << part.path;
         const std::string name = bone->gameObject().name;
         Transform* mesh = bone->Find(name + "Mesh");
         ASSERT_NE(mesh, nullptr) << part.path;
         EXPECT_NE(mesh->gameObject().GetComponent<MeshRenderer>(), nullptr) << part.path;
     }
-    EXPECT_NE(humanoid->transform().Find("hips/spine/chest/neck/head")->gameObject().GetComponent<SphereCollider>(), nullptr);
-    EXPECT_NE(humanoid->transform().Find("hips/spine/chest/rShldr")->gameObject().GetComponent<CapsuleCollider>(), nullptr);
+    EXPECT_NE(humanoid->transform()
+                  .Find("hips/spine/chest/neck/head")
+                  ->gameObject()
+                  .GetComponent<SphereCollider>(),
+              nullptr);
+    EXPECT_NE(humanoid->transform()
+                  .Find("hips/spine/chest/rShldr")
+                  ->gameObject()
+                  .GetComponent<CapsuleCollider>(),
+              nullptr);
 
     // A copy with an animator: the controller finds every bone it keys.
     GameObject& character = runtime.Instantiate(*humanoid);

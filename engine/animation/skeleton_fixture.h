@@ -21,14 +21,16 @@ inline void AddBones(Runtime& runtime, Transform& parent, const nlohmann::json& 
         bone.transform().SetParent(&parent, false);
         if (child.contains("position")) {
             const auto& p = child["position"];
-            bone.transform().SetLocalPosition({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+            bone.transform().SetLocalPosition(
+                {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
         }
         AddBones(runtime, bone.transform(), child);
     }
 }
 
-inline GameObject& BuildHumanoid(Runtime& runtime, std::string name = "Character",
-                                 const std::string& templatePath = "content/templates/Humanoid.json") {
+inline GameObject& BuildHumanoid(
+    Runtime& runtime, std::string name = "Character",
+    const std::string& templatePath = "content/templates/Humanoid.json") {
     std::ifstream file(templatePath);
     if (!file) throw std::runtime_error("cannot read " + templatePath);
     std::stringstream text;

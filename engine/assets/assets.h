@@ -51,8 +51,8 @@ public:
     // builds it; nullopt, with the message, when the file is refused.
     std::optional<SceneBuilder> PrepareScene(const std::string& name, std::string& error);
     // The same for scene text; `fileLabel` names it in messages.
-    std::optional<SceneBuilder> PrepareSceneText(const std::string& fileLabel, std::string_view text,
-                                                 std::string& error);
+    std::optional<SceneBuilder> PrepareSceneText(const std::string& fileLabel,
+                                                 std::string_view text, std::string& error);
 
     // The root of a template (<content root>/templates/<name>.json), loaded once on first
     // use and kept for the run; null, with the message, when the file is refused.

@@ -12,7 +12,8 @@ TEST(BuildList, TheGamesListLoadsInIndexOrder) {
     runtime.Get<Assets>().SetContentRoot("content");
     std::string error;
     ASSERT_TRUE(runtime.Get<Assets>().LoadBuildList(error)) << error;
-    EXPECT_EQ(runtime.scenes.buildList(), (std::vector<std::string>{"Title", "City", "Mission1New", "Mission2New"}));
+    EXPECT_EQ(runtime.scenes.buildList(),
+              (std::vector<std::string>{"Title", "City", "Mission1New", "Mission2New"}));
 }
 
 TEST(BuildList, BadEntriesAreRefusedAndTheListStays) {
@@ -23,17 +24,23 @@ TEST(BuildList, BadEntriesAreRefusedAndTheListStays) {
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {"out of order is fine", R"({"scenes": [{"name": "B", "index": 1}, {"name": "A", "index": 0}]})", "", ""},
-        {"duplicate name", R"({"scenes": [{"name": "A", "index": 0}, {"name": "A", "index": 1}]})", "/scenes/1/name",
-         "scene 'A' is listed twice (also at /scenes/0)"},
-        {"duplicate index", R"({"scenes": [{"name": "A", "index": 0}, {"name": "B", "index": 0}]})", "/scenes/1/index",
-         "index 0 is used twice"},
-        {"gap", R"({"scenes": [{"name": "A", "index": 0}, {"name": "B", "index": 2}]})", "/scenes", "no scene has index 1"},
-        {"index as a string", R"({"scenes": [{"name": "A", "index": "0"}]})", "/scenes/0/index", "whole number"},
-        {"negative index", R"({"scenes": [{"name": "A", "index": -1}]})", "/scenes/0/index", "whole number"},
+        {"out of order is fine",
+         R"({"scenes": [{"name": "B", "index": 1}, {"name": "A", "index": 0}]})", "", ""},
+        {"duplicate name", R"({"scenes": [{"name": "A", "index": 0}, {"name": "A", "index": 1}]})",
+         "/scenes/1/name", "scene 'A' is listed twice (also at /scenes/0)"},
+        {"duplicate index", R"({"scenes": [{"name": "A", "index": 0}, {"name": "B", "index": 0}]})",
+         "/scenes/1/index", "index 0 is used twice"},
+        {"gap", R"({"scenes": [{"name": "A", "index": 0}, {"name": "B", "index": 2}]})", "/scenes",
+         "no scene has index 1"},
+        {"index as a string", R"({"scenes": [{"name": "A", "index": "0"}]})", "/scenes/0/index",
+         "whole number"},
+        {"negative index", R"({"scenes": [{"name": "A", "index": -1}]})", "/scenes/0/index",
+         "whole number"},
         {"missing name", R"({"scenes": [{"index": 0}]})", "/scenes/0/name", "missing"},
-        {"name with a path", R"({"scenes": [{"name": "../A", "index": 0}]})", "/scenes/0/name", "not a scene name"},
-        {"unknown key", R"({"scenes": [{"name": "A", "index": 0, "path": "x"}]})", "/scenes/0/path", "unknown key"},
+        {"name with a path", R"({"scenes": [{"name": "../A", "index": 0}]})", "/scenes/0/name",
+         "not a scene name"},
+        {"unknown key", R"({"scenes": [{"name": "A", "index": 0, "path": "x"}]})", "/scenes/0/path",
+         "unknown key"},
         {"not a list", R"({"scenes": {}})", "/scenes", "needs a \"scenes\" array"},
         {"malformed", "{\"scenes\": [\n,]}", "line 2, column 1", "malformed JSON"},
     };

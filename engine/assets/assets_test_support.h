@@ -65,7 +65,9 @@ struct Mover : Behaviour {
         t.Field("counts", &Mover::counts);
         t.Static("inVehicle", &Mover::Statics::inVehicle);
         t.Static("money", &Mover::Statics::money);
-        t.Check([](const Mover& m) { return m.speed < 0.0f ? std::string("speed must not be negative") : std::string(); });
+        t.Check([](const Mover& m) {
+            return m.speed < 0.0f ? std::string("speed must not be negative") : std::string();
+        });
     }
 };
 
@@ -75,7 +77,8 @@ public:
     ContentFolder() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = std::filesystem::temp_directory_path() /
-                ("backstreets-assets-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+                ("backstreets-assets-" + std::to_string(::getpid()) + "-" +
+                 test->test_suite_name() + "-" + test->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
     }

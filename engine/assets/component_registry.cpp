@@ -6,12 +6,15 @@
 
 namespace engine {
 
-ComponentRegistry::ComponentRegistry(Runtime&) { RegisterEngineComponents(*this); }
+ComponentRegistry::ComponentRegistry(Runtime&) {
+    RegisterEngineComponents(*this);
+}
 
 void ComponentRegistry::Register(const ComponentType& type) {
     if (type.name.empty() || type.name == type.cppName) {
         throw std::invalid_argument(fmt::format(
-            "component type {} has no name: give it one with t.Name(...) in its Describe", type.cppName));
+            "component type {} has no name: give it one with t.Name(...) in its Describe",
+            type.cppName));
     }
     auto [it, inserted] = byName_.try_emplace(type.name, &type);
     if (inserted) {
@@ -19,8 +22,8 @@ void ComponentRegistry::Register(const ComponentType& type) {
         return;
     }
     if (it->second == &type) return;
-    throw std::invalid_argument(fmt::format("two component types are named '{}' ({} and {})", type.name,
-                                            it->second->cppName, type.cppName));
+    throw std::invalid_argument(fmt::format("two component types are named '{}' ({} and {})",
+                                            type.name, it->second->cppName, type.cppName));
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) const {

@@ -37,7 +37,8 @@ TEST(ComponentRegistry, FindsTypesAndStaticsByNameAndRefusesASecondTypeOfOneName
     EXPECT_FALSE(registry.FindStatic("Mover"));
 
     EXPECT_THAT([&] { registry.Register<OtherMarker>(); },
-                ::testing::ThrowsMessage<std::invalid_argument>(::testing::HasSubstr("two component types are named 'Marker'")));
+                ::testing::ThrowsMessage<std::invalid_argument>(
+                    ::testing::HasSubstr("two component types are named 'Marker'")));
     EXPECT_THROW(registry.Register<Unnamed>(), std::invalid_argument);
     EXPECT_EQ(registry.Find("Marker"), &TypeOf<Marker>());
 }

@@ -12,7 +12,9 @@
 
 namespace engine::assets_detail {
 
-std::string LoadError::Message() const { return fmt::format("{}: {}: {}", file, path.empty() ? "/" : path, reason); }
+std::string LoadError::Message() const {
+    return fmt::format("{}: {}: {}", file, path.empty() ? "/" : path, reason);
+}
 
 std::string ReadContentFile(const std::filesystem::path& path) {
     std::error_code code;
@@ -23,7 +25,8 @@ std::string ReadContentFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (!in.good() && !in.eof()) {
-        throw LoadError{path.string(), "", fmt::format("cannot read the file: {}", std::strerror(errno))};
+        throw LoadError{path.string(), "",
+                        fmt::format("cannot read the file: {}", std::strerror(errno))};
     }
     return std::move(text).str();
 }
@@ -42,11 +45,14 @@ public:
                 frames_.push_back({event == Event::array_start, NextSegment(), 0, {}});
                 break;
             case Event::object_end:
-            case Event::array_end: frames_.pop_back(); break;
+            case Event::array_end:
+                frames_.pop_back();
+                break;
             case Event::key: {
                 Frame& frame = frames_.back();
                 const std::string& key = parsed.get_ref<const std::string&>();
-                if (duplicatePath_.empty() && std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end()) {
+                if (duplicatePath_.empty() &&
+                    std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end()) {
                     duplicatePath_ = Path() + "/" + Escape(key);
                     duplicateKey_ = key;
                 }
@@ -82,7 +88,10 @@ private:
     }
     static std::string Escape(const std::string& key) {
         std::string escaped;
-        for (const char c : key) escaped += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+        for (const char c : key)
+            escaped += c == '~'   ? std::string("~0")
+                       : c == '/' ? std::string("~1")
+                                  : std::string(1, c);
         return escaped;
     }
 
@@ -97,13 +106,16 @@ nlohmann::json ParseContentJson(const std::string& file, std::string_view text) 
     DuplicateKeyWatch watch;
     nlohmann::json root;
     JsonTextError error;
-    if (!ParseJsonText(text, root, error, [&watch](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-            return watch.OnEvent(event, parsed);
-        })) {
+    if (!ParseJsonText(text, root, error,
+                       [&watch](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+                           return watch.OnEvent(event, parsed);
+                       })) {
         throw LoadError{file, error.where, error.reason};
     }
     if (!watch.duplicatePath().empty()) {
-        throw LoadError{file, watch.duplicatePath(), fmt::format("key '{}' is written twice in one object", watch.duplicateKey())};
+        throw LoadError{
+            file, watch.duplicatePath(),
+            fmt::format("key '{}' is written twice in one object", watch.duplicateKey())};
     }
     return root;
 }
@@ -111,8 +123,8 @@ nlohmann::json ParseContentJson(const std::string& file, std::string_view text) 
 bool IsPlainName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
-               c == '-' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == ' ' || c == '_' || c == '-' || c == '.';
     });
 }
 

@@ -19,10 +19,13 @@ class LiveResolver : public RefResolver {
 public:
     explicit LiveResolver(Runtime& runtime) : runtime_(runtime) {}
 
-    RefTarget ResolveObject(const FieldType& type, std::string_view id, std::string_view typeName) override {
+    RefTarget ResolveObject(const FieldType& type, std::string_view id,
+                            std::string_view typeName) override {
         GameObject* object = runtime_.Get<Assets>().FindById(id);
         if (!object) object = runtime_.Find(id);
-        if (!object) throw ValueError{"", fmt::format("no object '{}' in the scene (by id, name or path)", id)};
+        if (!object)
+            throw ValueError{"",
+                             fmt::format("no object '{}' in the scene (by id, name or path)", id)};
         if (type.kind == FieldKind::ObjectRef) return {object, -1, -1};
         if (!typeName.empty() && !runtime_.Get<ComponentRegistry>().Find(typeName)) {
             throw ValueError{"", fmt::format("unknown component type '{}'", typeName)};
@@ -33,10 +36,12 @@ public:
             if (!typeName.empty() && component->type().name != typeName) continue;
             if (type.accepts && type.accepts(*component)) return {component.get(), -1, -1};
             if (!typeName.empty()) {
-                throw ValueError{"", fmt::format("a {} does not fit this field, which takes a {}", typeName, target)};
+                throw ValueError{"", fmt::format("a {} does not fit this field, which takes a {}",
+                                                 typeName, target)};
             }
         }
-        throw ValueError{"", fmt::format("object '{}' has no {} component", id, typeName.empty() ? target : typeName)};
+        throw ValueError{"", fmt::format("object '{}' has no {} component", id,
+                                         typeName.empty() ? target : typeName)};
     }
 
     RefTarget ResolveTemplate(std::string_view name) override {
@@ -50,8 +55,8 @@ private:
     Runtime& runtime_;
 };
 
-bool SetValue(Runtime& runtime, const FieldType& type, void* address, const json& value, const std::string& what,
-              std::string& error) {
+bool SetValue(Runtime& runtime, const FieldType& type, void* address, const json& value,
+              const std::string& what, std::string& error) {
     LiveResolver resolver(runtime);
     try {
         const Value parsed = ParseValue(type, value, resolver);
@@ -65,12 +70,15 @@ bool SetValue(Runtime& runtime, const FieldType& type, void* address, const json
 }
 
 // Floats as the shortest decimal that reads back the same: 0.1f shows as 0.1.
-json FloatJson(float value) { return json::parse(fmt::format("{}", value)); }
+json FloatJson(float value) {
+    return json::parse(fmt::format("{}", value));
+}
 
 // "@Root/Child/Object"
 std::string ObjectPathRef(const GameObject& object) {
     std::vector<const std::string*> names;
-    for (const Transform* t = &object.transform(); t; t = t->parent()) names.push_back(&t->gameObject().name);
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        names.push_back(&t->gameObject().name);
     std::string text = "@";
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         if (it != names.rbegin()) text += '/';
@@ -81,12 +89,14 @@ std::string ObjectPathRef(const GameObject& object) {
 
 std::string ObjectRefText(Runtime& runtime, const GameObject& object) {
     Assets& assets = runtime.Get<Assets>();
-    if (std::string name = assets.TemplateNameOf(object); !name.empty()) return fmt::format("template:{}", name);
+    if (std::string name = assets.TemplateNameOf(object); !name.empty())
+        return fmt::format("template:{}", name);
     if (std::string id = assets.IdOf(object); !id.empty()) return fmt::format("@{}", id);
     return ObjectPathRef(object);
 }
 
-const StaticFieldInfo* FindStaticField(Runtime& runtime, std::string_view qualifiedName, std::string& error) {
+const StaticFieldInfo* FindStaticField(Runtime& runtime, std::string_view qualifiedName,
+                                       std::string& error) {
     const auto found = runtime.Get<ComponentRegistry>().FindStatic(qualifiedName);
     if (!found) error = fmt::format("no class-wide field '{}' (written Type.field)", qualifiedName);
     return found.field;
@@ -96,10 +106,14 @@ const StaticFieldInfo* FindStaticField(Runtime& runtime, std::string_view qualif
 
 json ValueToJson(Runtime& runtime, const FieldType& type, const void* value) {
     switch (type.kind) {
-        case FieldKind::Bool: return *static_cast<const bool*>(value);
-        case FieldKind::Int: return *static_cast<const int*>(value);
-        case FieldKind::Float: return FloatJson(*static_cast<const float*>(value));
-        case FieldKind::String: return *static_cast<const std::string*>(value);
+        case FieldKind::Bool:
+            return *static_cast<const bool*>(value);
+        case FieldKind::Int:
+            return *static_cast<const int*>(value);
+        case FieldKind::Float:
+            return FloatJson(*static_cast<const float*>(value));
+        case FieldKind::String:
+            return *static_cast<const std::string*>(value);
         case FieldKind::Vector3: {
             const Vector3& v = *static_cast<const Vector3*>(value);
             return json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)});
@@ -116,11 +130,13 @@ json ValueToJson(Runtime& runtime, const FieldType& type, const void* value) {
             return number;
         }
         case FieldKind::ObjectRef: {
-            const auto* object = dynamic_cast<const GameObject*>(static_cast<const RefBase*>(value)->GetObject());
+            const auto* object =
+                dynamic_cast<const GameObject*>(static_cast<const RefBase*>(value)->GetObject());
             return object ? json(ObjectRefText(runtime, *object)) : json(nullptr);
         }
         case FieldKind::ComponentRef: {
-            const auto* component = dynamic_cast<const Component*>(static_cast<const RefBase*>(value)->GetObject());
+            const auto* component =
+                dynamic_cast<const Component*>(static_cast<const RefBase*>(value)->GetObject());
             if (!component) return nullptr;
             return ObjectRefText(runtime, component->gameObject()) + ":" + component->type().name;
         }
@@ -128,23 +144,27 @@ json ValueToJson(Runtime& runtime, const FieldType& type, const void* value) {
             json items = json::array();
             // The table's accessors take a mutable vector; reading through them changes nothing.
             void* array = const_cast<void*>(value);
-            for (size_t i = 0; i < type.arraySize(value); ++i) items.push_back(ValueToJson(runtime, *type.element, type.arrayAt(array, i)));
+            for (size_t i = 0; i < type.arraySize(value); ++i)
+                items.push_back(ValueToJson(runtime, *type.element, type.arrayAt(array, i)));
             return items;
         }
     }
     return nullptr;
 }
 
-std::optional<json> GetFieldJson(const Component& component, std::string_view field, std::string& error) {
+std::optional<json> GetFieldJson(const Component& component, std::string_view field,
+                                 std::string& error) {
     const FieldInfo* info = component.type().FindField(field);
     if (!info) {
         error = fmt::format("{} has no field '{}'", component.type().name, field);
         return std::nullopt;
     }
-    return ValueToJson(component.runtime(), *info->type, info->address(const_cast<Component&>(component)));
+    return ValueToJson(component.runtime(), *info->type,
+                       info->address(const_cast<Component&>(component)));
 }
 
-bool SetFieldJson(Component& component, std::string_view field, const json& value, std::string& error) {
+bool SetFieldJson(Component& component, std::string_view field, const json& value,
+                  std::string& error) {
     const FieldInfo* info = component.type().FindField(field);
     if (!info) {
         error = fmt::format("{} has no field '{}'", component.type().name, field);
@@ -154,16 +174,19 @@ bool SetFieldJson(Component& component, std::string_view field, const json& valu
                     fmt::format("{}.{}", component.type().name, field), error);
 }
 
-std::optional<json> GetStaticJson(Runtime& runtime, std::string_view qualifiedName, std::string& error) {
+std::optional<json> GetStaticJson(Runtime& runtime, std::string_view qualifiedName,
+                                  std::string& error) {
     const StaticFieldInfo* info = FindStaticField(runtime, qualifiedName, error);
     if (!info) return std::nullopt;
     return ValueToJson(runtime, *info->type, info->address(runtime));
 }
 
-bool SetStaticJson(Runtime& runtime, std::string_view qualifiedName, const json& value, std::string& error) {
+bool SetStaticJson(Runtime& runtime, std::string_view qualifiedName, const json& value,
+                   std::string& error) {
     const StaticFieldInfo* info = FindStaticField(runtime, qualifiedName, error);
     if (!info) return false;
-    return SetValue(runtime, *info->type, info->address(runtime), value, std::string(qualifiedName), error);
+    return SetValue(runtime, *info->type, info->address(runtime), value, std::string(qualifiedName),
+                    error);
 }
 
 }  // namespace engine

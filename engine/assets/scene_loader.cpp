@@ -118,16 +118,22 @@ namespace {
     throw LoadError{doc.file, std::move(path), std::move(reason)};
 }
 
-std::string Child(const std::string& path, std::string_view key) { return path + "/" + PathKey(key); }
-std::string Child(const std::string& path, size_t index) { return fmt::format("{}/{}", path, index); }
+std::string Child(const std::string& path, std::string_view key) {
+    return path + "/" + PathKey(key);
+}
+std::string Child(const std::string& path, size_t index) {
+    return fmt::format("{}/{}", path, index);
+}
 
 // Reads the OBJECTs of one file, checking their shape, types and field names.
 class SpecReader {
 public:
-    SpecReader(const Doc& doc, const ComponentRegistry& registry) : doc_(doc), registry_(registry) {}
+    SpecReader(const Doc& doc, const ComponentRegistry& registry)
+        : doc_(doc), registry_(registry) {}
 
     ObjectSpec ReadObject(const json& object, const std::string& path) {
-        if (!object.is_object()) Refuse(doc_, path, "expected an object, got " + DescribeJson(object));
+        if (!object.is_object())
+            Refuse(doc_, path, "expected an object, got " + DescribeJson(object));
         ObjectSpec described;
         described.doc = &doc_;
         described.path = path;
@@ -136,10 +142,14 @@ public:
             if (key == "id") {
                 described.id = ReadString(value, at, "id");
                 if (described.id.empty() || described.id.find(':') != std::string::npos) {
-                    Refuse(doc_, at, fmt::format("id '{}' must be non-empty and without ':'", described.id));
+                    Refuse(doc_, at,
+                           fmt::format("id '{}' must be non-empty and without ':'", described.id));
                 }
                 auto [previous, inserted] = idPaths_.try_emplace(described.id, at);
-                if (!inserted) Refuse(doc_, at, fmt::format("duplicate id '{}' (also at {})", described.id, previous->second));
+                if (!inserted)
+                    Refuse(doc_, at,
+                           fmt::format("duplicate id '{}' (also at {})", described.id,
+                                       previous->second));
             } else if (key == "name") {
                 described.name = ReadString(value, at, "name");
             } else if (key == "tag") {
@@ -147,27 +157,37 @@ public:
             } else if (key == "layer") {
                 described.layer = ReadLayer(value, at);
             } else if (key == "active") {
-                if (!value.is_boolean()) Refuse(doc_, at, "active is true or false, not " + DescribeJson(value));
+                if (!value.is_boolean())
+                    Refuse(doc_, at, "active is true or false, not " + DescribeJson(value));
                 described.active = value.get<bool>();
             } else if (key == "position" || key == "rotation" || key == "scale") {
                 const Vector3 vector = ReadVector3(value, at, key);
-                (key == "position" ? described.position : key == "rotation" ? described.rotation : described.scale) = vector;
+                (key == "position"   ? described.position
+                 : key == "rotation" ? described.rotation
+                                     : described.scale) = vector;
             } else if (key == "template") {
                 described.templateName = ReadString(value, at, "template");
                 if (!IsPlainName(described.templateName)) {
-                    Refuse(doc_, at, fmt::format("'{}' is not a template name", described.templateName));
+                    Refuse(doc_, at,
+                           fmt::format("'{}' is not a template name", described.templateName));
                 }
             } else if (key == "components") {
-                if (!value.is_array()) Refuse(doc_, at, "components is an array, not " + DescribeJson(value));
-                for (size_t i = 0; i < value.size(); ++i) described.components.push_back(ReadComponent(value[i], Child(at, i)));
+                if (!value.is_array())
+                    Refuse(doc_, at, "components is an array, not " + DescribeJson(value));
+                for (size_t i = 0; i < value.size(); ++i)
+                    described.components.push_back(ReadComponent(value[i], Child(at, i)));
             } else if (key == "children") {
-                if (!value.is_array()) Refuse(doc_, at, "children is an array, not " + DescribeJson(value));
-                for (size_t i = 0; i < value.size(); ++i) described.children.push_back(ReadObject(value[i], Child(at, i)));
+                if (!value.is_array())
+                    Refuse(doc_, at, "children is an array, not " + DescribeJson(value));
+                for (size_t i = 0; i < value.size(); ++i)
+                    described.children.push_back(ReadObject(value[i], Child(at, i)));
             } else {
-                Refuse(doc_, at,
-                       fmt::format("unknown key '{}' (an object has id, name, tag, layer, active, position, "
-                                   "rotation, scale, template, components, children)",
-                                   key));
+                Refuse(
+                    doc_, at,
+                    fmt::format(
+                        "unknown key '{}' (an object has id, name, tag, layer, active, position, "
+                        "rotation, scale, template, components, children)",
+                        key));
             }
         }
         return described;
@@ -175,7 +195,8 @@ public:
 
 private:
     std::string ReadString(const json& value, const std::string& at, std::string_view what) {
-        if (!value.is_string()) Refuse(doc_, at, fmt::format("{} is a string, not {}", what, DescribeJson(value)));
+        if (!value.is_string())
+            Refuse(doc_, at, fmt::format("{} is a string, not {}", what, DescribeJson(value)));
         return value.get<std::string>();
     }
 
@@ -188,7 +209,9 @@ private:
             const int64_t layer = value.get<int64_t>();
             if (layer >= 0 && layer < kLayerCount) return static_cast<int>(layer);
         }
-        Refuse(doc_, at, fmt::format("layer is a layer name or a number 0..{}, not {}", kLayerCount - 1, DescribeJson(value)));
+        Refuse(doc_, at,
+               fmt::format("layer is a layer name or a number 0..{}, not {}", kLayerCount - 1,
+                           DescribeJson(value)));
     }
 
     Vector3 ReadVector3(const json& value, const std::string& at, std::string_view what) {
@@ -199,14 +222,16 @@ private:
         Vector3 vector;
         for (int i = 0; i < 3; ++i) {
             const double number = value[static_cast<size_t>(i)].get<double>();
-            if (std::fabs(number) > FLT_MAX) Refuse(doc_, at, fmt::format("{} is out of the float range", value.dump()));
+            if (std::fabs(number) > FLT_MAX)
+                Refuse(doc_, at, fmt::format("{} is out of the float range", value.dump()));
             vector[i] = static_cast<float>(number);
         }
         return vector;
     }
 
     ComponentSpec ReadComponent(const json& entry, const std::string& path) {
-        if (!entry.is_object()) Refuse(doc_, path, "a component is an object, not " + DescribeJson(entry));
+        if (!entry.is_object())
+            Refuse(doc_, path, "a component is an object, not " + DescribeJson(entry));
         const auto typeEntry = entry.find("type");
         if (typeEntry == entry.end() || !typeEntry->is_string()) {
             Refuse(doc_, Child(path, "type"), "a component needs \"type\": its type name");
@@ -215,15 +240,18 @@ private:
         ComponentSpec described;
         described.path = path;
         described.type = registry_.Find(typeName);
-        if (!described.type) Refuse(doc_, Child(path, "type"), fmt::format("unknown component type '{}'", typeName));
+        if (!described.type)
+            Refuse(doc_, Child(path, "type"), fmt::format("unknown component type '{}'", typeName));
         if (!described.type->create) {
-            Refuse(doc_, Child(path, "type"), fmt::format("component type '{}' is abstract and cannot be added", typeName));
+            Refuse(doc_, Child(path, "type"),
+                   fmt::format("component type '{}' is abstract and cannot be added", typeName));
         }
         for (const auto& [key, value] : entry.items()) {
             const std::string at = Child(path, key);
             if (key == "type") continue;
             if (key == "enabled") {
-                if (!value.is_boolean()) Refuse(doc_, at, "enabled is true or false, not " + DescribeJson(value));
+                if (!value.is_boolean())
+                    Refuse(doc_, at, "enabled is true or false, not " + DescribeJson(value));
                 described.enabled = value.get<bool>();
                 continue;
             }
@@ -245,7 +273,9 @@ private:
 
 struct Assets::Loader {
     explicit Loader(Assets& owner)
-        : assets(owner), runtime(owner.runtime_), registry(owner.runtime_.Get<ComponentRegistry>()),
+        : assets(owner),
+          runtime(owner.runtime_),
+          registry(owner.runtime_.Get<ComponentRegistry>()),
           cache(*owner.templates_) {}
 
     Assets& assets;
@@ -262,7 +292,8 @@ struct Assets::Loader {
     }
 
     // `usedBy`/`usedAt` say where the template is asked for, for messages; null from code.
-    TemplateEntry& LoadTemplate(const std::string& name, const Doc* usedBy, const std::string& usedAt) {
+    TemplateEntry& LoadTemplate(const std::string& name, const Doc* usedBy,
+                                const std::string& usedAt) {
         if (auto it = cache.byName.find(name); it != cache.byName.end()) return *it->second;
         if (std::find(cache.loading.begin(), cache.loading.end(), name) != cache.loading.end()) {
             std::string chain;
@@ -283,7 +314,9 @@ struct Assets::Loader {
             entry->doc = ReadDoc(path);
             entry->root = SpecReader(*entry->doc, registry).ReadObject(entry->doc->root, "");
         } catch (LoadError& error) {
-            if (usedBy) error.reason += fmt::format(" (template '{}', used by {} at {})", name, usedBy->file, usedAt);
+            if (usedBy)
+                error.reason +=
+                    fmt::format(" (template '{}', used by {} at {})", name, usedBy->file, usedAt);
             throw;
         }
         if (!entry->root.name) entry->root.name = name;
@@ -296,7 +329,8 @@ struct Assets::Loader {
             Check(plan);
         } catch (LoadError& error) {
             if (usedBy && error.file == entry->doc->file) {
-                error.reason += fmt::format(" (template '{}', used by {} at {})", name, usedBy->file, usedAt);
+                error.reason +=
+                    fmt::format(" (template '{}', used by {} at {})", name, usedBy->file, usedAt);
             }
             throw;
         }
@@ -315,7 +349,8 @@ struct Assets::Loader {
     int Expand(Plan& plan, const ObjectSpec& described, int parent, int scope) {
         int index;
         if (!described.templateName.empty()) {
-            const TemplateEntry& base = LoadTemplate(described.templateName, described.doc, Child(described.path, "template"));
+            const TemplateEntry& base = LoadTemplate(described.templateName, described.doc,
+                                                     Child(described.path, "template"));
             plan.scopes.emplace_back();
             index = Expand(plan, base.root, parent, static_cast<int>(plan.scopes.size() - 1));
         } else {
@@ -351,8 +386,9 @@ struct Assets::Loader {
                 if (entry.enabled) target->enabled = *entry.enabled;
                 for (const FieldSpec& field : entry.fields) {
                     FieldEntry value{field.info, field.value, described.doc, field.path, scope, {}};
-                    auto same = std::find_if(target->fields.begin(), target->fields.end(),
-                                             [&](const FieldEntry& f) { return f.info == field.info; });
+                    auto same =
+                        std::find_if(target->fields.begin(), target->fields.end(),
+                                     [&](const FieldEntry& f) { return f.info == field.info; });
                     if (same != target->fields.end()) {
                         *same = std::move(value);
                     } else {
@@ -383,35 +419,43 @@ struct Assets::Loader {
         PlanResolver(Loader& loader, Plan& plan, const FieldEntry& field)
             : loader_(loader), plan_(plan), field_(field) {}
 
-        RefTarget ResolveObject(const FieldType& type, std::string_view id, std::string_view typeName) override {
+        RefTarget ResolveObject(const FieldType& type, std::string_view id,
+                                std::string_view typeName) override {
             const auto& scope = plan_.scopes[static_cast<size_t>(field_.scope)];
             const auto found = scope.find(std::string(id));
-            if (found == scope.end()) throw ValueError{"", fmt::format("no object has id '{}' in this file", id)};
+            if (found == scope.end())
+                throw ValueError{"", fmt::format("no object has id '{}' in this file", id)};
             const Node& node = plan_.nodes[static_cast<size_t>(found->second)];
             if (type.kind == FieldKind::ObjectRef) return {nullptr, found->second, -1};
             const std::string target = type.targetName ? type.targetName() : "component";
             if (!typeName.empty()) {
                 const ComponentType* named = loader_.registry.Find(typeName);
-                if (!named) throw ValueError{"", fmt::format("unknown component type '{}'", typeName)};
+                if (!named)
+                    throw ValueError{"", fmt::format("unknown component type '{}'", typeName)};
                 for (size_t k = 0; k < node.components.size(); ++k) {
                     if (node.components[k].type != named) continue;
                     if (!loader_.Fits(type, *named)) {
-                        throw ValueError{"", fmt::format("a {} does not fit this field, which takes a {}", typeName, target)};
+                        throw ValueError{
+                            "", fmt::format("a {} does not fit this field, which takes a {}",
+                                            typeName, target)};
                     }
                     return {nullptr, found->second, static_cast<int>(k)};
                 }
                 throw ValueError{"", fmt::format("object '{}' has no {} component", id, typeName)};
             }
             for (size_t k = 0; k < node.components.size(); ++k) {
-                if (loader_.Fits(type, *node.components[k].type)) return {nullptr, found->second, static_cast<int>(k)};
+                if (loader_.Fits(type, *node.components[k].type))
+                    return {nullptr, found->second, static_cast<int>(k)};
             }
             throw ValueError{"", fmt::format("object '{}' has no {} component", id, target)};
         }
 
         RefTarget ResolveTemplate(std::string_view name) override {
-            if (!IsPlainName(name)) throw ValueError{"", fmt::format("'{}' is not a template name", name)};
+            if (!IsPlainName(name))
+                throw ValueError{"", fmt::format("'{}' is not a template name", name)};
             if (name == plan_.templateName) return {nullptr, 0, -1};  // a template's own root
-            return {loader_.LoadTemplate(std::string(name), field_.doc, field_.path).object, -1, -1};
+            return {loader_.LoadTemplate(std::string(name), field_.doc, field_.path).object, -1,
+                    -1};
         }
 
     private:
@@ -437,21 +481,24 @@ struct Assets::Loader {
                 std::unique_ptr<Component> instance = Detached(component);
                 for (const auto& check : component.type->checks) {
                     if (std::string reason = check(*instance); !reason.empty()) {
-                        Refuse(*component.doc, component.path, component.type->name + ": " + reason);
+                        Refuse(*component.doc, component.path,
+                               component.type->name + ": " + reason);
                     }
                 }
             }
             for (const NodeComponent& component : node.components) {
                 for (const auto& check : component.type->siblingChecks) {
                     const ComponentType& siblingType = check.sibling();
-                    auto sibling = std::find_if(node.components.begin(), node.components.end(),
-                                                [&](const NodeComponent& c) { return c.type == &siblingType; });
+                    auto sibling = std::find_if(
+                        node.components.begin(), node.components.end(),
+                        [&](const NodeComponent& c) { return c.type == &siblingType; });
                     if (sibling == node.components.end()) continue;
                     std::unique_ptr<Component> self = Detached(component);
                     std::unique_ptr<Component> other = Detached(*sibling);
                     std::string reason = check.check(*self, *other);
                     if (reason.empty()) continue;
-                    // Point at the value that is wrong: where the field was set, else the component.
+                    // Point at the value that is wrong: where the field was set, else the
+                    // component.
                     const Doc* doc = sibling->doc;
                     std::string path = sibling->path;
                     for (const FieldEntry& field : sibling->fields) {
@@ -461,7 +508,8 @@ struct Assets::Loader {
                         }
                     }
                     Refuse(*doc, path,
-                           fmt::format("{}.{}: {} (for {})", siblingType.name, check.field, reason, component.type->name));
+                           fmt::format("{}.{}: {} (for {})", siblingType.name, check.field, reason,
+                                       component.type->name));
                 }
             }
         }
@@ -484,11 +532,14 @@ struct Assets::Loader {
         objects.reserve(plan.nodes.size());
         for (size_t i = 0; i < plan.nodes.size(); ++i) {
             const Node& node = plan.nodes[i];
-            GameObject& object = asTemplates ? runtime.CreateTemplateObject(node.name) : runtime.CreateObject(node.name);
+            GameObject& object = asTemplates ? runtime.CreateTemplateObject(node.name)
+                                             : runtime.CreateObject(node.name);
             objects.push_back(&object);
             object.tag = node.tag;
             object.layer = node.layer;
-            if (node.parent >= 0) object.transform().SetParent(&objects[static_cast<size_t>(node.parent)]->transform(), false);
+            if (node.parent >= 0)
+                object.transform().SetParent(
+                    &objects[static_cast<size_t>(node.parent)]->transform(), false);
             object.transform().SetLocalPosition(node.position);
             object.transform().SetLocalRotation(Euler(node.rotation));
             object.transform().SetLocalScale(node.scale);
@@ -508,7 +559,8 @@ struct Assets::Loader {
             for (size_t k = 0; k < node.components.size(); ++k) {
                 Component& component = *components[i][k];
                 for (const FieldEntry& field : node.components[k].fields) {
-                    ApplyValue(*field.info->type, field.value, field.info->address(component), bind);
+                    ApplyValue(*field.info->type, field.value, field.info->address(component),
+                               bind);
                 }
                 if (!node.components[k].enabled) component.SetEnabled(false);
             }
@@ -521,17 +573,23 @@ struct Assets::Loader {
 
     std::optional<SceneBuilder> PrepareScene(std::shared_ptr<Doc> doc) {
         const json& root = doc->root;
-        if (!root.is_object()) Refuse(*doc, "", "a scene file is an object {\"objects\": [...]}, not " + DescribeJson(root));
+        if (!root.is_object())
+            Refuse(*doc, "",
+                   "a scene file is an object {\"objects\": [...]}, not " + DescribeJson(root));
         for (const auto& [key, value] : root.items()) {
-            if (key != "objects") Refuse(*doc, Child("", key), fmt::format("unknown key '{}' (a scene has \"objects\")", key));
+            if (key != "objects")
+                Refuse(*doc, Child("", key),
+                       fmt::format("unknown key '{}' (a scene has \"objects\")", key));
         }
         const auto objects = root.find("objects");
-        if (objects == root.end() || !objects->is_array()) Refuse(*doc, "/objects", "a scene needs an \"objects\" array");
+        if (objects == root.end() || !objects->is_array())
+            Refuse(*doc, "/objects", "a scene needs an \"objects\" array");
 
         SpecReader reader(*doc, registry);
         std::vector<ObjectSpec> roots;
         roots.reserve(objects->size());
-        for (size_t i = 0; i < objects->size(); ++i) roots.push_back(reader.ReadObject((*objects)[i], Child("/objects", i)));
+        for (size_t i = 0; i < objects->size(); ++i)
+            roots.push_back(reader.ReadObject((*objects)[i], Child("/objects", i)));
 
         auto plan = std::make_shared<Plan>();
         plan->doc = doc;
@@ -557,7 +615,8 @@ struct Assets::Loader {
 
 // ---------------------------------------------------------------------------------------------
 
-Assets::Assets(Runtime& runtime) : runtime_(runtime), templates_(std::make_unique<TemplateCache>()) {}
+Assets::Assets(Runtime& runtime)
+    : runtime_(runtime), templates_(std::make_unique<TemplateCache>()) {}
 
 Assets::~Assets() = default;
 
@@ -581,7 +640,8 @@ void Assets::InstallSceneSource() {
 
 std::optional<SceneBuilder> Assets::PrepareScene(const std::string& name, std::string& error) {
     if (!IsPlainName(name)) {
-        error = fmt::format("'{}' is not a scene name (letters, digits, spaces, '_', '-', '.')", name);
+        error =
+            fmt::format("'{}' is not a scene name (letters, digits, spaces, '_', '-', '.')", name);
         return std::nullopt;
     }
     try {
@@ -594,8 +654,8 @@ std::optional<SceneBuilder> Assets::PrepareScene(const std::string& name, std::s
     }
 }
 
-std::optional<SceneBuilder> Assets::PrepareSceneText(const std::string& fileLabel, std::string_view text,
-                                                     std::string& error) {
+std::optional<SceneBuilder> Assets::PrepareSceneText(const std::string& fileLabel,
+                                                     std::string_view text, std::string& error) {
     try {
         auto doc = std::make_shared<Doc>();
         doc->file = fileLabel;

@@ -13,109 +13,217 @@ using ::testing::HasSubstr;
 
 // A scene "Scene" with one object holding one Mover whose fields are `moverFields`.
 std::string SceneWithMover(const std::string& moverFields, const std::string& more = "") {
-    return R"({"objects": [{"id": "a", "components": [{"type": "Mover", )" + moverFields + "}]}" + more + "]}";
+    return R"({"objects": [{"id": "a", "components": [{"type": "Mover", )" + moverFields + "}]}" +
+           more + "]}";
 }
 
 struct Refusal {
     const char* what;
-    std::map<std::string, std::string> files;  // relative path -> text; the scene is scenes/Scene.json
-    std::string file;                          // the refused file, relative
-    std::string path;                          // the JSON path, or "line L, column C"
-    std::string reason;                        // a fragment of the reason
+    std::map<std::string, std::string>
+        files;           // relative path -> text; the scene is scenes/Scene.json
+    std::string file;    // the refused file, relative
+    std::string path;    // the JSON path, or "line L, column C"
+    std::string reason;  // a fragment of the reason
 };
 
 TEST(SceneLoaderRefusals, EachBrokenFileIsRefusedWithFilePathAndReason) {
     const std::vector<Refusal> cases = {
-        {"malformed JSON", {{"scenes/Scene.json", "{\n  \"objects\": [\n    {\"name\": \"A\" \"tag\": \"B\"}\n  ]\n}"}},
-         "scenes/Scene.json", "line 3, column 22", "malformed JSON"},
+        {"malformed JSON",
+         {{"scenes/Scene.json",
+           "{\n  \"objects\": [\n    {\"name\": \"A\" \"tag\": \"B\"}\n  ]\n}"}},
+         "scenes/Scene.json",
+         "line 3, column 22",
+         "malformed JSON"},
         {"number too large for a double",
-         {{"scenes/Scene.json", "{\"objects\": [\n  {\"name\": \"A\", \"transform\": {\"position\": [1e400, 0, 0]}}]}"}},
-         "scenes/Scene.json", "line 2, column 44", "number out of range: 1e400"},
+         {{"scenes/Scene.json",
+           "{\"objects\": [\n  {\"name\": \"A\", \"transform\": {\"position\": [1e400, 0, 0]}}]}"}},
+         "scenes/Scene.json",
+         "line 2, column 44",
+         "number out of range: 1e400"},
         {"children nested past the limit",
-         {{"scenes/Scene.json", "{\"objects\": [" + [] {
-               std::string deep;
-               for (int i = 0; i < 5000; ++i) deep += "{\"children\": [";
-               for (int i = 0; i < 5000; ++i) deep += "]}";
-               return deep;
-           }() + "]}"}},
-         "scenes/Scene.json", "/", "nested deeper than 200 levels"},
+         {{"scenes/Scene.json", "{\"objects\": [" +
+                                    [] {
+                                        std::string deep;
+                                        for (int i = 0; i < 5000; ++i) deep += "{\"children\": [";
+                                        for (int i = 0; i < 5000; ++i) deep += "]}";
+                                        return deep;
+                                    }() +
+                                    "]}"}},
+         "scenes/Scene.json",
+         "/",
+         "nested deeper than 200 levels"},
         {"number too large in a template",
          {{"templates/Car.json", R"({"transform": {"scale": [1, -1e999, 1]}})"},
           {"scenes/Scene.json", R"({"objects": [{"template": "Car"}]})"}},
-         "templates/Car.json", "line 1, column 29", "number out of range: -1e999"},
-        {"key written twice", {{"scenes/Scene.json", R"({"objects": [{}, {"components": [{"type": "Marker", "value": 1, "value": 2}]}]})"}},
-         "scenes/Scene.json", "/objects/1/components/0/value", "key 'value' is written twice"},
-        {"unknown component type", {{"scenes/Scene.json", R"({"objects": [{"components": [{"type": "Nope"}]}]})"}},
-         "scenes/Scene.json", "/objects/0/components/0/type", "unknown component type 'Nope'"},
-        {"unknown field", {{"scenes/Scene.json", SceneWithMover(R"("sped": 2)")}},
-         "scenes/Scene.json", "/objects/0/components/0/sped", "unknown field 'sped' on Mover"},
-        {"unknown object key", {{"scenes/Scene.json", R"({"objects": [{"positon": [0, 0, 0]}]})"}},
-         "scenes/Scene.json", "/objects/0/positon", "unknown key 'positon'"},
-        {"string for a float", {{"scenes/Scene.json", SceneWithMover(R"("speed": "fast")")}},
-         "scenes/Scene.json", "/objects/0/components/0/speed", "expected a number, got the string \"fast\""},
-        {"fraction for an int", {{"scenes/Scene.json", SceneWithMover(R"("laps": 2.5)")}},
-         "scenes/Scene.json", "/objects/0/components/0/laps", "whole number"},
-        {"int out of range", {{"scenes/Scene.json", SceneWithMover(R"("laps": 3000000000)")}},
-         "scenes/Scene.json", "/objects/0/components/0/laps", "32-bit integer range"},
-        {"number for a bool", {{"scenes/Scene.json", SceneWithMover(R"("loud": 1)")}},
-         "scenes/Scene.json", "/objects/0/components/0/loud", "expected true or false"},
-        {"unknown enum name", {{"scenes/Scene.json", SceneWithMover(R"("mode": "Flying")")}},
-         "scenes/Scene.json", "/objects/0/components/0/mode", "'Flying' is not one of Walking, Running"},
-        {"bad colour", {{"scenes/Scene.json", SceneWithMover(R"("tint": "#12345Z")")}},
-         "scenes/Scene.json", "/objects/0/components/0/tint", "not a colour"},
-        {"short vector", {{"scenes/Scene.json", SceneWithMover(R"("offset": [1, 2])")}},
-         "scenes/Scene.json", "/objects/0/components/0/offset", "expected [x, y, z]"},
-        {"vector beyond float range", {{"scenes/Scene.json", SceneWithMover(R"("offset": [1, 1e39, 0])")}},
-         "scenes/Scene.json", "/objects/0/components/0/offset", "out of the float range"},
-        {"position beyond float range", {{"scenes/Scene.json", R"({"objects": [{"position": [0, 0, -1e300]}]})"}},
-         "scenes/Scene.json", "/objects/0/position", "out of the float range"},
-        {"bad array element", {{"scenes/Scene.json", SceneWithMover(R"("counts": [1, "two"])")}},
-         "scenes/Scene.json", "/objects/0/components/0/counts/1", "expected a whole number"},
-        {"dangling reference", {{"scenes/Scene.json", SceneWithMover(R"("target": "@ghost")")}},
-         "scenes/Scene.json", "/objects/0/components/0/target", "no object has id 'ghost'"},
-        {"dangling reference in an array", {{"scenes/Scene.json", SceneWithMover(R"("waypoints": ["@a", "@b"])")}},
-         "scenes/Scene.json", "/objects/0/components/0/waypoints/1", "no object has id 'b'"},
-        {"reference to a missing component", {{"scenes/Scene.json", SceneWithMover(R"("marker": "@a:Marker")")}},
-         "scenes/Scene.json", "/objects/0/components/0/marker", "object 'a' has no Marker component"},
+         "templates/Car.json",
+         "line 1, column 29",
+         "number out of range: -1e999"},
+        {"key written twice",
+         {{"scenes/Scene.json",
+           R"({"objects": [{}, {"components": [{"type": "Marker", "value": 1, "value": 2}]}]})"}},
+         "scenes/Scene.json",
+         "/objects/1/components/0/value",
+         "key 'value' is written twice"},
+        {"unknown component type",
+         {{"scenes/Scene.json", R"({"objects": [{"components": [{"type": "Nope"}]}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/type",
+         "unknown component type 'Nope'"},
+        {"unknown field",
+         {{"scenes/Scene.json", SceneWithMover(R"("sped": 2)")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/sped",
+         "unknown field 'sped' on Mover"},
+        {"unknown object key",
+         {{"scenes/Scene.json", R"({"objects": [{"positon": [0, 0, 0]}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/positon",
+         "unknown key 'positon'"},
+        {"string for a float",
+         {{"scenes/Scene.json", SceneWithMover(R"("speed": "fast")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/speed",
+         "expected a number, got the string \"fast\""},
+        {"fraction for an int",
+         {{"scenes/Scene.json", SceneWithMover(R"("laps": 2.5)")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/laps",
+         "whole number"},
+        {"int out of range",
+         {{"scenes/Scene.json", SceneWithMover(R"("laps": 3000000000)")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/laps",
+         "32-bit integer range"},
+        {"number for a bool",
+         {{"scenes/Scene.json", SceneWithMover(R"("loud": 1)")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/loud",
+         "expected true or false"},
+        {"unknown enum name",
+         {{"scenes/Scene.json", SceneWithMover(R"("mode": "Flying")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/mode",
+         "'Flying' is not one of Walking, Running"},
+        {"bad colour",
+         {{"scenes/Scene.json", SceneWithMover(R"("tint": "#12345Z")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/tint",
+         "not a colour"},
+        {"short vector",
+         {{"scenes/Scene.json", SceneWithMover(R"("offset": [1, 2])")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/offset",
+         "expected [x, y, z]"},
+        {"vector beyond float range",
+         {{"scenes/Scene.json", SceneWithMover(R"("offset": [1, 1e39, 0])")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/offset",
+         "out of the float range"},
+        {"position beyond float range",
+         {{"scenes/Scene.json", R"({"objects": [{"position": [0, 0, -1e300]}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/position",
+         "out of the float range"},
+        {"bad array element",
+         {{"scenes/Scene.json", SceneWithMover(R"("counts": [1, "two"])")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/counts/1",
+         "expected a whole number"},
+        {"dangling reference",
+         {{"scenes/Scene.json", SceneWithMover(R"("target": "@ghost")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/target",
+         "no object has id 'ghost'"},
+        {"dangling reference in an array",
+         {{"scenes/Scene.json", SceneWithMover(R"("waypoints": ["@a", "@b"])")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/waypoints/1",
+         "no object has id 'b'"},
+        {"reference to a missing component",
+         {{"scenes/Scene.json", SceneWithMover(R"("marker": "@a:Marker")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/marker",
+         "object 'a' has no Marker component"},
         {"reference to a component of the wrong type",
          {{"scenes/Scene.json",
-           SceneWithMover(R"("buddy": "@m:Marker")", R"(, {"id": "m", "components": [{"type": "Marker"}]})")}},
-         "scenes/Scene.json", "/objects/0/components/0/buddy", "a Marker does not fit this field, which takes a Mover"},
-        {"component named on an object field", {{"scenes/Scene.json", SceneWithMover(R"("target": "@a:Mover")")}},
-         "scenes/Scene.json", "/objects/0/components/0/target", "this field takes an object"},
-        {"template for a component field", {{"scenes/Scene.json", SceneWithMover(R"("buddy": "template:Car")")}},
-         "scenes/Scene.json", "/objects/0/components/0/buddy", "is a template"},
-        {"duplicate id", {{"scenes/Scene.json", R"({"objects": [{"id": "a"}, {"children": [{"id": "a"}]}]})"}},
-         "scenes/Scene.json", "/objects/1/children/0/id", "duplicate id 'a' (also at /objects/0/id)"},
-        {"unknown layer", {{"scenes/Scene.json", R"({"objects": [{"layer": "Lava"}]})"}},
-         "scenes/Scene.json", "/objects/0/layer", "unknown layer name"},
-        {"layer out of range", {{"scenes/Scene.json", R"({"objects": [{"layer": 32}]})"}},
-         "scenes/Scene.json", "/objects/0/layer", "0..31"},
-        {"no objects array", {{"scenes/Scene.json", R"({"object": []})"}}, "scenes/Scene.json", "/object", "unknown key"},
-        {"failed type check", {{"scenes/Scene.json", SceneWithMover(R"("speed": -1)")}},
-         "scenes/Scene.json", "/objects/0/components/0", "Mover: speed must not be negative"},
+           SceneWithMover(R"("buddy": "@m:Marker")",
+                          R"(, {"id": "m", "components": [{"type": "Marker"}]})")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/buddy",
+         "a Marker does not fit this field, which takes a Mover"},
+        {"component named on an object field",
+         {{"scenes/Scene.json", SceneWithMover(R"("target": "@a:Mover")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/target",
+         "this field takes an object"},
+        {"template for a component field",
+         {{"scenes/Scene.json", SceneWithMover(R"("buddy": "template:Car")")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/buddy",
+         "is a template"},
+        {"duplicate id",
+         {{"scenes/Scene.json", R"({"objects": [{"id": "a"}, {"children": [{"id": "a"}]}]})"}},
+         "scenes/Scene.json",
+         "/objects/1/children/0/id",
+         "duplicate id 'a' (also at /objects/0/id)"},
+        {"unknown layer",
+         {{"scenes/Scene.json", R"({"objects": [{"layer": "Lava"}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/layer",
+         "unknown layer name"},
+        {"layer out of range",
+         {{"scenes/Scene.json", R"({"objects": [{"layer": 32}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/layer",
+         "0..31"},
+        {"no objects array",
+         {{"scenes/Scene.json", R"({"object": []})"}},
+         "scenes/Scene.json",
+         "/object",
+         "unknown key"},
+        {"failed type check",
+         {{"scenes/Scene.json", SceneWithMover(R"("speed": -1)")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0",
+         "Mover: speed must not be negative"},
         {"failed type check after a template override",
          {{"templates/Car.json", R"({"components": [{"type": "Mover", "speed": 3}]})"},
-          {"scenes/Scene.json", R"({"objects": [{"template": "Car", "components": [{"type": "Mover", "speed": -2}]}]})"}},
-         "scenes/Scene.json", "/objects/0/components/0", "speed must not be negative"},
-        {"template that includes itself", {{"templates/Loop.json", R"({"template": "Loop"})"},
-                                           {"scenes/Scene.json", R"({"objects": [{"template": "Loop"}]})"}},
-         "templates/Loop.json", "/template", "template 'Loop' includes itself (Loop -> Loop)"},
+          {"scenes/Scene.json",
+           R"({"objects": [{"template": "Car", "components": [{"type": "Mover", "speed": -2}]}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/components/0",
+         "speed must not be negative"},
+        {"template that includes itself",
+         {{"templates/Loop.json", R"({"template": "Loop"})"},
+          {"scenes/Scene.json", R"({"objects": [{"template": "Loop"}]})"}},
+         "templates/Loop.json",
+         "/template",
+         "template 'Loop' includes itself (Loop -> Loop)"},
         {"templates that include each other",
          {{"templates/A.json", R"({"children": [{"template": "B"}]})"},
           {"templates/B.json", R"({"template": "A"})"},
           {"scenes/Scene.json", R"({"objects": [{"template": "A"}]})"}},
-         "templates/B.json", "/template", "template 'A' includes itself (A -> B -> A)"},
-        {"missing template", {{"scenes/Scene.json", R"({"objects": [{"template": "Ghost"}]})"}},
-         "templates/Ghost.json", "/", "no such file (template 'Ghost', used by"},
-        {"broken template", {{"templates/Car.json", R"({"components": [{"type": "Mover", "sped": 1}]})"},
-                             {"scenes/Scene.json", R"({"objects": [{"template": "Car"}]})"}},
-         "templates/Car.json", "/components/0/sped", "unknown field 'sped' on Mover"},
+         "templates/B.json",
+         "/template",
+         "template 'A' includes itself (A -> B -> A)"},
+        {"missing template",
+         {{"scenes/Scene.json", R"({"objects": [{"template": "Ghost"}]})"}},
+         "templates/Ghost.json",
+         "/",
+         "no such file (template 'Ghost', used by"},
+        {"broken template",
+         {{"templates/Car.json", R"({"components": [{"type": "Mover", "sped": 1}]})"},
+          {"scenes/Scene.json", R"({"objects": [{"template": "Car"}]})"}},
+         "templates/Car.json",
+         "/components/0/sped",
+         "unknown field 'sped' on Mover"},
         {"id that is only in a template",
          {{"templates/Car.json", R"({"children": [{"id": "wheel"}]})"},
           {"scenes/Scene.json",
            R"({"objects": [{"template": "Car"}, {"components": [{"type": "Mover", "target": "@wheel"}]}]})"}},
-         "scenes/Scene.json", "/objects/1/components/0/target", "no object has id 'wheel'"},
+         "scenes/Scene.json",
+         "/objects/1/components/0/target",
+         "no object has id 'wheel'"},
         {"missing scene file", {}, "scenes/Scene.json", "/", "no such file"},
     };
     for (const Refusal& refusal : cases) {
@@ -150,7 +258,8 @@ protected:
 
     void SetUp() override {
         RegisterTestTypes(runtime, content);
-        content.Write("build.json", R"({"scenes": [{"name": "Title", "index": 0}, {"name": "City", "index": 1},
+        content.Write("build.json",
+                      R"({"scenes": [{"name": "Title", "index": 0}, {"name": "City", "index": 1},
                                                    {"name": "Mission1New", "index": 2}]})");
         content.Write("templates/Police.json", R"(
             // A policeman: a root with a gun child that aims at the root.
@@ -286,7 +395,8 @@ TEST_F(SceneLoaderTest, RefusedSceneLeavesTheRunningOneUntouched) {
 
     runtime.scenes.LoadScene("Mission1New");
     StepFrames(1);
-    EXPECT_TRUE(Logged(content.Name("scenes/Mission1New.json") + ": /objects/0/components/0/speed: expected a number"));
+    EXPECT_TRUE(Logged(content.Name("scenes/Mission1New.json") +
+                       ": /objects/0/components/0/speed: expected a number"));
     runtime.scenes.LoadScene(0);  // in the build list, but its file does not exist yet
     StepFrames(1);
     EXPECT_TRUE(Logged(content.Name("scenes/Title.json") + ": /: no such file"));
@@ -317,8 +427,11 @@ TEST_F(SceneLoaderTest, FieldsAndStaticsByNameFollowTheFileRules) {
     EXPECT_EQ(*GetFieldJson(mover, "target", error), "@Street/Corner");
     ASSERT_TRUE(SetFieldJson(mover, "speed", 0.1, error)) << error;
     EXPECT_EQ(GetFieldJson(mover, "speed", error)->dump(), "0.1");
-    ASSERT_TRUE(SetFieldJson(mover, "waypoints", nlohmann::json::parse(R"(["@player", null])"), error)) << error;
-    EXPECT_EQ(*GetFieldJson(mover, "waypoints", error), nlohmann::json::parse(R"(["@player", null])"));
+    ASSERT_TRUE(
+        SetFieldJson(mover, "waypoints", nlohmann::json::parse(R"(["@player", null])"), error))
+        << error;
+    EXPECT_EQ(*GetFieldJson(mover, "waypoints", error),
+              nlohmann::json::parse(R"(["@player", null])"));
 
     EXPECT_FALSE(SetFieldJson(mover, "laps", "many", error));
     EXPECT_THAT(error, HasSubstr("Mover.laps: expected a whole number"));

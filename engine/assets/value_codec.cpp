@@ -15,7 +15,9 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void Fail(std::string reason) { throw ValueError{"", std::move(reason)}; }
+[[noreturn]] void Fail(std::string reason) {
+    throw ValueError{"", std::move(reason)};
+}
 
 [[noreturn]] void WrongType(const FieldType& type, const json& value) {
     Fail(fmt::format("expected {}, got {}", DescribeFieldType(type), DescribeJson(value)));
@@ -35,17 +37,20 @@ int ParseInt(const FieldType& type, const json& value) {
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     if (value.is_number_unsigned()) {
         const uint64_t number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(kMax)) Fail(fmt::format("{} is out of the 32-bit integer range", number));
+        if (number > static_cast<uint64_t>(kMax))
+            Fail(fmt::format("{} is out of the 32-bit integer range", number));
         return static_cast<int>(number);
     }
     if (value.is_number_integer()) {
         const int64_t number = value.get<int64_t>();
-        if (number < kMin || number > kMax) Fail(fmt::format("{} is out of the 32-bit integer range", number));
+        if (number < kMin || number > kMax)
+            Fail(fmt::format("{} is out of the 32-bit integer range", number));
         return static_cast<int>(number);
     }
     if (value.is_number_float()) {
         const double number = value.get<double>();
-        if (std::trunc(number) != number) Fail(fmt::format("expected a whole number, got {}", value.dump()));
+        if (std::trunc(number) != number)
+            Fail(fmt::format("expected a whole number, got {}", value.dump()));
         if (number < static_cast<double>(kMin) || number > static_cast<double>(kMax)) {
             Fail(fmt::format("{} is out of the 32-bit integer range", value.dump()));
         }
@@ -69,16 +74,19 @@ Vector4 ParseColor(const FieldType& type, const json& value) {
         for (size_t channel = 0; shaped && channel * 2 + 1 < text.size(); ++channel) {
             const int high = HexDigit(text[channel * 2 + 1]);
             const int low = HexDigit(text[channel * 2 + 2]);
-            if (high < 0 || low < 0) Fail(fmt::format("'{}' is not a colour: use \"#RRGGBB\" or \"#RRGGBBAA\"", text));
+            if (high < 0 || low < 0)
+                Fail(fmt::format("'{}' is not a colour: use \"#RRGGBB\" or \"#RRGGBBAA\"", text));
             color[static_cast<int>(channel)] = static_cast<float>(high * 16 + low) / 255.0f;
         }
-        if (!shaped) Fail(fmt::format("'{}' is not a colour: use \"#RRGGBB\" or \"#RRGGBBAA\"", text));
+        if (!shaped)
+            Fail(fmt::format("'{}' is not a colour: use \"#RRGGBB\" or \"#RRGGBBAA\"", text));
         return color;
     }
     if (!value.is_array() || (value.size() != 3 && value.size() != 4)) WrongType(type, value);
     Vector4 color{0.0f, 0.0f, 0.0f, 1.0f};
     for (size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_number()) Fail(fmt::format("colour channel {} is {}, not a number", i, DescribeJson(value[i])));
+        if (!value[i].is_number())
+            Fail(fmt::format("colour channel {} is {}, not a number", i, DescribeJson(value[i])));
         color[static_cast<int>(i)] = ParseFloat(type, value[i]);
     }
     return color;
@@ -91,7 +99,8 @@ RefTarget ParseRef(const FieldType& type, const json& value, RefResolver& resolv
     constexpr std::string_view kTemplatePrefix = "template:";
     if (text.starts_with(kTemplatePrefix)) {
         if (type.kind != FieldKind::ObjectRef) {
-            Fail(fmt::format("'{}' is a template; this field takes {}", text, DescribeFieldType(type)));
+            Fail(fmt::format("'{}' is a template; this field takes {}", text,
+                             DescribeFieldType(type)));
         }
         return resolver.ResolveTemplate(std::string_view(text).substr(kTemplatePrefix.size()));
     }
@@ -104,9 +113,11 @@ RefTarget ParseRef(const FieldType& type, const json& value, RefResolver& resolv
         typeName = body.substr(colon + 1);
         body = body.substr(0, colon);
         if (type.kind == FieldKind::ObjectRef) {
-            Fail(fmt::format("'{}' names a component; this field takes an object (\"@{}\")", text, body));
+            Fail(fmt::format("'{}' names a component; this field takes an object (\"@{}\")", text,
+                             body));
         }
-        if (body.empty() || typeName.empty()) Fail(fmt::format("'{}' is not a reference: use \"@id:TypeName\"", text));
+        if (body.empty() || typeName.empty())
+            Fail(fmt::format("'{}' is not a reference: use \"@id:TypeName\"", text));
     }
     return resolver.ResolveObject(type, body, typeName);
 }
@@ -120,8 +131,12 @@ Value ParseValue(const FieldType& type, const json& json, RefResolver& resolver)
             if (!json.is_boolean()) WrongType(type, json);
             value.boolean = json.get<bool>();
             break;
-        case FieldKind::Int: value.integer = ParseInt(type, json); break;
-        case FieldKind::Float: value.number = ParseFloat(type, json); break;
+        case FieldKind::Int:
+            value.integer = ParseInt(type, json);
+            break;
+        case FieldKind::Float:
+            value.number = ParseFloat(type, json);
+            break;
         case FieldKind::String:
             if (!json.is_string()) WrongType(type, json);
             value.text = json.get<std::string>();
@@ -129,11 +144,15 @@ Value ParseValue(const FieldType& type, const json& json, RefResolver& resolver)
         case FieldKind::Vector3:
             if (!json.is_array() || json.size() != 3) WrongType(type, json);
             for (size_t i = 0; i < 3; ++i) {
-                if (!json[i].is_number()) Fail(fmt::format("component {} of [x, y, z] is {}, not a number", i, DescribeJson(json[i])));
+                if (!json[i].is_number())
+                    Fail(fmt::format("component {} of [x, y, z] is {}, not a number", i,
+                                     DescribeJson(json[i])));
                 value.vector[static_cast<int>(i)] = ParseFloat(type, json[i]);
             }
             break;
-        case FieldKind::Color: value.vector = ParseColor(type, json); break;
+        case FieldKind::Color:
+            value.vector = ParseColor(type, json);
+            break;
         case FieldKind::Enum: {
             if (type.enumValues.empty()) Fail("this enum field has no value names described");
             if (!json.is_string()) WrongType(type, json);
@@ -150,7 +169,9 @@ Value ParseValue(const FieldType& type, const json& json, RefResolver& resolver)
             break;
         }
         case FieldKind::ObjectRef:
-        case FieldKind::ComponentRef: value.ref = ParseRef(type, json, resolver); break;
+        case FieldKind::ComponentRef:
+            value.ref = ParseRef(type, json, resolver);
+            break;
         case FieldKind::Array:
             if (!json.is_array()) WrongType(type, json);
             value.items.reserve(json.size());
@@ -169,12 +190,18 @@ Value ParseValue(const FieldType& type, const json& json, RefResolver& resolver)
 
 std::string DescribeFieldType(const FieldType& type) {
     switch (type.kind) {
-        case FieldKind::Bool: return "true or false";
-        case FieldKind::Int: return "a whole number";
-        case FieldKind::Float: return "a number";
-        case FieldKind::String: return "a string";
-        case FieldKind::Vector3: return "[x, y, z]";
-        case FieldKind::Color: return "a colour ([r, g, b, a] or \"#RRGGBB\")";
+        case FieldKind::Bool:
+            return "true or false";
+        case FieldKind::Int:
+            return "a whole number";
+        case FieldKind::Float:
+            return "a number";
+        case FieldKind::String:
+            return "a string";
+        case FieldKind::Vector3:
+            return "[x, y, z]";
+        case FieldKind::Color:
+            return "a colour ([r, g, b, a] or \"#RRGGBB\")";
         case FieldKind::Enum: {
             std::string names;
             for (const auto& [name, number] : type.enumValues) {
@@ -183,27 +210,36 @@ std::string DescribeFieldType(const FieldType& type) {
             }
             return "one of " + names;
         }
-        case FieldKind::ObjectRef: return "an object reference (\"@id\", \"template:Name\" or null)";
+        case FieldKind::ObjectRef:
+            return "an object reference (\"@id\", \"template:Name\" or null)";
         case FieldKind::ComponentRef: {
             const std::string target = type.targetName ? type.targetName() : "component";
             return fmt::format("a {} reference (\"@id:{}\", \"@id\" or null)", target, target);
         }
-        case FieldKind::Array: return "an array of " + DescribeFieldType(*type.element);
+        case FieldKind::Array:
+            return "an array of " + DescribeFieldType(*type.element);
     }
     return "a value";
 }
 
 std::string DescribeJson(const json& value) {
     switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-        case json::value_t::string: return "the string " + value.dump();
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return value.get<bool>() ? "true" : "false";
+        case json::value_t::string:
+            return "the string " + value.dump();
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:
-        case json::value_t::number_float: return "the number " + value.dump();
-        case json::value_t::array: return fmt::format("an array of {}", value.size());
-        case json::value_t::object: return "an object";
-        default: return "a value";
+        case json::value_t::number_float:
+            return "the number " + value.dump();
+        case json::value_t::array:
+            return fmt::format("an array of {}", value.size());
+        case json::value_t::object:
+            return "an object";
+        default:
+            return "a value";
     }
 }
 

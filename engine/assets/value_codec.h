@@ -51,7 +51,8 @@ class RefResolver {
 public:
     virtual ~RefResolver() = default;
     // `id` from "@id" or "@id:TypeName"; `typeName` empty when none was written.
-    virtual RefTarget ResolveObject(const FieldType& type, std::string_view id, std::string_view typeName) = 0;
+    virtual RefTarget ResolveObject(const FieldType& type, std::string_view id,
+                                    std::string_view typeName) = 0;
     virtual RefTarget ResolveTemplate(std::string_view name) = 0;
 };
 
@@ -63,15 +64,31 @@ Value ParseValue(const FieldType& type, const nlohmann::json& json, RefResolver&
 template <class Bind>
 void ApplyValue(const FieldType& type, const Value& value, void* address, Bind& bind) {
     switch (type.kind) {
-        case FieldKind::Bool: *static_cast<bool*>(address) = value.boolean; break;
-        case FieldKind::Int: *static_cast<int*>(address) = value.integer; break;
-        case FieldKind::Float: *static_cast<float*>(address) = value.number; break;
-        case FieldKind::String: *static_cast<std::string*>(address) = value.text; break;
-        case FieldKind::Vector3: *static_cast<Vector3*>(address) = Vector3(value.vector); break;
-        case FieldKind::Color: *static_cast<Color*>(address) = value.vector; break;
-        case FieldKind::Enum: type.setEnum(address, value.integer); break;
+        case FieldKind::Bool:
+            *static_cast<bool*>(address) = value.boolean;
+            break;
+        case FieldKind::Int:
+            *static_cast<int*>(address) = value.integer;
+            break;
+        case FieldKind::Float:
+            *static_cast<float*>(address) = value.number;
+            break;
+        case FieldKind::String:
+            *static_cast<std::string*>(address) = value.text;
+            break;
+        case FieldKind::Vector3:
+            *static_cast<Vector3*>(address) = Vector3(value.vector);
+            break;
+        case FieldKind::Color:
+            *static_cast<Color*>(address) = value.vector;
+            break;
+        case FieldKind::Enum:
+            type.setEnum(address, value.integer);
+            break;
         case FieldKind::ObjectRef:
-        case FieldKind::ComponentRef: *static_cast<RefBase*>(address) = RefBase(bind(value.ref)); break;
+        case FieldKind::ComponentRef:
+            *static_cast<RefBase*>(address) = RefBase(bind(value.ref));
+            break;
         case FieldKind::Array:
             type.arrayResize(address, value.items.size());
             for (size_t i = 0; i < value.items.size(); ++i) {

@@ -38,12 +38,13 @@ bool SoundOutputPresent() {
 }
 
 bool IsPlainClipName(std::string_view name) {
-    if (name.empty() || name.size() > 100 || name.front() == '.' || name.find("..") != std::string_view::npos) {
+    if (name.empty() || name.size() > 100 || name.front() == '.' ||
+        name.find("..") != std::string_view::npos) {
         return false;
     }
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == ' ' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == ' ' || c == '.';
     });
 }
 
@@ -58,7 +59,8 @@ void ToAl(const Vector3& v, ALfloat out[3]) {
 
 float AudioClip::length() const {
     if (sampleRate <= 0 || channels <= 0) return 0.0f;
-    return static_cast<float>(samples.size()) / static_cast<float>(channels) / static_cast<float>(sampleRate);
+    return static_cast<float>(samples.size()) / static_cast<float>(channels) /
+           static_cast<float>(sampleRate);
 }
 
 struct Audio::Voice {
@@ -88,7 +90,8 @@ struct Audio::Backend {
         if (it != buffers.end()) return it->second;
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
-        alBufferData(buffer, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.samples.data(),
+        alBufferData(buffer, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
+                     clip.samples.data(),
                      static_cast<ALsizei>(clip.samples.size() * sizeof(int16_t)), clip.sampleRate);
         buffers.emplace(&clip, buffer);
         return buffer;
@@ -106,7 +109,9 @@ struct Audio::Backend {
 
 Audio::Audio(Runtime& runtime) : runtime_(runtime) {}
 
-Audio::~Audio() { Close(); }
+Audio::~Audio() {
+    Close();
+}
 
 void Audio::Close() {
     if (backend_) backend_->Use();
@@ -150,15 +155,25 @@ void Audio::OpenSilent() {
 bool Audio::OpenLoopback(int sampleRate) {
     Close();
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!open || !render) return false;
     ALCdevice* device = open(nullptr);
     if (!device) return false;
     // Plain stereo panning with no limiter, so that levels read back as they were set.
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT,
-                                 ALC_FALSE, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY,
+                                 sampleRate,
+                                 ALC_HRTF_SOFT,
+                                 ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT,
+                                 ALC_FALSE,
+                                 0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         alcCloseDevice(device);
@@ -204,14 +219,16 @@ const AudioClip* Audio::GetClip(std::string_view name) {
     }
     // Each missing clip is reported once per folder it was looked for in.
     const std::string missingKey = soundsDirectory + "/" + std::string(name);
-    if (std::find(missingClips_.begin(), missingClips_.end(), missingKey) != missingClips_.end()) return nullptr;
+    if (std::find(missingClips_.begin(), missingClips_.end(), missingKey) != missingClips_.end())
+        return nullptr;
     auto missing = [&](const std::string& reason) -> const AudioClip* {
         missingClips_.push_back(missingKey);
         runtime_.log.Warning(reason);
         return nullptr;
     };
     if (!IsPlainClipName(name)) {
-        return missing(fmt::format("Audio: clip name \"{}\" is not a plain name; it is not loaded", name));
+        return missing(
+            fmt::format("Audio: clip name \"{}\" is not a plain name; it is not loaded", name));
     }
     auto clip = std::make_unique<AudioClip>();
     const std::string path = soundsDirectory + "/" + std::string(name) + ".wav";
@@ -237,7 +254,8 @@ void Audio::AddClip(AudioClip clip) {
                 StopVoice(voices_[i]->id);
             }
             if (backend_) {
-                if (auto it = backend_->buffers.find(existing.get()); it != backend_->buffers.end()) {
+                if (auto it = backend_->buffers.find(existing.get());
+                    it != backend_->buffers.end()) {
                     backend_->Use();
                     alDeleteBuffers(1, &it->second);
                     backend_->buffers.erase(it);
@@ -247,8 +265,9 @@ void Audio::AddClip(AudioClip clip) {
             return;
         }
     }
-    missingClips_.erase(std::remove(missingClips_.begin(), missingClips_.end(), soundsDirectory + "/" + clip.name),
-                        missingClips_.end());
+    missingClips_.erase(
+        std::remove(missingClips_.begin(), missingClips_.end(), soundsDirectory + "/" + clip.name),
+        missingClips_.end());
     clips_.push_back(std::make_unique<AudioClip>(std::move(clip)));
 }
 
@@ -258,8 +277,8 @@ void Audio::PlayClipAtPoint(std::string_view clipName, const Vector3& position, 
     StartVoice(nullptr, *clip, position, volume, true, false);
 }
 
-int Audio::StartVoice(AudioSource* source, const AudioClip& clip, const Vector3& position, float volume, bool spatial,
-                      bool loop) {
+int Audio::StartVoice(AudioSource* source, const AudioClip& clip, const Vector3& position,
+                      float volume, bool spatial, bool loop) {
     EnsureOpen();
     auto voice = std::make_unique<Voice>();
     voice->id = nextVoiceId_++;
@@ -288,10 +307,13 @@ Audio::Voice* Audio::FindVoice(int id) {
     return nullptr;
 }
 
-const Audio::Voice* Audio::FindVoice(int id) const { return const_cast<Audio*>(this)->FindVoice(id); }
+const Audio::Voice* Audio::FindVoice(int id) const {
+    return const_cast<Audio*>(this)->FindVoice(id);
+}
 
 void Audio::StopVoice(int id) {
-    auto it = std::find_if(voices_.begin(), voices_.end(), [id](const auto& v) { return v->id == id; });
+    auto it =
+        std::find_if(voices_.begin(), voices_.end(), [id](const auto& v) { return v->id == id; });
     if (it == voices_.end()) return;
     if ((*it)->alSource) {
         backend_->Use();
@@ -300,7 +322,9 @@ void Audio::StopVoice(int id) {
     voices_.erase(it);
 }
 
-bool Audio::VoicePlaying(int id) const { return FindVoice(id) != nullptr; }
+bool Audio::VoicePlaying(int id) const {
+    return FindVoice(id) != nullptr;
+}
 
 double Audio::VoiceTime(int id) const {
     const Voice* voice = FindVoice(id);
@@ -377,6 +401,8 @@ std::vector<PlayingSound> Audio::Playing() const {
     return playing;
 }
 
-size_t Audio::playingCount() const { return voices_.size(); }
+size_t Audio::playingCount() const {
+    return voices_.size();
+}
 
 }  // namespace engine

@@ -28,10 +28,10 @@ class Runtime;
 
 struct AudioClip {
     std::string name;
-    int sampleRate = 22050;  // [Units: Hz]
-    int channels = 1;        // 1 or 2; only mono clips are placed in 3D
+    int sampleRate = 22050;        // [Units: Hz]
+    int channels = 1;              // 1 or 2; only mono clips are placed in 3D
     std::vector<int16_t> samples;  // interleaved
-    float length() const;    // [Units: s]
+    float length() const;          // [Units: s]
 };
 
 // Reads a WAV file; on failure returns false and sets `error` to "<path>: <reason>".
@@ -42,12 +42,12 @@ bool GenerateClip(std::string_view name, AudioClip& clip);
 // One sound that is playing, for tests and reports.
 struct PlayingSound {
     std::string clip;
-    float volume = 1.0f;      // the source's volume (before the master volume)
-    Vector3 position{0.0f};   // world position (spatial sounds)
+    float volume = 1.0f;     // the source's volume (before the master volume)
+    Vector3 position{0.0f};  // world position (spatial sounds)
     bool spatial = false;
     bool loop = false;
-    bool oneShot = false;     // from PlayClipAtPoint
-    double elapsed = 0.0;     // [Units: s]
+    bool oneShot = false;  // from PlayClipAtPoint
+    double elapsed = 0.0;  // [Units: s]
 };
 
 enum class AudioDevice { Closed, SoundCard, Silent, Loopback };
@@ -61,7 +61,7 @@ public:
 
     // Device. Opening again closes what was open (and stops every sound).
     AudioDevice device() const { return device_; }
-    void OpenDefault();               // the sound card, else silent with one log line
+    void OpenDefault();  // the sound card, else silent with one log line
     void OpenSilent();
     bool OpenLoopback(int sampleRate = 44100);  // false (and stays closed) without support
     // Mixes `frames` stereo frames on the loopback device (interleaved float samples); empty
@@ -92,8 +92,8 @@ private:
     void EnsureOpen();
     void Close();
     // Voices: AudioSources own one while playing; one-shots own themselves.
-    int StartVoice(AudioSource* source, const AudioClip& clip, const Vector3& position, float volume,
-                   bool spatial, bool loop);
+    int StartVoice(AudioSource* source, const AudioClip& clip, const Vector3& position,
+                   float volume, bool spatial, bool loop);
     void StopVoice(int id);
     bool VoicePlaying(int id) const;
     double VoiceTime(int id) const;

@@ -5,16 +5,24 @@
 
 namespace engine {
 
-float AudioListener::volume(Runtime& runtime) { return runtime.Get<Audio>().masterVolume(); }
+float AudioListener::volume(Runtime& runtime) {
+    return runtime.Get<Audio>().masterVolume();
+}
 
-void AudioListener::SetVolume(Runtime& runtime, float volume) { runtime.Get<Audio>().SetMasterVolume(volume); }
+void AudioListener::SetVolume(Runtime& runtime, float volume) {
+    runtime.Get<Audio>().SetMasterVolume(volume);
+}
 
-void AudioListener::OnEnable() { runtime().Get<Audio>().SetListener(this); }
+void AudioListener::OnEnable() {
+    runtime().Get<Audio>().SetListener(this);
+}
 
 void AudioListener::OnDisable() {
     if (Audio* audio = runtime().TryGet<Audio>()) audio->ClearListener(this);
 }
 
-void AudioListener::Describe(TypeInfo<AudioListener>& t) { t.Name("AudioListener"); }
+void AudioListener::Describe(TypeInfo<AudioListener>& t) {
+    t.Name("AudioListener");
+}
 
 }  // namespace engine

@@ -10,7 +10,8 @@ void AudioSource::Play() {
     if (voice_) audio.StopVoice(voice_);
     voice_ = 0;
     if (const AudioClip* found = audio.GetClip(clip)) {
-        voice_ = audio.StartVoice(this, *found, transform().position(), volume, spatialBlend >= 0.5f, loop);
+        voice_ = audio.StartVoice(this, *found, transform().position(), volume,
+                                  spatialBlend >= 0.5f, loop);
     }
 }
 
@@ -35,9 +36,13 @@ void AudioSource::OnEnable() {
     if (playOnAwake && !isPlaying()) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 void AudioSource::Describe(TypeInfo<AudioSource>& t) {
     t.Name("AudioSource");

@@ -12,15 +12,15 @@ namespace engine {
 
 class AudioSource : public Component {
 public:
-    std::string clip;              // clip name (see audio.h)
-    float volume = 1.0f;           // [Limit: 0..1]
+    std::string clip;     // clip name (see audio.h)
+    float volume = 1.0f;  // [Limit: 0..1]
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
     // 0 plays flat (2D), 1 places the sound at the object (3D); 0.5 and above count as 3D.
     float spatialBlend = 0.0f;
-    float minDistance = 1.0f;      // [Units: m] full volume within this distance
-    float maxDistance = 500.0f;    // [Units: m] no further fall-off beyond this
+    float minDistance = 1.0f;    // [Units: m] full volume within this distance
+    float maxDistance = 500.0f;  // [Units: m] no further fall-off beyond this
 
     void Play();
     void Stop();

@@ -16,7 +16,8 @@ AudioClip Tone(std::string name, float seconds = 2.0f) {
     clip.name = std::move(name);
     clip.sampleRate = 22050;
     for (int i = 0; i < static_cast<int>(seconds * clip.sampleRate); ++i) {
-        clip.samples.push_back(static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / 22050.0)));
+        clip.samples.push_back(
+            static_cast<int16_t>(16000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / 22050.0)));
     }
     return clip;
 }
@@ -45,7 +46,8 @@ protected:
 };
 
 TEST_F(AudioTest, MasterVolumeAndOneShotsAtAPositionOnTheLoopbackDevice) {
-    if (!Loopback()) GTEST_SKIP() << "OpenAL Soft's loopback device (ALC_SOFT_loopback) is not available";
+    if (!Loopback())
+        GTEST_SKIP() << "OpenAL Soft's loopback device (ALC_SOFT_loopback) is not available";
     GameObject& ears = Object("Camera");
     ears.AddComponent<AudioListener>();
     StepFrames(1);
@@ -74,7 +76,8 @@ TEST_F(AudioTest, MasterVolumeAndOneShotsAtAPositionOnTheLoopbackDevice) {
 }
 
 TEST_F(AudioTest, SourceVolumeFadesAreHeardAndStoppingSilences) {
-    if (!Loopback()) GTEST_SKIP() << "OpenAL Soft's loopback device (ALC_SOFT_loopback) is not available";
+    if (!Loopback())
+        GTEST_SKIP() << "OpenAL Soft's loopback device (ALC_SOFT_loopback) is not available";
     GameObject& music = Object("secondaryMusic");
     auto& source = music.AddComponent<AudioSource>();  // plays on awake, flat
     source.clip = "tone";
@@ -120,7 +123,8 @@ TEST_F(AudioTest, WithoutASoundCardTheGameRunsSilently) {
 
 TEST_F(AudioTest, ClipsComeFromTheSoundsFolderOrTheGeneratorAndBadNamesAreRefused) {
     audio.OpenSilent();
-    for (const char* name : {"gunshot", "waypoint", "death", "siren", "city_music", "panic_music"}) {
+    for (const char* name :
+         {"gunshot", "waypoint", "death", "siren", "city_music", "panic_music"}) {
         const AudioClip* clip = audio.GetClip(name);
         ASSERT_NE(clip, nullptr) << name;
         EXPECT_GT(clip->length(), 0.2f) << name;
@@ -131,24 +135,29 @@ TEST_F(AudioTest, ClipsComeFromTheSoundsFolderOrTheGeneratorAndBadNamesAreRefuse
     EXPECT_EQ(audio.GetClip("horn"), nullptr);
     EXPECT_TRUE(Logged("no clip \"horn\""));
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "backstreets_audio_test";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "backstreets_audio_test";
     std::filesystem::create_directories(folder);
     audio.soundsDirectory = folder.string();
     auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
-        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     };
     // A 16-bit mono file of four samples.
-    write("horn.wav", {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                       0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0, 0, 0, 0xFF,
-                       0x7F, 0x00, 0x80, 0x01, 0x00});
-    write("broken.wav", {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 99, 0, 0, 0});
+    write("horn.wav", {'R', 'I', 'F',  'F',  44, 0, 0, 0,    'W',  'A',  'V',  'E',  'f',
+                       'm', 't', ' ',  16,   0,  0, 0, 1,    0,    1,    0,    0x22, 0x56,
+                       0,   0,   0x44, 0xAC, 0,  0, 2, 0,    16,   0,    'd',  'a',  't',
+                       'a', 8,   0,    0,    0,  0, 0, 0xFF, 0x7F, 0x00, 0x80, 0x01, 0x00});
+    write("broken.wav",
+          {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 99, 0, 0, 0});
     const AudioClip* horn = audio.GetClip("horn");
     ASSERT_NE(horn, nullptr);
     EXPECT_EQ(horn->sampleRate, 22050);
     EXPECT_EQ(horn->samples, (std::vector<int16_t>{0, 32767, -32768, 1}));
     EXPECT_EQ(audio.GetClip("broken"), nullptr);
-    EXPECT_TRUE(Logged((folder / "broken.wav").string() + ": a chunk runs past the end of the file"));
+    EXPECT_TRUE(
+        Logged((folder / "broken.wav").string() + ": a chunk runs past the end of the file"));
     std::filesystem::remove_all(folder);
 }
 

@@ -37,7 +37,9 @@ void Render(AudioClip& clip, float seconds, const std::function<float(float)>& w
     }
 }
 
-float Sine(float frequency, float t) { return std::sin(kTwoPi * frequency * t); }
+float Sine(float frequency, float t) {
+    return std::sin(kTwoPi * frequency * t);
+}
 
 float Triangle(float frequency, float t) {
     const float phase = frequency * t - std::floor(frequency * t);
@@ -51,7 +53,9 @@ float Note(float frequency, float t, float length) {
     return envelope * Triangle(frequency, t);
 }
 
-float Midi(int note) { return 440.0f * std::exp2(static_cast<float>(note - 69) / 12.0f); }
+float Midi(int note) {
+    return 440.0f * std::exp2(static_cast<float>(note - 69) / 12.0f);
+}
 
 }  // namespace
 
@@ -59,12 +63,14 @@ bool GenerateClip(std::string_view name, AudioClip& clip) {
     if (name == "gunshot") {
         Noise noise;
         Render(clip, 0.35f, [&](float t) {
-            return 0.8f * noise.Next() * std::exp(-t * 18.0f) + 0.6f * Sine(90.0f, t) * std::exp(-t * 25.0f);
+            return 0.8f * noise.Next() * std::exp(-t * 18.0f) +
+                   0.6f * Sine(90.0f, t) * std::exp(-t * 25.0f);
         });
     } else if (name == "waypoint") {
         Render(clip, 0.6f, [](float t) {
             const float first = t < 0.6f ? Sine(880.0f, t) * std::exp(-t * 8.0f) : 0.0f;
-            const float second = t >= 0.12f ? Sine(1320.0f, t) * std::exp(-(t - 0.12f) * 7.0f) : 0.0f;
+            const float second =
+                t >= 0.12f ? Sine(1320.0f, t) * std::exp(-(t - 0.12f) * 7.0f) : 0.0f;
             return 0.45f * (first + second);
         });
     } else if (name == "death") {
@@ -81,7 +87,8 @@ bool GenerateClip(std::string_view name, AudioClip& clip) {
         });
     } else if (name == "city_music") {
         // Am, F, C, G: two seconds each, a bass note and a soft chord on every beat.
-        static constexpr int kChords[4][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
+        static constexpr int kChords[4][3] = {
+            {57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
         Render(clip, 8.0f, [](float t) {
             const int bar = static_cast<int>(t / 2.0f) % 4;
             const float beat = std::fmod(t, 0.5f);

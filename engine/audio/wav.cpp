@@ -9,8 +9,12 @@
 namespace engine {
 namespace {
 
-uint32_t U32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t U16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -20,12 +24,14 @@ bool LoadWav(const std::string& path, AudioClip& clip, std::string& error) {
         error = fmt::format("{}: cannot be opened", path);
         return false;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
     auto fail = [&](std::string_view reason) {
         error = fmt::format("{}: {}", path, reason);
         return false;
     };
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         return fail("not a RIFF WAVE file");
     }
     int channels = 0, bits = 0, rate = 0;
@@ -43,9 +49,12 @@ bool LoadWav(const std::string& path, AudioClip& clip, std::string& error) {
             rate = static_cast<int>(U32(body + 4));
             bits = U16(body + 14);
             if (format != 1) return fail(fmt::format("format {} is not PCM", format));
-            if (channels != 1 && channels != 2) return fail(fmt::format("{} channels (1 or 2 are read)", channels));
-            if (bits != 8 && bits != 16) return fail(fmt::format("{} bits per sample (8 or 16 are read)", bits));
-            if (rate < 1000 || rate > 192000) return fail(fmt::format("sample rate {} Hz is out of range", rate));
+            if (channels != 1 && channels != 2)
+                return fail(fmt::format("{} channels (1 or 2 are read)", channels));
+            if (bits != 8 && bits != 16)
+                return fail(fmt::format("{} bits per sample (8 or 16 are read)", bits));
+            if (rate < 1000 || rate > 192000)
+                return fail(fmt::format("sample rate {} Hz is out of range", rate));
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return fail("the data chunk comes before the format chunk");

@@ -77,7 +77,7 @@ private:
     GameObject* gameObject_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
-    bool live_ = false;      // OnEnable called and not yet matched by OnDisable
+    bool live_ = false;  // OnEnable called and not yet matched by OnDisable
     bool awoken_ = false;
     bool started_ = false;
     bool queuedForStart_ = false;
@@ -99,30 +99,37 @@ std::unique_ptr<Component> Create() {
 
 template <class T>
 void FillHooks(ComponentType& type) {
-    if constexpr (requires(T& t) { t.Awake(); }) type.awake = [](Component& c) { static_cast<T&>(c).Awake(); };
-    if constexpr (requires(T& t) { t.OnEnable(); })
+    if constexpr (requires(T & t) { t.Awake(); })
+        type.awake = [](Component& c) { static_cast<T&>(c).Awake(); };
+    if constexpr (requires(T & t) { t.OnEnable(); })
         type.onEnable = [](Component& c) { static_cast<T&>(c).OnEnable(); };
-    if constexpr (requires(T& t) { t.Start(); }) type.start = [](Component& c) { static_cast<T&>(c).Start(); };
-    if constexpr (requires(T& t) { t.FixedUpdate(); })
+    if constexpr (requires(T & t) { t.Start(); })
+        type.start = [](Component& c) { static_cast<T&>(c).Start(); };
+    if constexpr (requires(T & t) { t.FixedUpdate(); })
         type.fixedUpdate = [](Component& c) { static_cast<T&>(c).FixedUpdate(); };
-    if constexpr (requires(T& t) { t.Update(); }) type.update = [](Component& c) { static_cast<T&>(c).Update(); };
-    if constexpr (requires(T& t) { t.LateUpdate(); })
+    if constexpr (requires(T & t) { t.Update(); })
+        type.update = [](Component& c) { static_cast<T&>(c).Update(); };
+    if constexpr (requires(T & t) { t.LateUpdate(); })
         type.lateUpdate = [](Component& c) { static_cast<T&>(c).LateUpdate(); };
-    if constexpr (requires(T& t) { t.OnDisable(); })
+    if constexpr (requires(T & t) { t.OnDisable(); })
         type.onDisable = [](Component& c) { static_cast<T&>(c).OnDisable(); };
-    if constexpr (requires(T& t) { t.OnDestroy(); })
+    if constexpr (requires(T & t) { t.OnDestroy(); })
         type.onDestroy = [](Component& c) { static_cast<T&>(c).OnDestroy(); };
-    if constexpr (requires(T& t, Collider& other) { t.OnTriggerEnter(other); })
-        type.onTriggerEnter = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerEnter(o); };
-    if constexpr (requires(T& t, Collider& other) { t.OnTriggerStay(other); })
+    if constexpr (requires(T & t, Collider & other) { t.OnTriggerEnter(other); })
+        type.onTriggerEnter = [](Component& c, Collider& o) {
+            static_cast<T&>(c).OnTriggerEnter(o);
+        };
+    if constexpr (requires(T & t, Collider & other) { t.OnTriggerStay(other); })
         type.onTriggerStay = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerStay(o); };
-    if constexpr (requires(T& t, Collider& other) { t.OnTriggerExit(other); })
+    if constexpr (requires(T & t, Collider & other) { t.OnTriggerExit(other); })
         type.onTriggerExit = [](Component& c, Collider& o) { static_cast<T&>(c).OnTriggerExit(o); };
-    if constexpr (requires(T& t, Collision& collision) { t.OnCollisionEnter(collision); })
-        type.onCollisionEnter = [](Component& c, Collision& o) { static_cast<T&>(c).OnCollisionEnter(o); };
-    if constexpr (requires(T& t) { t.OnAnimatorMove(); })
+    if constexpr (requires(T & t, Collision & collision) { t.OnCollisionEnter(collision); })
+        type.onCollisionEnter = [](Component& c, Collision& o) {
+            static_cast<T&>(c).OnCollisionEnter(o);
+        };
+    if constexpr (requires(T & t) { t.OnAnimatorMove(); })
         type.onAnimatorMove = [](Component& c) { static_cast<T&>(c).OnAnimatorMove(); };
-    if constexpr (requires(T& t, int layer) { t.OnAnimatorIK(layer); })
+    if constexpr (requires(T & t, int layer) { t.OnAnimatorIK(layer); })
         type.onAnimatorIK = [](Component& c, int layer) { static_cast<T&>(c).OnAnimatorIK(layer); };
 }
 
@@ -131,9 +138,10 @@ ComponentType BuildType() {
     ComponentType type;
     type.cppName = typeid(T).name();
     type.name = type.cppName;
-    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) type.create = &Create<T>;
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        type.create = &Create<T>;
     FillHooks<T>(type);
-    if constexpr (requires(TypeInfo<T>& info) { T::Describe(info); }) {
+    if constexpr (requires(TypeInfo<T> & info) { T::Describe(info); }) {
         TypeInfo<T> info(type);
         T::Describe(info);
     }

@@ -68,7 +68,9 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+bool Component::CompareTag(std::string_view tag) const {
+    return gameObject_->CompareTag(tag);
+}
 
 void Component::Invoke(std::string_view operation, float delay) {
     runtime().scheduler.Invoke(*this, operation, delay);
@@ -76,9 +78,15 @@ void Component::Invoke(std::string_view operation, float delay) {
 void Component::InvokeRepeating(std::string_view operation, float firstDelay, float period) {
     runtime().scheduler.InvokeRepeating(*this, operation, firstDelay, period);
 }
-void Component::CancelInvoke() { runtime().scheduler.CancelInvoke(*this); }
-void Component::CancelInvoke(std::string_view operation) { runtime().scheduler.CancelInvoke(*this, operation); }
-bool Component::IsInvoking() const { return runtime().scheduler.IsInvoking(*this); }
+void Component::CancelInvoke() {
+    runtime().scheduler.CancelInvoke(*this);
+}
+void Component::CancelInvoke(std::string_view operation) {
+    runtime().scheduler.CancelInvoke(*this, operation);
+}
+bool Component::IsInvoking() const {
+    return runtime().scheduler.IsInvoking(*this);
+}
 bool Component::IsInvoking(std::string_view operation) const {
     return runtime().scheduler.IsInvoking(*this, operation);
 }
@@ -92,6 +100,8 @@ void Component::StartCoroutine(Routine routine) {
     }
     runtime().scheduler.StartRoutine(*this, std::move(routine));
 }
-void Component::StopAllCoroutines() { runtime().scheduler.StopRoutines(*this); }
+void Component::StopAllCoroutines() {
+    runtime().scheduler.StopRoutines(*this);
+}
 
 }  // namespace engine

@@ -46,7 +46,8 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_) return match;
+            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_)
+                return match;
         }
         return nullptr;
     }
@@ -54,7 +55,8 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components_) {
-            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_) found.push_back(match);
+            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_)
+                found.push_back(match);
         }
         return found;
     }
@@ -65,7 +67,8 @@ public:
         if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
         if (T* own = GetComponent<T>()) return own;
         for (const Transform* child : transform_.children()) {
-            if (T* found = child->gameObject().GetComponentInChildren<T>(includeInactive)) return found;
+            if (T* found = child->gameObject().GetComponentInChildren<T>(includeInactive))
+                return found;
         }
         return nullptr;
     }

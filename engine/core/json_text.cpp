@@ -19,10 +19,12 @@ std::string LineAndColumn(std::string_view text, size_t offset) {
 // nlohmann's messages start "[json.exception.parse_error.101] parse error at line 1, ...: ".
 std::string PlainReason(const std::string& what) {
     std::string reason = what;
-    if (const size_t bracket = reason.find("] "); reason.rfind("[json.exception", 0) == 0 && bracket != std::string::npos)
+    if (const size_t bracket = reason.find("] ");
+        reason.rfind("[json.exception", 0) == 0 && bracket != std::string::npos)
         reason = reason.substr(bracket + 2);
     if (const size_t at = reason.find("parse error"); at == 0) {
-        if (const size_t colon = reason.find(": ", at); colon != std::string::npos) reason = reason.substr(colon + 2);
+        if (const size_t colon = reason.find(": ", at); colon != std::string::npos)
+            reason = reason.substr(colon + 2);
     }
     return reason;
 }
@@ -56,11 +58,11 @@ size_t FindNumber(std::string_view text, std::string_view literal) {
 
 bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& error,
                    const nlohmann::json::parser_callback_t& callback) {
-    const nlohmann::json::parser_callback_t guarded = [&](int depth, nlohmann::json::parse_event_t event,
-                                                          nlohmann::json& parsed) {
-        if (depth > kMaxJsonDepth) throw TooDeep{};
-        return callback ? callback(depth, event, parsed) : true;
-    };
+    const nlohmann::json::parser_callback_t guarded =
+        [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            if (depth > kMaxJsonDepth) throw TooDeep{};
+            return callback ? callback(depth, event, parsed) : true;
+        };
     try {
         out = nlohmann::json::parse(text.begin(), text.end(), guarded, /*allow_exceptions=*/true,
                                     /*ignore_comments=*/true);

@@ -22,7 +22,9 @@ struct Recorder : Behaviour {
     void LateUpdate() { Note("LateUpdate"); }
     void OnDisable() { Note("OnDisable"); }
     void OnDestroy() { Note("OnDestroy"); }
-    static void Describe(TypeInfo<Recorder>& t) { t.Name("Recorder").Field("label", &Recorder::label); }
+    static void Describe(TypeInfo<Recorder>& t) {
+        t.Name("Recorder").Field("label", &Recorder::label);
+    }
 };
 
 // Declares no hook at all: it must never appear in a per-frame list.
@@ -71,14 +73,15 @@ TEST_F(LifecycleTest, OrderWithinAFrameAndAcrossActivation) {
     journal.clear();
 
     StepFrames(1, 0.02f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
     journal.clear();
 
     object.SetActive(false);
     object.SetActive(true);
     StepFrames(1, 0.02f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.FixedUpdate", "a.Update",
-                                                 "a.LateUpdate"}))
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.FixedUpdate",
+                                                 "a.Update", "a.LateUpdate"}))
         << "Awake and Start run once only";
 }
 
@@ -104,8 +107,8 @@ TEST_F(LifecycleTest, DisabledComponentStartsWhenFirstEnabled) {
     EXPECT_TRUE(journal.empty());
     r.SetEnabled(true);
     StepFrames(1);
-    EXPECT_EQ(journal,
-              (std::vector<std::string>{"r.OnEnable", "r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.OnEnable", "r.Start", "r.FixedUpdate",
+                                                 "r.Update", "r.LateUpdate"}));
 }
 
 struct Spawner : Behaviour {
@@ -128,7 +131,8 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsBeforeItsFirstUpdate) {
     // component that has not started gets no LateUpdate.
     EXPECT_TRUE(journal.empty());
     StepFrames(1, 0.01f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"late.Start", "late.FixedUpdate", "late.Update", "late.LateUpdate"}))
+    EXPECT_EQ(journal, (std::vector<std::string>{"late.Start", "late.FixedUpdate", "late.Update",
+                                                 "late.LateUpdate"}))
         << "the second frame reaches the first fixed step at 0.02 s";
 }
 
@@ -150,8 +154,8 @@ TEST_F(LifecycleTest, RefValidUntilEndOfFrameOfDestroy) {
     EXPECT_FALSE(van);
     EXPECT_FALSE(wheel) << "children go with their parent";
     EXPECT_FALSE(recorder);
-    EXPECT_EQ(journal, (std::vector<std::string>{"van.Start", "van.Update", "van.LateUpdate", "van.OnDisable",
-                                                 "van.OnDestroy"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"van.Start", "van.Update", "van.LateUpdate",
+                                                 "van.OnDisable", "van.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, DestroyComponentAlone) {
@@ -159,7 +163,8 @@ TEST_F(LifecycleTest, DestroyComponentAlone) {
     Recorder& r = AddRecorder(object, "r");
     Ref<Recorder> ref(r);
     runtime.Destroy(r);
-    EXPECT_EQ(object.GetComponent<Recorder>(), nullptr) << "a component marked for destruction is not found";
+    EXPECT_EQ(object.GetComponent<Recorder>(), nullptr)
+        << "a component marked for destruction is not found";
     StepFrames(1);
     EXPECT_FALSE(ref);
     EXPECT_TRUE(Ref<GameObject>(object));
@@ -230,7 +235,8 @@ TEST_F(LifecycleTest, FindSkipsInactiveAndMatchesTags) {
     EXPECT_EQ(c.transform().Find("DoorSpawn"), &door.transform());
     c.SetActive(false);
     EXPECT_EQ(runtime.Find("DoorSpawn"), nullptr);
-    EXPECT_EQ(c.transform().Find("DoorSpawn"), &door.transform()) << "Transform.Find sees inactive children";
+    EXPECT_EQ(c.transform().Find("DoorSpawn"), &door.transform())
+        << "Transform.Find sees inactive children";
 }
 
 TEST_F(LifecycleTest, GetComponentInChildrenAndParent) {

@@ -9,7 +9,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
     if (echo_) {
         std::FILE* stream = level == LogLevel::Info ? stdout : stderr;
-        const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
+        const char* prefix = level == LogLevel::Info      ? ""
+                             : level == LogLevel::Warning ? "warning: "
+                                                          : "error: ";
         std::fprintf(stream, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         std::fflush(stream);
     }
@@ -28,15 +30,18 @@ void Log::SetCapacity(size_t lines) {
     std::lock_guard lock(mutex_);
     lines_ = InOrder();
     oldest_ = 0;
-    if (lines_.size() > lines) lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(lines));
+    if (lines_.size() > lines)
+        lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(lines));
     capacity_ = lines;
 }
 
 std::vector<LogLine> Log::InOrder() const {
     std::vector<LogLine> ordered;
     ordered.reserve(lines_.size());
-    ordered.insert(ordered.end(), lines_.begin() + static_cast<std::ptrdiff_t>(oldest_), lines_.end());
-    ordered.insert(ordered.end(), lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(oldest_));
+    ordered.insert(ordered.end(), lines_.begin() + static_cast<std::ptrdiff_t>(oldest_),
+                   lines_.end());
+    ordered.insert(ordered.end(), lines_.begin(),
+                   lines_.begin() + static_cast<std::ptrdiff_t>(oldest_));
     return ordered;
 }
 
@@ -54,13 +59,15 @@ std::vector<LogLine> Log::Lines() const {
     return InOrder();
 }
 
-bool Log::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool Log::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 size_t Log::Count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) {
-        return line.text.find(fragment) != std::string::npos;
-    }));
+    return static_cast<size_t>(std::count_if(
+        lines_.begin(), lines_.end(),
+        [&](const LogLine& line) { return line.text.find(fragment) != std::string::npos; }));
 }
 
 void Log::Clear() {

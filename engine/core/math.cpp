@@ -5,11 +5,17 @@
 
 namespace engine {
 
-float Clamp(float value, float min, float max) { return std::min(std::max(value, min), max); }
+float Clamp(float value, float min, float max) {
+    return std::min(std::max(value, min), max);
+}
 
-float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
 
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 float InverseLerp(float a, float b, float value) {
     if (a == b) return 0.0f;
@@ -28,10 +34,11 @@ float DeltaAngle(float current, float target) {
     return delta;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                 float deltaTime) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
     // The usual closed-form approximation of a critically damped spring.
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
@@ -49,7 +56,9 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     return output;
 }
 
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 Vector3 Slerp(const Vector3& a, const Vector3& b, float t) {
     t = Clamp01(t);
@@ -108,9 +117,13 @@ Vector3 Normalized(const Vector3& v) {
     return length > 1e-5f ? v / length : vec3::zero;
 }
 
-float Magnitude(const Vector3& v) { return glm::length(v); }
+float Magnitude(const Vector3& v) {
+    return glm::length(v);
+}
 
-float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+float Distance(const Vector3& a, const Vector3& b) {
+    return glm::length(a - b);
+}
 
 bool ApproximatelyEqual(const Vector3& a, const Vector3& b) {
     const Vector3 d = a - b;
@@ -125,7 +138,9 @@ Quaternion Euler(float x, float y, float z) {
     return AngleAxis(y, vec3::up) * AngleAxis(x, vec3::right) * AngleAxis(z, vec3::forward);
 }
 
-Quaternion Euler(const Vector3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+Quaternion Euler(const Vector3& degrees) {
+    return Euler(degrees.x, degrees.y, degrees.z);
+}
 
 static float WrapDegrees(float degrees) {
     float wrapped = std::fmod(degrees, 360.0f);

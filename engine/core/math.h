@@ -28,11 +28,13 @@ inline constexpr Vector3 left{-1.0f, 0.0f, 0.0f};
 inline constexpr float kDeg2Rad = 0.017453292519943295f;
 inline constexpr float kRad2Deg = 57.29577951308232f;
 
-inline Quaternion IdentityRotation() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quaternion IdentityRotation() {
+    return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 float Clamp(float value, float min, float max);
 float Clamp01(float value);
-float Lerp(float a, float b, float t);  // t clamped to [0, 1]
+float Lerp(float a, float b, float t);             // t clamped to [0, 1]
 float InverseLerp(float a, float b, float value);  // clamped; 0 when a == b
 float MoveTowards(float current, float target, float maxDelta);
 // Shortest signed difference from `current` to `target` in degrees, in (-180, 180].
@@ -72,6 +74,8 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to);
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);  // t clamped
 Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegreesDelta);
 float Angle(const Quaternion& a, const Quaternion& b);
-inline Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
+inline Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+    return q * v;
+}
 
 }  // namespace engine

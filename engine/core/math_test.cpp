@@ -70,7 +70,7 @@ TEST(MathTest, LookRotationAndFromTo) {
     ExpectVec(LookRotation(vec3::right) * vec3::forward, vec3::right);
     ExpectVec(LookRotation(vec3::right) * vec3::up, vec3::up);
     ExpectVec(LookRotation({0, 0, -2}) * vec3::forward, vec3::back);
-    ExpectVec(LookRotation(vec3::up) * vec3::forward, vec3::up) ;
+    ExpectVec(LookRotation(vec3::up) * vec3::forward, vec3::up);
     EXPECT_EQ(LookRotation(vec3::zero), IdentityRotation());
     ExpectVec(FromToRotation(vec3::up, vec3::forward) * vec3::up, vec3::forward);
     ExpectVec(FromToRotation(vec3::up, vec3::down) * vec3::up, vec3::down);

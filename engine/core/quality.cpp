@@ -16,8 +16,8 @@ Quality::Quality(Runtime& runtime) : runtime_(runtime) {
 void Quality::SetLevel(int index) {
     if (index < 0 || index >= static_cast<int>(levels_.size())) {
         runtime_.log.WarningOnce(fmt::format("quality.level.{}", index),
-                                 fmt::format("Quality: there is no level {} (levels are 0 to {})", index,
-                                             levels_.size() - 1));
+                                 fmt::format("Quality: there is no level {} (levels are 0 to {})",
+                                             index, levels_.size() - 1));
         return;
     }
     level_ = index;

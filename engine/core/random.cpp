@@ -9,7 +9,9 @@ static uint64_t SplitMix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-static uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+static uint64_t RotateLeft(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 void Random::Seed(uint64_t seed) {
     for (auto& word : state_) word = SplitMix64(seed);
@@ -46,6 +48,8 @@ float Random::Value() {
     return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * Value();
+}
 
 }  // namespace engine

@@ -4,8 +4,8 @@
 // target bumps the generation, so every Ref to it turns false at once, with no dangling
 // pointer ("a destroyed van counts as gone").
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -93,8 +93,7 @@ public:
     Ref(T* target) : RefBase(target) {}
     Ref(T& target) : RefBase(&target) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : RefBase(other) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : RefBase(other) {}
 
     T* get() const { return static_cast<T*>(GetObject()); }
     T* operator->() const { return get(); }

@@ -68,7 +68,9 @@ struct WaitForSeconds {
 // Suspends the routine until the next frame.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle handle) const noexcept { handle.promise().waitSeconds = 0.0f; }
+    void await_suspend(Routine::Handle handle) const noexcept {
+        handle.promise().waitSeconds = 0.0f;
+    }
     void await_resume() const noexcept {}
 };
 

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Runtime::Runtime(RuntimeOptions options) : random(options.seed) { log.SetEcho(options.echoLog); }
+Runtime::Runtime(RuntimeOptions options) : random(options.seed) {
+    log.SetEcho(options.echoLog);
+}
 
 Runtime::~Runtime() {
     // Components see OnDisable and OnDestroy as at a scene unload, while services still exist.
@@ -45,7 +47,8 @@ void Runtime::Step(float frameSeconds) {
     frameSeconds = std::max(0.0f, frameSeconds);
     time.unscaledDeltaTime = frameSeconds;
     time.unscaledTime += frameSeconds;
-    const float scaled = std::min(frameSeconds, time.maximumDeltaTime) * std::max(0.0f, time.timeScale);
+    const float scaled =
+        std::min(frameSeconds, time.maximumDeltaTime) * std::max(0.0f, time.timeScale);
     time.deltaTime = scaled;
     time.time += scaled;
     ++time.frameCount;
@@ -161,11 +164,14 @@ void Runtime::AwakeObject(GameObject& object) {
             c.awoken_ = true;
             if (c.type_->awake) c.type_->awake(c);
         }
-        if (c.enabled_ && !c.live_ && object.activeInHierarchy_ && !c.destroyRequested_) OnBecameLive(c);
+        if (c.enabled_ && !c.live_ && object.activeInHierarchy_ && !c.destroyRequested_)
+            OnBecameLive(c);
     }
 }
 
-void Runtime::BeginBatch() { ++batchDepth_; }
+void Runtime::BeginBatch() {
+    ++batchDepth_;
+}
 
 void Runtime::EndBatch() {
     if (--batchDepth_ > 0) return;
@@ -360,7 +366,9 @@ void Runtime::ApplyDestroys() {
             removedObjects = true;
         }
         if (removedObjects) {
-            std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->handle_.generation == 0; });
+            std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) {
+                return o->handle_.generation == 0;
+            });
         }
     }
 }
@@ -436,7 +444,8 @@ GameObject* Runtime::Find(std::string_view nameOrPath) const {
         const size_t first = path.find('/');
         const std::string_view rootName = path.substr(0, first);
         for (const auto& object : objects_) {
-            if (object->transform().parent() || object->name != rootName || !Findable(*object)) continue;
+            if (object->transform().parent() || object->name != rootName || !Findable(*object))
+                continue;
             if (first == std::string_view::npos) return object.get();
             Transform* found = object->transform().Find(path.substr(first + 1));
             if (found && Findable(found->gameObject())) return &found->gameObject();

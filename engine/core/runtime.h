@@ -131,9 +131,9 @@ private:
     void AddService(const std::type_info* key, std::unique_ptr<Service> service);
     GameObject& NewObject(std::string name);
     void Register(Component& component);
-    void OnBecameLive(Component& component);   // OnEnable, queue Start
-    void OnBecameDead(Component& component);   // OnDisable
-    void AwakeObject(GameObject& object);      // Awake + OnEnable of its components
+    void OnBecameLive(Component& component);  // OnEnable, queue Start
+    void OnBecameDead(Component& component);  // OnDisable
+    void AwakeObject(GameObject& object);     // Awake + OnEnable of its components
     void RunStarts();
     void RunHooks(HookList list);
     void MarkForDestroy(GameObject& object);
@@ -164,11 +164,21 @@ private:
 };
 
 // Component conveniences that need the Runtime.
-inline Runtime& Component::runtime() const { return gameObject_->runtime(); }
-inline Transform& Component::transform() const { return gameObject_->transform(); }
-inline Time& Component::time() const { return runtime().time; }
-inline Log& Component::log() const { return runtime().log; }
-inline Random& Component::random() const { return runtime().random; }
+inline Runtime& Component::runtime() const {
+    return gameObject_->runtime();
+}
+inline Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+inline Time& Component::time() const {
+    return runtime().time;
+}
+inline Log& Component::log() const {
+    return runtime().log;
+}
+inline Random& Component::random() const {
+    return runtime().random;
+}
 template <class T>
 typename T::Statics& Component::statics() const {
     return runtime().statics<T>();

@@ -11,12 +11,14 @@ int Scenes::BuildIndexOf(std::string_view name) const {
     return it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
 }
 
-void Scenes::LoadScene(std::string_view name) { pending_ = std::string(name); }
+void Scenes::LoadScene(std::string_view name) {
+    pending_ = std::string(name);
+}
 
 void Scenes::LoadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
-        runtime_.log.Errorf("LoadScene: build index {} is not in the build list ({} scenes)", buildIndex,
-                            buildList_.size());
+        runtime_.log.Errorf("LoadScene: build index {} is not in the build list ({} scenes)",
+                            buildIndex, buildList_.size());
         return;
     }
     pending_ = buildList_[static_cast<size_t>(buildIndex)];

@@ -24,9 +24,8 @@ protected:
                 error = "Broken.json: bad";
                 return std::nullopt;
             }
-            return SceneBuilder([name](Runtime& r) {
-                r.CreateObject(name + "Root").AddComponent<Manager>();
-            });
+            return SceneBuilder(
+                [name](Runtime& r) { r.CreateObject(name + "Root").AddComponent<Manager>(); });
             (void)rt;
         });
     }

@@ -30,8 +30,8 @@ void Scheduler::InvokeRepeating(Component& target, std::string_view operation, f
                                 float period) {
     const OperationInfo* info = ResolveOperation(target, operation);
     if (!info) return;
-    calls_.push_back({RefBase(&target), info, runtime_.time.time + std::max(0.0f, firstDelay), period,
-                      false});
+    calls_.push_back(
+        {RefBase(&target), info, runtime_.time.time + std::max(0.0f, firstDelay), period, false});
 }
 
 void Scheduler::CancelInvoke(const Component& target) {
@@ -42,7 +42,8 @@ void Scheduler::CancelInvoke(const Component& target) {
 
 void Scheduler::CancelInvoke(const Component& target, std::string_view operation) {
     for (Call& call : calls_) {
-        if (call.target.GetObject() == &target && call.operation->name == operation) call.cancelled = true;
+        if (call.target.GetObject() == &target && call.operation->name == operation)
+            call.cancelled = true;
     }
 }
 
@@ -54,7 +55,8 @@ bool Scheduler::IsInvoking(const Component& target) const {
 
 bool Scheduler::IsInvoking(const Component& target, std::string_view operation) const {
     return std::any_of(calls_.begin(), calls_.end(), [&](const Call& call) {
-        return !call.cancelled && call.target.GetObject() == &target && call.operation->name == operation;
+        return !call.cancelled && call.target.GetObject() == &target &&
+               call.operation->name == operation;
     });
 }
 
@@ -69,8 +71,8 @@ void Scheduler::StartRoutine(Component& owner, Routine routine) {
         handle.destroy();
         return;
     }
-    routines_.push_back({RefBase(&owner), handle,
-                         runtime_.time.time + handle.promise().waitSeconds, runtime_.time.frameCount});
+    routines_.push_back({RefBase(&owner), handle, runtime_.time.time + handle.promise().waitSeconds,
+                         runtime_.time.frameCount});
 }
 
 void Scheduler::Stop(RunningRoutine& routine) {

@@ -50,7 +50,7 @@ TEST_F(SchedulerTest, InvokeRepeatingAtTimeScales) {
 
 TEST_F(SchedulerTest, InvokeFiresOnceInTheFrameItIsDue) {
     timed.Invoke("Fire", 0.1f);
-    StepFrames(5, 0.02f);   // t = 0.1 exactly (with float rounding)
+    StepFrames(5, 0.02f);  // t = 0.1 exactly (with float rounding)
     StepFrames(1, 0.02f);
     ASSERT_EQ(timed.fired.size(), 1u);
     EXPECT_NEAR(timed.fired[0], 0.1, 0.021);
@@ -117,12 +117,12 @@ TEST(TimeTest, FixedStepsPerFrame) {
         int expectedSteps;
     };
     const Case cases[] = {
-        {0.02f, 1.0f, 10, 10},   // one per frame
-        {0.01f, 1.0f, 10, 5},    // every other frame
-        {0.05f, 1.0f, 4, 10},    // 2.5 per frame on average
-        {0.02f, 0.5f, 10, 5},    // half speed
-        {0.02f, 0.0f, 10, 0},    // stopped
-        {1.0f, 1.0f, 1, 16},     // capped at 1/3 s: 16 steps of 0.02
+        {0.02f, 1.0f, 10, 10},  // one per frame
+        {0.01f, 1.0f, 10, 5},   // every other frame
+        {0.05f, 1.0f, 4, 10},   // 2.5 per frame on average
+        {0.02f, 0.5f, 10, 5},   // half speed
+        {0.02f, 0.0f, 10, 0},   // stopped
+        {1.0f, 1.0f, 1, 16},    // capped at 1/3 s: 16 steps of 0.02
     };
     struct Counter : Behaviour {
         int steps = 0;

@@ -35,7 +35,18 @@ class Runtime;
 class Collider;
 struct Collision;
 
-enum class FieldKind { Bool, Int, Float, String, Vector3, Color, Enum, ObjectRef, ComponentRef, Array };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector3,
+    Color,
+    Enum,
+    ObjectRef,
+    ComponentRef,
+    Array
+};
 
 // How a value of one field type is stored and copied. Arrays carry their element's type.
 struct FieldType {
@@ -168,7 +179,7 @@ FieldType MakeFieldType() {
                 return dynamic_cast<const Target*>(&c) != nullptr;
             };
             type.targetName = []() -> std::string {
-                if constexpr (requires(TypeInfo<Target>& t) { Target::Describe(t); }) {
+                if constexpr (requires(TypeInfo<Target> & t) { Target::Describe(t); }) {
                     return TypeOf<Target>().name;
                 } else {
                     return typeid(Target).name();
@@ -219,18 +230,18 @@ public:
     }
 
     template <class E, class C>
-        requires std::is_enum_v<E>
-    TypeInfo& Field(std::string_view name, E C::*member,
-                    std::initializer_list<std::pair<const char*, E>> valueNames) {
+    requires std::is_enum_v<E> TypeInfo& Field(
+        std::string_view name, E C::*member,
+        std::initializer_list<std::pair<const char*, E>> valueNames) {
         static_assert(std::is_base_of_v<C, T>);
         // One FieldType per field, so that each enum field keeps its own names.
         auto fieldType = std::make_unique<FieldType>(FieldTypeOf<E>());
         for (const auto& [valueName, value] : valueNames) {
             fieldType->enumValues.emplace_back(valueName, static_cast<int>(value));
         }
-        type_.fields.push_back({std::string(name), fieldType.get(), [member](Component& c) -> void* {
-                                    return &(static_cast<T&>(c).*member);
-                                }});
+        type_.fields.push_back(
+            {std::string(name), fieldType.get(),
+             [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
         type_.ownedFieldTypes.push_back(std::move(fieldType));
         return *this;
     }
@@ -238,19 +249,21 @@ public:
     template <class C>
     TypeInfo& Operation(std::string_view name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
-        type_.operations.push_back({std::string(name), false,
-                                    [fn](Component& c, std::string_view) { (static_cast<T&>(c).*fn)(); }});
+        type_.operations.push_back({std::string(name), false, [fn](Component& c, std::string_view) {
+                                        (static_cast<T&>(c).*fn)();
+                                    }});
         return *this;
     }
 
     template <class C, class Arg>
-        requires std::is_convertible_v<std::string_view, Arg> ||
-                 std::is_constructible_v<std::decay_t<Arg>, std::string_view>
-    TypeInfo& Operation(std::string_view name, void (C::*fn)(Arg)) {
+    requires std::is_convertible_v<std::string_view, Arg> ||
+        std::is_constructible_v<std::decay_t<Arg>, std::string_view>
+            TypeInfo& Operation(std::string_view name, void (C::*fn)(Arg)) {
         static_assert(std::is_base_of_v<C, T>);
-        type_.operations.push_back({std::string(name), true, [fn](Component& c, std::string_view a) {
-                                        (static_cast<T&>(c).*fn)(std::decay_t<Arg>(a));
-                                    }});
+        type_.operations.push_back(
+            {std::string(name), true, [fn](Component& c, std::string_view a) {
+                 (static_cast<T&>(c).*fn)(std::decay_t<Arg>(a));
+             }});
         return *this;
     }
 
@@ -260,19 +273,22 @@ public:
 
     // A load-time check; return an empty string when the data is sound, else the reason.
     TypeInfo& Check(std::function<std::string(const T&)> check) {
-        type_.checks.push_back(
-            [check = std::move(check)](const Component& c) { return check(static_cast<const T&>(c)); });
+        type_.checks.push_back([check = std::move(check)](const Component& c) {
+            return check(static_cast<const T&>(c));
+        });
         return *this;
     }
 
     // A load-time check of this component together with the first `Other` on the same
     // object (skipped when there is none); a complaint names `Other`'s `field`.
     template <class Other>
-    TypeInfo& CheckSibling(std::string_view field, std::function<std::string(const T&, const Other&)> check) {
-        type_.siblingChecks.push_back({&TypeOf<Other>, std::string(field),
-                                       [check = std::move(check)](const Component& self, const Component& other) {
-                                           return check(static_cast<const T&>(self), static_cast<const Other&>(other));
-                                       }});
+    TypeInfo& CheckSibling(std::string_view field,
+                           std::function<std::string(const T&, const Other&)> check) {
+        type_.siblingChecks.push_back(
+            {&TypeOf<Other>, std::string(field),
+             [check = std::move(check)](const Component& self, const Component& other) {
+                 return check(static_cast<const T&>(self), static_cast<const Other&>(other));
+             }});
         return *this;
     }
 
@@ -282,22 +298,24 @@ public:
         static_assert(std::is_base_of_v<Base, T>);
         const ComponentType& base = TypeOf<Base>();
         for (const FieldInfo& field : base.fields) {
-            type_.fields.push_back({field.name, field.type, [address = field.address](Component& c) {
-                                        return address(c);
-                                    }});
+            type_.fields.push_back(
+                {field.name, field.type,
+                 [address = field.address](Component& c) { return address(c); }});
         }
-        type_.operations.insert(type_.operations.end(), base.operations.begin(), base.operations.end());
+        type_.operations.insert(type_.operations.end(), base.operations.begin(),
+                                base.operations.end());
         type_.checks.insert(type_.checks.end(), base.checks.begin(), base.checks.end());
-        type_.siblingChecks.insert(type_.siblingChecks.end(), base.siblingChecks.begin(), base.siblingChecks.end());
+        type_.siblingChecks.insert(type_.siblingChecks.end(), base.siblingChecks.begin(),
+                                   base.siblingChecks.end());
         return *this;
     }
 
 private:
     template <class M, class C>
     void AddField(std::string_view name, M C::*member) {
-        type_.fields.push_back({std::string(name), &FieldTypeOf<M>(), [member](Component& c) -> void* {
-                                    return &(static_cast<T&>(c).*member);
-                                }});
+        type_.fields.push_back(
+            {std::string(name), &FieldTypeOf<M>(),
+             [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
     }
 
     ComponentType& type_;

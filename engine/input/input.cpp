@@ -25,7 +25,8 @@ void AppendDifference(const std::vector<std::string>& a, const std::vector<std::
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
 }
 
-AxisSettings KeyAxis(std::string name, std::vector<std::string> negative, std::vector<std::string> positive) {
+AxisSettings KeyAxis(std::string name, std::vector<std::string> negative,
+                     std::vector<std::string> positive) {
     AxisSettings axis;
     axis.name = std::move(name);
     axis.negativeKeys = std::move(negative);
@@ -58,9 +59,10 @@ bool Input::IsKeyName(std::string_view name) {
         return number >= 1 && number <= 12;
     }
     static constexpr std::string_view kNamed[] = {
-        "space", "escape", "return", "backspace", "tab", "left shift", "right shift", "left ctrl",
-        "right ctrl", "left alt", "right alt", "up", "down", "left", "right", "delete", "insert",
-        "home", "end", "page up", "page down", "enter"};
+        "space",       "escape",    "return",     "backspace", "tab",       "left shift",
+        "right shift", "left ctrl", "right ctrl", "left alt",  "right alt", "up",
+        "down",        "left",      "right",      "delete",    "insert",    "home",
+        "end",         "page up",   "page down",  "enter"};
     return std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed);
 }
 
@@ -80,14 +82,28 @@ bool Input::KnownKey(std::string_view name) const {
     return false;
 }
 
-bool Input::GetKey(std::string_view name) const { return KnownKey(name) && Contains(frame_.keysHeld, name); }
-bool Input::GetKeyDown(std::string_view name) const { return KnownKey(name) && Contains(frame_.keysDown, name); }
-bool Input::GetKeyUp(std::string_view name) const { return KnownKey(name) && Contains(frame_.keysUp, name); }
+bool Input::GetKey(std::string_view name) const {
+    return KnownKey(name) && Contains(frame_.keysHeld, name);
+}
+bool Input::GetKeyDown(std::string_view name) const {
+    return KnownKey(name) && Contains(frame_.keysDown, name);
+}
+bool Input::GetKeyUp(std::string_view name) const {
+    return KnownKey(name) && Contains(frame_.keysUp, name);
+}
 
-static bool ButtonBit(uint8_t bits, int button) { return button >= 0 && button < 8 && (bits >> button) & 1; }
-bool Input::GetMouseButton(int button) const { return ButtonBit(frame_.mouseHeld, button); }
-bool Input::GetMouseButtonDown(int button) const { return ButtonBit(frame_.mouseDown, button); }
-bool Input::GetMouseButtonUp(int button) const { return ButtonBit(frame_.mouseUp, button); }
+static bool ButtonBit(uint8_t bits, int button) {
+    return button >= 0 && button < 8 && (bits >> button) & 1;
+}
+bool Input::GetMouseButton(int button) const {
+    return ButtonBit(frame_.mouseHeld, button);
+}
+bool Input::GetMouseButtonDown(int button) const {
+    return ButtonBit(frame_.mouseDown, button);
+}
+bool Input::GetMouseButtonUp(int button) const {
+    return ButtonBit(frame_.mouseUp, button);
+}
 
 const Input::AxisState* Input::FindAxis(std::string_view name) const {
     for (const AxisState& axis : axes_) {
@@ -100,7 +116,9 @@ Input::AxisState* Input::FindAxis(std::string_view name) {
     return const_cast<AxisState*>(std::as_const(*this).FindAxis(name));
 }
 
-bool Input::HasAxis(std::string_view name) const { return FindAxis(name) != nullptr; }
+bool Input::HasAxis(std::string_view name) const {
+    return FindAxis(name) != nullptr;
+}
 
 void Input::AddAxis(AxisSettings settings) {
     if (AxisState* existing = FindAxis(settings.name)) {
@@ -137,7 +155,8 @@ float Input::GetAxis(std::string_view name) const {
     }
     const float fed = axis->virtualValue + ScriptedValue(frame_, name);
     if (axis->settings.mouseAxis >= 0) {
-        const float motion = frame_.mouseDelta[axis->settings.mouseAxis] * axis->settings.mouseSensitivity;
+        const float motion =
+            frame_.mouseDelta[axis->settings.mouseAxis] * axis->settings.mouseSensitivity;
         return motion + fed;
     }
     return Clamp(axis->keyValue + fed, -1.0f, 1.0f);
@@ -158,8 +177,10 @@ void Input::UpdateAxes(float deltaTime) {
         const AxisSettings& s = axis.settings;
         if (s.negativeKeys.empty() && s.positiveKeys.empty()) continue;
         bool negative = false, positive = false;
-        for (const std::string& key : s.negativeKeys) negative = negative || Contains(frame_.keysHeld, key);
-        for (const std::string& key : s.positiveKeys) positive = positive || Contains(frame_.keysHeld, key);
+        for (const std::string& key : s.negativeKeys)
+            negative = negative || Contains(frame_.keysHeld, key);
+        for (const std::string& key : s.positiveKeys)
+            positive = positive || Contains(frame_.keysHeld, key);
         const float target = (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
         axis.keyRaw = target;
         if (target == 0.0f) {
@@ -297,7 +318,9 @@ std::vector<InputFrame> Input::StopRecording() {
     return std::move(recorded_);
 }
 
-void Input::Replay(std::vector<InputFrame> frames) { SetSource(std::make_unique<ReplaySource>(std::move(frames))); }
+void Input::Replay(std::vector<InputFrame> frames) {
+    SetSource(std::make_unique<ReplaySource>(std::move(frames)));
+}
 
 bool Input::replayFinished() const {
     const auto* replay = dynamic_cast<const ReplaySource*>(source_.get());

@@ -75,7 +75,7 @@ struct AxisSettings {
     float gravity = 3.0f;      // [Units: 1/s] [Limit: >= 0]
     float sensitivity = 3.0f;  // [Units: 1/s] [Limit: > 0]
     bool snap = true;
-    int mouseAxis = -1;          // 0: mouse x, 1: mouse y, -1: none
+    int mouseAxis = -1;             // 0: mouse x, 1: mouse y, -1: none
     float mouseSensitivity = 0.1f;  // [Units: 1/px]
 };
 

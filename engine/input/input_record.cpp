@@ -14,7 +14,9 @@ struct ReadError {
     std::string message;
 };
 
-json Pair(const Vector2& v) { return json::array({v.x, v.y}); }
+json Pair(const Vector2& v) {
+    return json::array({v.x, v.y});
+}
 
 Vector2 ReadPair(const json& value, const std::string& path) {
     if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
@@ -43,7 +45,8 @@ uint8_t ReadButtons(const json& value, const std::string& path) {
 }
 
 int ReadInt(const json& value, const std::string& path, int min) {
-    if (!value.is_number_integer() || value.get<int64_t>() < min || value.get<int64_t>() > INT32_MAX) {
+    if (!value.is_number_integer() || value.get<int64_t>() < min ||
+        value.get<int64_t>() > INT32_MAX) {
         throw ReadError{path, fmt::format("must be a whole number of at least {}", min)};
     }
     return value.get<int>();
@@ -55,7 +58,8 @@ void ReadFrame(const json& in, InputFrame& frame, const std::string& path) {
     for (const auto& [key, value] : in.items()) {
         const std::string at = path + "/" + key;
         if (key == "deltaTime") {
-            if (!value.is_number() || value.get<double>() < 0) throw ReadError{at, "must be a number >= 0"};
+            if (!value.is_number() || value.get<double>() < 0)
+                throw ReadError{at, "must be a number >= 0"};
             frame.deltaTime = value.get<float>();
         } else if (key == "screen") {
             const Vector2 size = ReadPair(value, at);
@@ -69,9 +73,13 @@ void ReadFrame(const json& in, InputFrame& frame, const std::string& path) {
                 const std::string tp = fmt::format("{}/{}", at, i);
                 if (!t.is_object()) throw ReadError{tp, "a touch must be an object"};
                 Touch touch;
-                touch.fingerId = t.contains("fingerId") ? ReadInt(t["fingerId"], tp + "/fingerId", INT32_MIN) : 0;
-                if (t.contains("position")) touch.position = ReadPair(t["position"], tp + "/position");
-                if (t.contains("deltaPosition")) touch.deltaPosition = ReadPair(t["deltaPosition"], tp + "/deltaPosition");
+                touch.fingerId = t.contains("fingerId")
+                                     ? ReadInt(t["fingerId"], tp + "/fingerId", INT32_MIN)
+                                     : 0;
+                if (t.contains("position"))
+                    touch.position = ReadPair(t["position"], tp + "/position");
+                if (t.contains("deltaPosition"))
+                    touch.deltaPosition = ReadPair(t["deltaPosition"], tp + "/deltaPosition");
                 const json phase = t.value("phase", json("Began"));
                 bool known = false;
                 for (int p = 0; p < 5; ++p) {
@@ -80,7 +88,9 @@ void ReadFrame(const json& in, InputFrame& frame, const std::string& path) {
                         known = true;
                     }
                 }
-                if (!known) throw ReadError{tp + "/phase", "must be Began, Moved, Stationary, Ended or Canceled"};
+                if (!known)
+                    throw ReadError{tp + "/phase",
+                                    "must be Began, Moved, Stationary, Ended or Canceled"};
                 frame.touches.push_back(touch);
             }
         } else if (key == "keysHeld") {
@@ -100,13 +110,15 @@ void ReadFrame(const json& in, InputFrame& frame, const std::string& path) {
         } else if (key == "mouseUp") {
             frame.mouseUp = ReadButtons(value, at);
         } else if (key == "acceleration") {
-            if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-                !value[2].is_number()) {
+            if (!value.is_array() || value.size() != 3 || !value[0].is_number() ||
+                !value[1].is_number() || !value[2].is_number()) {
                 throw ReadError{at, "must be [x, y, z]"};
             }
-            frame.acceleration = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+            frame.acceleration = {value[0].get<float>(), value[1].get<float>(),
+                                  value[2].get<float>()};
         } else if (key == "axisValues") {
-            if (!value.is_object()) throw ReadError{at, "must be an object of axis names to numbers"};
+            if (!value.is_object())
+                throw ReadError{at, "must be an object of axis names to numbers"};
             for (const auto& [axis, number] : value.items()) {
                 if (!number.is_number()) throw ReadError{at + "/" + axis, "must be a number"};
                 frame.axisValues.emplace_back(axis, number.get<float>());
@@ -140,13 +152,15 @@ json InputFrameToJson(const InputFrame& frame) {
     if (!frame.keysHeld.empty()) out["keysHeld"] = frame.keysHeld;
     if (!frame.keysDown.empty()) out["keysDown"] = frame.keysDown;
     if (!frame.keysUp.empty()) out["keysUp"] = frame.keysUp;
-    if (frame.mousePosition != defaults.mousePosition) out["mousePosition"] = Pair(frame.mousePosition);
+    if (frame.mousePosition != defaults.mousePosition)
+        out["mousePosition"] = Pair(frame.mousePosition);
     if (frame.mouseDelta != defaults.mouseDelta) out["mouseDelta"] = Pair(frame.mouseDelta);
     if (frame.mouseHeld) out["mouseHeld"] = frame.mouseHeld;
     if (frame.mouseDown) out["mouseDown"] = frame.mouseDown;
     if (frame.mouseUp) out["mouseUp"] = frame.mouseUp;
     if (frame.acceleration != defaults.acceleration) {
-        out["acceleration"] = json::array({frame.acceleration.x, frame.acceleration.y, frame.acceleration.z});
+        out["acceleration"] =
+            json::array({frame.acceleration.x, frame.acceleration.y, frame.acceleration.z});
     }
     if (!frame.axisValues.empty()) {
         json axes = json::object();
@@ -156,7 +170,8 @@ json InputFrameToJson(const InputFrame& frame) {
     return out;
 }
 
-bool InputFrameFromJson(const json& json, InputFrame& frame, std::string& error, const std::string& path) {
+bool InputFrameFromJson(const json& json, InputFrame& frame, std::string& error,
+                        const std::string& path) {
     try {
         InputFrame read;
         ReadFrame(json, read, path);
@@ -177,12 +192,14 @@ json InputRecordingToJson(const std::vector<InputFrame>& frames) {
 bool InputRecordingFromJson(const json& json, std::vector<InputFrame>& frames, std::string& error,
                             const std::string& path) {
     if (!json.is_array()) {
-        error = fmt::format("{}: a recording must be an array of frames", path.empty() ? "/" : path);
+        error =
+            fmt::format("{}: a recording must be an array of frames", path.empty() ? "/" : path);
         return false;
     }
     std::vector<InputFrame> read(json.size());
     for (size_t i = 0; i < json.size(); ++i) {
-        if (!InputFrameFromJson(json[i], read[i], error, fmt::format("{}/{}", path, i))) return false;
+        if (!InputFrameFromJson(json[i], read[i], error, fmt::format("{}/{}", path, i)))
+            return false;
     }
     frames = std::move(read);
     return true;

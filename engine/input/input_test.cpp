@@ -151,7 +151,8 @@ TEST_F(InputTest, ThousandsOfOneFrameEntriesKeepOnlyWhatIsStillToCome) {
     ScriptedInput& script = input.UseScript();
     script.HoldKey("w", 0.0, 1000.0);
     for (int i = 0; i < 5000; ++i) {
-        const double next = (i == 0 ? 0.0 : script.clock() + kTestFrame) - 1e-6;  // the frame about to be sampled
+        const double next =
+            (i == 0 ? 0.0 : script.clock() + kTestFrame) - 1e-6;  // the frame about to be sampled
         script.SetAxis("Horizontal", i % 2 ? 1.0f : -1.0f, next, kTestFrame);
         StepFrames(1);
         ASSERT_FLOAT_EQ(input.GetAxis("Horizontal"), i % 2 ? 1.0f : -1.0f);
@@ -176,7 +177,8 @@ TEST_F(InputTest, UnknownKeysAndAxesWarnOnceAndReadAsNothing) {
 std::string Observe(Input& input) {
     nlohmann::json seen = InputFrameToJson(input.frame());
     seen.erase("deltaTime");
-    for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) seen[axis] = input.GetAxis(axis);
+    for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"})
+        seen[axis] = input.GetAxis(axis);
     seen["escapeDown"] = input.GetKeyDown("escape");
     seen["clicked"] = input.GetMouseButtonUp(0);
     return seen.dump();
@@ -242,7 +244,8 @@ TEST_F(InputTest, MalformedInputIsRefusedWithItsPathAndAddsNothing) {
         nlohmann::json::parse(R"([{"key": "w", "seconds": 1}, {"touch": 1, "at": 0}])"));
     EXPECT_EQ(error, "/1: \"from\" is missing");
     EXPECT_TRUE(script.finished());  // the good first entry was not added either
-    EXPECT_EQ(script.AddFromJson(nlohmann::json::parse(R"([{"key": "jump"}])")), "/0: unknown key name \"jump\"");
+    EXPECT_EQ(script.AddFromJson(nlohmann::json::parse(R"([{"key": "jump"}])")),
+              "/0: unknown key name \"jump\"");
 }
 
 TEST_F(InputTest, WindowEventsWithinOneFrameAreNotLost) {

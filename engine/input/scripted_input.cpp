@@ -13,7 +13,9 @@ namespace {
 // slipping a frame.
 constexpr double kSlack = 1e-6;
 
-bool Reached(double t, double at) { return t + kSlack >= at; }
+bool Reached(double t, double at) {
+    return t + kSlack >= at;
+}
 
 }  // namespace
 
@@ -25,14 +27,16 @@ void ScriptedInput::HoldMouseButton(int button, double start, double seconds) {
     holds_.push_back({{}, button, start, start + seconds});
 }
 
-void ScriptedInput::MoveMouse(const Vector2& position, double at) { mouseMoves_.push_back({position, at}); }
+void ScriptedInput::MoveMouse(const Vector2& position, double at) {
+    mouseMoves_.push_back({position, at});
+}
 
 void ScriptedInput::SetAxis(std::string_view axis, float value, double start, double seconds) {
     axes_.push_back({std::string(axis), value, start, start + seconds});
 }
 
-void ScriptedInput::Touch(int fingerId, const Vector2& from, const Vector2& to, double start, double seconds,
-                          bool canceled) {
+void ScriptedInput::Touch(int fingerId, const Vector2& from, const Vector2& to, double start,
+                          double seconds, bool canceled) {
     TouchEntry entry;
     entry.fingerId = fingerId;
     entry.from = from;
@@ -47,9 +51,13 @@ void ScriptedInput::Tap(const Vector2& position, double at, int fingerId) {
     Touch(fingerId, position, position, at, 0.0);
 }
 
-void ScriptedInput::SetAcceleration(const Vector3& value, double at) { accelerations_.push_back({value, at}); }
+void ScriptedInput::SetAcceleration(const Vector3& value, double at) {
+    accelerations_.push_back({value, at});
+}
 
-void ScriptedInput::SetScreenSize(int width, int height, double at) { screens_.push_back({{width, height}, at}); }
+void ScriptedInput::SetScreenSize(int width, int height, double at) {
+    screens_.push_back({{width, height}, at});
+}
 
 void ScriptedInput::SetLiveAxis(std::string_view axis, float value) {
     for (auto& [name, current] : liveAxes_) {
@@ -61,7 +69,9 @@ void ScriptedInput::SetLiveAxis(std::string_view axis, float value) {
     liveAxes_.emplace_back(std::string(axis), value);
 }
 
-void ScriptedInput::ClearLiveAxes() { liveAxes_.clear(); }
+void ScriptedInput::ClearLiveAxes() {
+    liveAxes_.clear();
+}
 
 void ScriptedInput::LiveFingerDown(int fingerId, const Vector2& position) {
     for (const LiveFinger& finger : liveFingers_) {
@@ -87,8 +97,9 @@ void ScriptedInput::LiveFingerUp(int fingerId) {
 }
 
 bool ScriptedInput::liveFingerDown(int fingerId) const {
-    return std::any_of(liveFingers_.begin(), liveFingers_.end(),
-                       [&](const LiveFinger& finger) { return finger.fingerId == fingerId && !finger.lifted; });
+    return std::any_of(liveFingers_.begin(), liveFingers_.end(), [&](const LiveFinger& finger) {
+        return finger.fingerId == fingerId && !finger.lifted;
+    });
 }
 
 bool ScriptedInput::finished() const {
@@ -190,12 +201,14 @@ void ScriptedInput::Sample(InputFrame& frame, float deltaTime) {
     for (LiveFinger& finger : liveFingers_) {
         if (!finger.began) {
             finger.began = true;
-            frame.touches.push_back({finger.fingerId, finger.position, Vector2(0.0f), TouchPhase::Began});
+            frame.touches.push_back(
+                {finger.fingerId, finger.position, Vector2(0.0f), TouchPhase::Began});
         } else {
             const TouchPhase phase = finger.lifted                    ? TouchPhase::Ended
                                      : finger.position == finger.last ? TouchPhase::Stationary
                                                                       : TouchPhase::Moved;
-            frame.touches.push_back({finger.fingerId, finger.position, finger.position - finger.last, phase});
+            frame.touches.push_back(
+                {finger.fingerId, finger.position, finger.position - finger.last, phase});
             finger.ended = finger.lifted;
         }
         finger.last = finger.position;
@@ -209,7 +222,8 @@ void ScriptedInput::Prune(double t) {
     // frame) would otherwise go through all of them each frame.
     std::erase_if(holds_, [t](const Hold& hold) { return Reached(t, hold.end); });
     std::erase_if(axes_, [t](const AxisEntry& axis) { return Reached(t, axis.end); });
-    std::erase_if(touches_, [](const TouchEntry& touch) { return touch.state == TouchEntry::State::Done; });
+    std::erase_if(touches_,
+                  [](const TouchEntry& touch) { return touch.state == TouchEntry::State::Done; });
     auto applied = [](const auto& item) { return item.applied; };
     std::erase_if(mouseMoves_, applied);
     std::erase_if(accelerations_, applied);
@@ -222,7 +236,8 @@ struct EntryError {
     std::string message;
 };
 
-double Number(const nlohmann::json& entry, const char* key, double fallback, bool required = false) {
+double Number(const nlohmann::json& entry, const char* key, double fallback,
+              bool required = false) {
     auto it = entry.find(key);
     if (it == entry.end()) {
         if (required) throw EntryError{fmt::format("\"{}\" is missing", key)};
@@ -238,7 +253,8 @@ std::vector<float> Numbers(const nlohmann::json& value, const char* key, size_t 
     }
     std::vector<float> numbers;
     for (const auto& item : value) {
-        if (!item.is_number()) throw EntryError{fmt::format("\"{}\" must be an array of {} numbers", key, count)};
+        if (!item.is_number())
+            throw EntryError{fmt::format("\"{}\" must be an array of {} numbers", key, count)};
         numbers.push_back(item.get<float>());
     }
     return numbers;
@@ -253,7 +269,8 @@ Vector2 Point(const nlohmann::json& entry, const char* key) {
 
 std::string Text(const nlohmann::json& entry, const char* key) {
     auto it = entry.find(key);
-    if (it == entry.end() || !it->is_string()) throw EntryError{fmt::format("\"{}\" must be a string", key)};
+    if (it == entry.end() || !it->is_string())
+        throw EntryError{fmt::format("\"{}\" must be a string", key)};
     return it->get<std::string>();
 }
 
@@ -272,7 +289,8 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
             if (seconds < 0.0) throw EntryError{"\"seconds\" must not be negative"};
             if (entry.contains("key")) {
                 const std::string key = Text(entry, "key");
-                if (!Input::IsKeyName(key)) throw EntryError{fmt::format("unknown key name \"{}\"", key)};
+                if (!Input::IsKeyName(key))
+                    throw EntryError{fmt::format("unknown key name \"{}\"", key)};
                 parsed.HoldKey(key, at, seconds);
             } else if (entry.contains("mouseButton")) {
                 const double button = Number(entry, "mouseButton", 0.0, true);
@@ -283,8 +301,8 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
             } else if (entry.contains("mouse")) {
                 parsed.MoveMouse(Point(entry, "mouse"), at);
             } else if (entry.contains("axis")) {
-                parsed.SetAxis(Text(entry, "axis"), static_cast<float>(Number(entry, "value", 0.0, true)), at,
-                               seconds);
+                parsed.SetAxis(Text(entry, "axis"),
+                               static_cast<float>(Number(entry, "value", 0.0, true)), at, seconds);
             } else if (entry.contains("touch")) {
                 const double finger = Number(entry, "touch", 0.0, true);
                 const Vector2 from = Point(entry, "from");
@@ -306,7 +324,8 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
                 parsed.SetScreenSize(static_cast<int>(n[0]), static_cast<int>(n[1]), at);
             } else {
                 throw EntryError{
-                    "an input entry needs one of \"key\", \"mouseButton\", \"mouse\", \"axis\", \"touch\", "
+                    "an input entry needs one of \"key\", \"mouseButton\", \"mouse\", \"axis\", "
+                    "\"touch\", "
                     "\"tap\", \"acceleration\", \"screen\""};
             }
         } catch (const EntryError& error) {

@@ -64,7 +64,7 @@ public:
 
 private:
     struct Hold {
-        std::string key;   // empty for a mouse button
+        std::string key;  // empty for a mouse button
         int button = -1;
         double start = 0.0, end = 0.0;
     };

@@ -14,9 +14,13 @@ void WindowInput::KeyUp(std::string_view name) {
     held_.erase(it);
 }
 
-void WindowInput::MouseMove(const Vector2& position) { mouse_ = position; }
+void WindowInput::MouseMove(const Vector2& position) {
+    mouse_ = position;
+}
 
-void WindowInput::MouseMotion(const Vector2& delta) { mouseDelta_ += delta; }
+void WindowInput::MouseMotion(const Vector2& delta) {
+    mouseDelta_ += delta;
+}
 
 void WindowInput::MouseButton(int button, bool down) {
     if (button < 0 || button > 7) return;
@@ -58,7 +62,9 @@ void WindowInput::ScreenSize(int width, int height) {
     }
 }
 
-void WindowInput::Acceleration(const Vector3& value) { acceleration_ = value; }
+void WindowInput::Acceleration(const Vector3& value) {
+    acceleration_ = value;
+}
 
 void WindowInput::ReleaseAll() {
     for (const std::string& key : held_) releasedThisFrame_.insert(key);

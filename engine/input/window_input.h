@@ -19,8 +19,8 @@ class WindowInput : public InputSource {
 public:
     void KeyDown(std::string_view name);  // key names as in input.h; repeats are ignored
     void KeyUp(std::string_view name);
-    void MouseMove(const Vector2& position);           // absolute position
-    void MouseMotion(const Vector2& delta);            // relative motion (also while locked)
+    void MouseMove(const Vector2& position);  // absolute position
+    void MouseMotion(const Vector2& delta);   // relative motion (also while locked)
     void MouseButton(int button, bool down);
     void FingerDown(int fingerId, const Vector2& position);
     void FingerMove(int fingerId, const Vector2& position);

@@ -59,8 +59,10 @@ TileGrid MakeGrid(const NavGeometry& geometry, const NavBakeSettings& s) {
     grid.bmin = geometry.boundsMin();
     grid.bmax = geometry.boundsMax();
     grid.tileWorld = static_cast<float>(s.tileSize) * s.cellSize;
-    grid.tilesX = std::max(1, static_cast<int>(std::ceil((grid.bmax.x - grid.bmin.x) / grid.tileWorld)));
-    grid.tilesZ = std::max(1, static_cast<int>(std::ceil((grid.bmax.z - grid.bmin.z) / grid.tileWorld)));
+    grid.tilesX =
+        std::max(1, static_cast<int>(std::ceil((grid.bmax.x - grid.bmin.x) / grid.tileWorld)));
+    grid.tilesZ =
+        std::max(1, static_cast<int>(std::ceil((grid.bmax.z - grid.bmin.z) / grid.tileWorld)));
     return grid;
 }
 
@@ -94,17 +96,22 @@ std::vector<uint8_t> BuildTile(const NavGeometry& geometry, const std::vector<ui
     cfg.borderSize = cfg.walkableRadius + 3;
     cfg.width = cfg.tileSize + cfg.borderSize * 2;
     cfg.height = cfg.tileSize + cfg.borderSize * 2;
-    cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.0f : s.cellSize * s.detailSampleDistance;
+    cfg.detailSampleDist =
+        s.detailSampleDistance < 0.9f ? 0.0f : s.cellSize * s.detailSampleDistance;
     cfg.detailSampleMaxError = s.cellHeight * s.detailSampleMaxError;
 
-    cfg.bmin[0] = grid.bmin.x + static_cast<float>(tx) * grid.tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[0] = grid.bmin.x + static_cast<float>(tx) * grid.tileWorld -
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
     // Just under a cell low, so that ground at the lowest height (and every whole number of
     // cells above it) becomes a surface at its own height rather than up to a cell higher.
     cfg.bmin[1] = grid.bmin.y - 0.99f * s.cellHeight;
-    cfg.bmin[2] = grid.bmin.z + static_cast<float>(tz) * grid.tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
-    cfg.bmax[0] = grid.bmin.x + static_cast<float>(tx + 1) * grid.tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[2] = grid.bmin.z + static_cast<float>(tz) * grid.tileWorld -
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[0] = grid.bmin.x + static_cast<float>(tx + 1) * grid.tileWorld +
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
     cfg.bmax[1] = grid.bmax.y + s.agentHeight;
-    cfg.bmax[2] = grid.bmin.z + static_cast<float>(tz + 1) * grid.tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[2] = grid.bmin.z + static_cast<float>(tz + 1) * grid.tileWorld +
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
 
     std::vector<float> verts;
     std::vector<unsigned char> areas;
@@ -115,7 +122,8 @@ std::vector<uint8_t> BuildTile(const NavGeometry& geometry, const std::vector<ui
             lo = glm::min(lo, v);
             hi = glm::max(hi, v);
         }
-        if (hi.x < cfg.bmin[0] || lo.x > cfg.bmax[0] || hi.z < cfg.bmin[2] || lo.z > cfg.bmax[2]) continue;
+        if (hi.x < cfg.bmin[0] || lo.x > cfg.bmax[0] || hi.z < cfg.bmin[2] || lo.z > cfg.bmax[2])
+            continue;
         for (int k = 0; k < 3; ++k) {
             const Vector3& v = geometry.vertices[geometry.indices[t * 3 + k]];
             verts.insert(verts.end(), {v.x, v.y, v.z});
@@ -125,17 +133,20 @@ std::vector<uint8_t> BuildTile(const NavGeometry& geometry, const std::vector<ui
     if (areas.empty()) return {};
 
     RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                       cfg.cs, cfg.ch))
         return {};
-    if (!rcRasterizeTriangles(&ctx, verts.data(), areas.data(), static_cast<int>(areas.size()), *solid,
-                              cfg.walkableClimb))
+    if (!rcRasterizeTriangles(&ctx, verts.data(), areas.data(), static_cast<int>(areas.size()),
+                              *solid, cfg.walkableClimb))
         return {};
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
     RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) return {};
+    if (!chf ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+        return {};
     solid.reset();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return {};
     // The inside of solids; half a cell below the top so that their tops stay walkable.
@@ -143,20 +154,22 @@ std::vector<uint8_t> BuildTile(const NavGeometry& geometry, const std::vector<ui
         const NavSolid& solid = geometry.solids[index];
         std::vector<float> outline;
         for (const Vector2& p : solid.footprint) outline.insert(outline.end(), {p.x, 0.0f, p.y});
-        rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(solid.footprint.size()), solid.minY - cfg.ch,
-                             solid.maxY - cfg.ch * 0.5f, RC_NULL_AREA, *chf);
+        rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(solid.footprint.size()),
+                             solid.minY - cfg.ch, solid.maxY - cfg.ch * 0.5f, RC_NULL_AREA, *chf);
     }
     if (!rcBuildDistanceField(&ctx, *chf)) return {};
-    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return {};
+    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return {};
 
     RecastPtr<rcContourSet> cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return {};
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+        return {};
     if (cset->nconts == 0) return {};
     RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return {};
     RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh ||
-        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                         cfg.detailSampleMaxError, *dmesh))
         return {};
     if (pmesh->nverts == 0 || pmesh->npolys == 0 || pmesh->nverts >= 0xffff) return {};
 
@@ -205,7 +218,9 @@ constexpr char kMagic[8] = {'B', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr uint32_t kFormatVersion = 2;
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;  // magic, version, reserved, hash, checksum
 
-uint64_t Checksum(const uint8_t* data, size_t size) { return Fnv1aOf(data, size); }
+uint64_t Checksum(const uint8_t* data, size_t size) {
+    return Fnv1aOf(data, size);
+}
 
 class Writer {
 public:
@@ -261,23 +276,33 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
     std::vector<uint8_t> walkable(geometry.triangleCount(), 0);
     std::vector<std::vector<uint32_t>> buckets(static_cast<size_t>(tileCount));
     std::vector<std::vector<uint32_t>> solidBuckets(static_cast<size_t>(tileCount));
-    const float border = static_cast<float>(static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) + 3) *
-                         settings.cellSize;
+    const float border =
+        static_cast<float>(static_cast<int>(std::ceil(settings.agentRadius / settings.cellSize)) +
+                           3) *
+        settings.cellSize;
     for (uint32_t t = 0; t < geometry.triangleCount(); ++t) {
-        const uint32_t i0 = geometry.indices[t * 3], i1 = geometry.indices[t * 3 + 1], i2 = geometry.indices[t * 3 + 2];
+        const uint32_t i0 = geometry.indices[t * 3], i1 = geometry.indices[t * 3 + 1],
+                       i2 = geometry.indices[t * 3 + 2];
         // A triangle with an index out of range is dropped rather than read out of bounds.
-        if (i0 >= geometry.vertices.size() || i1 >= geometry.vertices.size() || i2 >= geometry.vertices.size())
+        if (i0 >= geometry.vertices.size() || i1 >= geometry.vertices.size() ||
+            i2 >= geometry.vertices.size())
             continue;
-        const Vector3 &a = geometry.vertices[i0], &b = geometry.vertices[i1], &c = geometry.vertices[i2];
+        const Vector3 &a = geometry.vertices[i0], &b = geometry.vertices[i1],
+                      &c = geometry.vertices[i2];
         walkable[t] = Walkable(a, b, c, cosSlope) ? 1 : 0;
         const Vector3 lo = glm::min(a, glm::min(b, c)) - grid.bmin - Vector3(border);
         const Vector3 hi = glm::max(a, glm::max(b, c)) - grid.bmin + Vector3(border);
-        const int x0 = std::clamp(static_cast<int>(std::floor(lo.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int x1 = std::clamp(static_cast<int>(std::floor(hi.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int z0 = std::clamp(static_cast<int>(std::floor(lo.z / grid.tileWorld)), 0, grid.tilesZ - 1);
-        const int z1 = std::clamp(static_cast<int>(std::floor(hi.z / grid.tileWorld)), 0, grid.tilesZ - 1);
+        const int x0 =
+            std::clamp(static_cast<int>(std::floor(lo.x / grid.tileWorld)), 0, grid.tilesX - 1);
+        const int x1 =
+            std::clamp(static_cast<int>(std::floor(hi.x / grid.tileWorld)), 0, grid.tilesX - 1);
+        const int z0 =
+            std::clamp(static_cast<int>(std::floor(lo.z / grid.tileWorld)), 0, grid.tilesZ - 1);
+        const int z1 =
+            std::clamp(static_cast<int>(std::floor(hi.z / grid.tileWorld)), 0, grid.tilesZ - 1);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) buckets[static_cast<size_t>(z * grid.tilesX + x)].push_back(t);
+            for (int x = x0; x <= x1; ++x)
+                buckets[static_cast<size_t>(z * grid.tilesX + x)].push_back(t);
     }
 
     for (uint32_t i = 0; i < geometry.solids.size(); ++i) {
@@ -290,12 +315,17 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
         }
         lo -= Vector2(grid.bmin.x, grid.bmin.z) + Vector2(border);
         hi -= Vector2(grid.bmin.x, grid.bmin.z) - Vector2(border);
-        const int x0 = std::clamp(static_cast<int>(std::floor(lo.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int x1 = std::clamp(static_cast<int>(std::floor(hi.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int z0 = std::clamp(static_cast<int>(std::floor(lo.y / grid.tileWorld)), 0, grid.tilesZ - 1);
-        const int z1 = std::clamp(static_cast<int>(std::floor(hi.y / grid.tileWorld)), 0, grid.tilesZ - 1);
+        const int x0 =
+            std::clamp(static_cast<int>(std::floor(lo.x / grid.tileWorld)), 0, grid.tilesX - 1);
+        const int x1 =
+            std::clamp(static_cast<int>(std::floor(hi.x / grid.tileWorld)), 0, grid.tilesX - 1);
+        const int z0 =
+            std::clamp(static_cast<int>(std::floor(lo.y / grid.tileWorld)), 0, grid.tilesZ - 1);
+        const int z1 =
+            std::clamp(static_cast<int>(std::floor(hi.y / grid.tileWorld)), 0, grid.tilesZ - 1);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) solidBuckets[static_cast<size_t>(z * grid.tilesX + x)].push_back(i);
+            for (int x = x0; x <= x1; ++x)
+                solidBuckets[static_cast<size_t>(z * grid.tilesX + x)].push_back(i);
     }
 
     // Tiles are independent: build them on every core, report progress from this thread.
@@ -306,16 +336,16 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
     std::condition_variable changed;
     auto work = [&] {
         for (int i = next++; i < tileCount; i = next++) {
-            built[static_cast<size_t>(i)] = BuildTile(geometry, buckets[static_cast<size_t>(i)],
-                                                       solidBuckets[static_cast<size_t>(i)], walkable, grid,
-                                                       settings, i % grid.tilesX, i / grid.tilesX);
+            built[static_cast<size_t>(i)] = BuildTile(
+                geometry, buckets[static_cast<size_t>(i)], solidBuckets[static_cast<size_t>(i)],
+                walkable, grid, settings, i % grid.tilesX, i / grid.tilesX);
             std::lock_guard lock(mutex);
             ++done;
             changed.notify_one();
         }
     };
-    const int threadCount =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(1, std::min(tileCount, 16)));
+    const int threadCount = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                       std::max(1, std::min(tileCount, 16)));
     std::vector<std::thread> threads;
     for (int i = 1; i < threadCount; ++i) threads.emplace_back(work);
     if (threadCount == 1) work();
@@ -375,7 +405,8 @@ bool ParseNavMesh(const std::vector<uint8_t>& bytes, NavMeshData& data, std::str
     header.Get(hash);
     header.Get(checksum);
     if (version != kFormatVersion) {
-        error = "format version " + std::to_string(version) + ", expected " + std::to_string(kFormatVersion);
+        error = "format version " + std::to_string(version) + ", expected " +
+                std::to_string(kFormatVersion);
         return false;
     }
     if (Checksum(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize) != checksum) {
@@ -390,8 +421,8 @@ bool ParseNavMesh(const std::vector<uint8_t>& bytes, NavMeshData& data, std::str
     bool ok = body.Get(parsed.origin.x) && body.Get(parsed.origin.y) && body.Get(parsed.origin.z) &&
               body.Get(parsed.tileWidth) && body.Get(parsed.tileHeight) && body.Get(maxTiles) &&
               body.Get(maxPolys) && body.Get(tileCount);
-    if (!ok || maxTiles <= 0 || maxPolys <= 0 ||
-        !(parsed.tileWidth > 0.0f) || !(parsed.tileHeight > 0.0f)) {
+    if (!ok || maxTiles <= 0 || maxPolys <= 0 || !(parsed.tileWidth > 0.0f) ||
+        !(parsed.tileHeight > 0.0f)) {
         error = "bad mesh parameters";
         return false;
     }
@@ -419,7 +450,8 @@ bool ParseNavMesh(const std::vector<uint8_t>& bytes, NavMeshData& data, std::str
     return true;
 }
 
-bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshData& data, std::string& error) {
+bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshData& data,
+                      std::string& error) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
@@ -431,7 +463,8 @@ bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshData& data
     temporary += ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::filesystem::remove(temporary, ec);
@@ -448,7 +481,8 @@ bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshData& data
     return true;
 }
 
-NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, NavMeshData& data, std::string& error) {
+NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, NavMeshData& data,
+                              std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return NavFileStatus::Missing;
     std::ifstream in(path, std::ios::binary);
@@ -456,7 +490,8 @@ NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, NavMeshData& da
         error = "cannot open the file";
         return NavFileStatus::Damaged;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (in.bad()) {
         error = "read error";
         return NavFileStatus::Damaged;
@@ -469,7 +504,8 @@ NavProgressCallback TerminalProgressBar(std::string label) {
     return [label = std::move(label)](int done, int total) {
         constexpr int kWidth = 30;
         const int filled = total > 0 ? done * kWidth / total : kWidth;
-        std::fprintf(stderr, "\r%s [%s%s] %d/%d tiles", label.c_str(), std::string(static_cast<size_t>(filled), '#').c_str(),
+        std::fprintf(stderr, "\r%s [%s%s] %d/%d tiles", label.c_str(),
+                     std::string(static_cast<size_t>(filled), '#').c_str(),
                      std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), done, total);
         if (done >= total) std::fputc('\n', stderr);
         std::fflush(stderr);

@@ -22,9 +22,9 @@ using NavProgressCallback = std::function<void(int done, int total)>;
 // A baked navmesh in engine terms: tile grid parameters and each tile's built data.
 struct NavMeshData {
     uint64_t geometryHash = 0;
-    Vector3 origin{0.0f};      // [Units: m] corner of tile (0, 0)
-    float tileWidth = 0.0f;    // [Units: m]
-    float tileHeight = 0.0f;   // [Units: m] along z
+    Vector3 origin{0.0f};     // [Units: m] corner of tile (0, 0)
+    float tileWidth = 0.0f;   // [Units: m]
+    float tileHeight = 0.0f;  // [Units: m] along z
     int maxTiles = 0;
     int maxPolysPerTile = 0;
     std::vector<std::vector<uint8_t>> tiles;
@@ -44,8 +44,10 @@ bool ParseNavMesh(const std::vector<uint8_t>& bytes, NavMeshData& data, std::str
 
 // Written to a temporary file beside `path` and renamed over it, so that a failed write
 // never leaves a half file. Creates the folder.
-bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshData& data, std::string& error);
-NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, NavMeshData& data, std::string& error);
+bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshData& data,
+                      std::string& error);
+NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, NavMeshData& data,
+                              std::string& error);
 
 // Draws a bar on the terminal (when standard error is one) as a bake goes.
 NavProgressCallback TerminalProgressBar(std::string label);

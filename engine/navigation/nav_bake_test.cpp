@@ -66,8 +66,8 @@ TEST(NavBake, HashFollowsTheGeometryAndSettingsButNotRoundingNoise) {
 
 TEST(NavBake, FileRoundTripsToIdenticalPaths) {
     const NavMeshData baked = BakeNavMesh(nav_test::Maze(), NavBakeSettings{});
-    const auto path = std::filesystem::temp_directory_path() / ("nav_roundtrip_" + std::to_string(::getpid())) /
-                      "Maze.navmesh";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("nav_roundtrip_" + std::to_string(::getpid())) / "Maze.navmesh";
     std::string error;
     ASSERT_TRUE(WriteNavMeshFile(path, baked, error)) << error;
     NavMeshData loaded;
@@ -78,8 +78,8 @@ TEST(NavBake, FileRoundTripsToIdenticalPaths) {
     Runtime first, second;
     ASSERT_TRUE(first.Get<Navigation>().Use(baked, error)) << error;
     ASSERT_TRUE(second.Get<Navigation>().Use(loaded, error)) << error;
-    const std::pair<Vector3, Vector3> queries[] = {{{0, 0, -20}, {0, 0, 20}}, {{-25, 0, -25}, {25, 0, 25}},
-                                                   {{20, 0, -5}, {-20, 0, 5}}};
+    const std::pair<Vector3, Vector3> queries[] = {
+        {{0, 0, -20}, {0, 0, 20}}, {{-25, 0, -25}, {25, 0, 25}}, {{20, 0, -5}, {-20, 0, 5}}};
     for (const auto& [from, to] : queries) {
         std::vector<Vector3> a, b;
         EXPECT_EQ(first.Get<Navigation>().CalculatePath(from, to, a), NavPathStatus::Complete);
@@ -91,13 +91,15 @@ TEST(NavBake, FileRoundTripsToIdenticalPaths) {
 }
 
 TEST(NavBake, DamagedFilesAreReportedNotTrusted) {
-    const std::vector<uint8_t> good = SerializeNavMesh(BakeNavMesh(nav_test::Block(), NavBakeSettings{}));
+    const std::vector<uint8_t> good =
+        SerializeNavMesh(BakeNavMesh(nav_test::Block(), NavBakeSettings{}));
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         const char* reason;
     };
-    std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    std::vector<uint8_t> truncated(good.begin(),
+                                   good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     std::vector<uint8_t> flipped = good;
     flipped[good.size() - 100] ^= 0x40;
     std::vector<uint8_t> version = good;
@@ -134,7 +136,8 @@ TEST(NavBake, CraftedContentsAreRefusedBeforeDetourSeesThem) {
     auto header = [](NavMeshData& d) { return reinterpret_cast<dtMeshHeader*>(d.tiles[0].data()); };
     auto firstPoly = [](NavMeshData& d) {
         const dtMeshHeader* h = reinterpret_cast<dtMeshHeader*>(d.tiles[0].data());
-        const size_t at = ((sizeof(dtMeshHeader) + 3) & ~size_t{3}) + ((sizeof(float) * 3 * h->vertCount + 3) & ~size_t{3});
+        const size_t at = ((sizeof(dtMeshHeader) + 3) & ~size_t{3}) +
+                          ((sizeof(float) * 3 * h->vertCount + 3) & ~size_t{3});
         return reinterpret_cast<dtPoly*>(d.tiles[0].data() + at);
     };
     struct Case {
@@ -143,17 +146,26 @@ TEST(NavBake, CraftedContentsAreRefusedBeforeDetourSeesThem) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a tile table of gigabytes", [](NavMeshData& d) { d.maxTiles = 1 << 30; }, "beyond the limits"},
-        {"no room for salt", [](NavMeshData& d) { d.maxTiles = 1 << 12, d.maxPolysPerTile = 1 << 12; }, "beyond the limits"},
-        {"more tiles than room", [](NavMeshData& d) { d.maxTiles = 1, d.tiles.push_back(d.tiles[0]); }, "tiles for room"},
+        {"a tile table of gigabytes", [](NavMeshData& d) { d.maxTiles = 1 << 30; },
+         "beyond the limits"},
+        {"no room for salt",
+         [](NavMeshData& d) { d.maxTiles = 1 << 12, d.maxPolysPerTile = 1 << 12; },
+         "beyond the limits"},
+        {"more tiles than room",
+         [](NavMeshData& d) { d.maxTiles = 1, d.tiles.push_back(d.tiles[0]); }, "tiles for room"},
         {"infinite tile size", [](NavMeshData& d) { d.tileWidth = INFINITY; }, "tile size"},
-        {"counts past the tile", [&](NavMeshData& d) { header(d)->vertCount = 60000; }, "bytes but it has"},
+        {"counts past the tile", [&](NavMeshData& d) { header(d)->vertCount = 60000; },
+         "bytes but it has"},
         {"negative count", [&](NavMeshData& d) { header(d)->bvNodeCount = -5; }, "outside 0.."},
-        {"polygons beyond the limit", [&](NavMeshData& d) { header(d)->polyCount = d.maxPolysPerTile + 1; }, "outside 0.."},
-        {"a vertex index past the end", [&](NavMeshData& d) { firstPoly(d)->verts[0] = 9999; }, "names vertex 9999"},
-        {"a neighbour past the end", [&](NavMeshData& d) { firstPoly(d)->neis[0] = 9999; }, "names neighbour 9999"},
+        {"polygons beyond the limit",
+         [&](NavMeshData& d) { header(d)->polyCount = d.maxPolysPerTile + 1; }, "outside 0.."},
+        {"a vertex index past the end", [&](NavMeshData& d) { firstPoly(d)->verts[0] = 9999; },
+         "names vertex 9999"},
+        {"a neighbour past the end", [&](NavMeshData& d) { firstPoly(d)->neis[0] = 9999; },
+         "names neighbour 9999"},
         {"off-mesh links", [&](NavMeshData& d) { header(d)->offMeshConCount = 1; }, "off-mesh"},
-        {"a short tile", [](NavMeshData& d) { d.tiles[0].resize(8); }, "shorter than a tile header"},
+        {"a short tile", [](NavMeshData& d) { d.tiles[0].resize(8); },
+         "shorter than a tile header"},
     };
     for (const Case& c : cases) {
         NavMeshData crafted = good;
@@ -177,7 +189,7 @@ TEST(NavBake, EmptyOrBrokenGeometryBakesNothingAndDoesNotCrash) {
     NavGeometry broken;
     broken.AddGround(0, 0, 0, 10, 10);
     broken.indices.insert(broken.indices.end(), {0, 1, 999});  // an index past the vertices
-    NavGeometry wall;  // vertical only: nothing to walk on
+    NavGeometry wall;                                          // vertical only: nothing to walk on
     wall.AddTriangle({0, 0, 0}, {0, 3, 0}, {3, 0, 0});
     EXPECT_FALSE(BakeNavMesh(broken, NavBakeSettings{}).empty());
     EXPECT_TRUE(BakeNavMesh(wall, NavBakeSettings{}).empty());

@@ -14,11 +14,13 @@ void NavGeometry::AddTriangle(const Vector3& a, const Vector3& b, const Vector3&
     indices.insert(indices.end(), {first, first + 1, first + 2});
 }
 
-void NavGeometry::AddBox(const glm::mat4& localToWorld, const Vector3& center, const Vector3& size) {
+void NavGeometry::AddBox(const glm::mat4& localToWorld, const Vector3& center,
+                         const Vector3& size) {
     const Vector3 h = size * 0.5f;
     const auto first = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i < 8; ++i) {
-        const Vector3 local = center + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+        const Vector3 local =
+            center + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
         vertices.push_back(Vector3(localToWorld * glm::vec4(local, 1.0f)));
     }
     // Two triangles per face; the bake takes either winding.
@@ -31,9 +33,11 @@ void NavGeometry::AddBox(const glm::mat4& localToWorld, const Vector3& center, c
     AddBoxSolid(localToWorld, center, size);
 }
 
-void NavGeometry::AddBoxSolid(const glm::mat4& localToWorld, const Vector3& center, const Vector3& size) {
+void NavGeometry::AddBoxSolid(const glm::mat4& localToWorld, const Vector3& center,
+                              const Vector3& size) {
     const Vector3 up = glm::normalize(Vector3(localToWorld[1]));
-    if (!(std::fabs(up.y) > 0.999f)) return;  // a tilted box (a ramp): its top slopes, keep it walkable
+    if (!(std::fabs(up.y) > 0.999f))
+        return;  // a tilted box (a ramp): its top slopes, keep it walkable
     const Vector3 h = size * 0.5f;
     NavSolid solid;
     solid.minY = 1e30f;
@@ -42,7 +46,9 @@ void NavGeometry::AddBoxSolid(const glm::mat4& localToWorld, const Vector3& cent
     static constexpr float kOutline[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& corner : kOutline) {
         for (float y : {-h.y, h.y}) {
-            const Vector3 world(localToWorld * glm::vec4(center + Vector3(corner[0] * h.x, y, corner[1] * h.z), 1.0f));
+            const Vector3 world(
+                localToWorld *
+                glm::vec4(center + Vector3(corner[0] * h.x, y, corner[1] * h.z), 1.0f));
             solid.minY = std::min(solid.minY, world.y);
             solid.maxY = std::max(solid.maxY, world.y);
             if (y < 0.0f) solid.footprint.emplace_back(world.x, world.z);
@@ -51,12 +57,15 @@ void NavGeometry::AddBoxSolid(const glm::mat4& localToWorld, const Vector3& cent
     solids.push_back(std::move(solid));
 }
 
-void NavGeometry::AddBox(const Vector3& center, const Vector3& size) { AddBox(glm::mat4(1.0f), center, size); }
+void NavGeometry::AddBox(const Vector3& center, const Vector3& size) {
+    AddBox(glm::mat4(1.0f), center, size);
+}
 
 void NavGeometry::AddGround(float x, float y, float z, float sizeX, float sizeZ) {
     const float hx = sizeX * 0.5f;
     const float hz = sizeZ * 0.5f;
-    const Vector3 a(x - hx, y, z - hz), b(x + hx, y, z - hz), c(x + hx, y, z + hz), d(x - hx, y, z + hz);
+    const Vector3 a(x - hx, y, z - hz), b(x + hx, y, z - hz), c(x + hx, y, z + hz),
+        d(x - hx, y, z + hz);
     AddTriangle(a, d, c);
     AddTriangle(a, c, b);
 }
@@ -94,7 +103,8 @@ uint64_t NavGeometryHash(const NavGeometry& geometry, const NavBakeSettings& set
     for (size_t i = 0; i + 2 < geometry.indices.size(); i += 3) {
         for (int k = 0; k < 3; ++k) {
             const uint32_t index = geometry.indices[i + k];
-            const Vector3 v = index < geometry.vertices.size() ? geometry.vertices[index] : Vector3(0.0f);
+            const Vector3 v =
+                index < geometry.vertices.size() ? geometry.vertices[index] : Vector3(0.0f);
             for (int axis = 0; axis < 3; ++axis) millimetres(v[axis]);
         }
     }

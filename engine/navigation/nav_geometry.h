@@ -44,17 +44,17 @@ struct NavGeometry {
 
 // Settings of a bake. Changing any of them makes baked files stale.
 struct NavBakeSettings {
-    float agentRadius = 0.4f;    // [Units: m] [Limit: >= 0] walls are kept this far away
-    float agentHeight = 1.8f;    // [Units: m] [Limit: > 0] clearance needed overhead
-    float agentMaxClimb = 0.45f; // [Units: m] [Limit: >= 0] steps up to this height are walkable
-    float agentMaxSlope = 45.0f; // [Units: degrees] [Limit: 0..90]
-    float cellSize = 0.2f;       // [Units: m] [Limit: > 0] horizontal voxel size
-    float cellHeight = 0.2f;     // [Units: m] [Limit: > 0] vertical voxel size
-    int tileSize = 128;          // [Units: cells] [Limit: 16..1024] tile edge length
-    float regionMinSize = 8.0f;  // [Units: cells] islands smaller than its square are dropped
+    float agentRadius = 0.4f;     // [Units: m] [Limit: >= 0] walls are kept this far away
+    float agentHeight = 1.8f;     // [Units: m] [Limit: > 0] clearance needed overhead
+    float agentMaxClimb = 0.45f;  // [Units: m] [Limit: >= 0] steps up to this height are walkable
+    float agentMaxSlope = 45.0f;  // [Units: degrees] [Limit: 0..90]
+    float cellSize = 0.2f;        // [Units: m] [Limit: > 0] horizontal voxel size
+    float cellHeight = 0.2f;      // [Units: m] [Limit: > 0] vertical voxel size
+    int tileSize = 128;           // [Units: cells] [Limit: 16..1024] tile edge length
+    float regionMinSize = 8.0f;   // [Units: cells] islands smaller than its square are dropped
     float regionMergeSize = 20.0f;
-    float edgeMaxLength = 12.0f;  // [Units: m]
-    float edgeMaxError = 1.3f;    // [Units: cells]
+    float edgeMaxLength = 12.0f;        // [Units: m]
+    float edgeMaxError = 1.3f;          // [Units: cells]
     float detailSampleDistance = 6.0f;  // [Units: cells]
     float detailSampleMaxError = 1.0f;  // [Units: cells]
 };

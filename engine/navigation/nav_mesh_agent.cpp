@@ -6,7 +6,9 @@
 namespace engine {
 namespace {
 
-Vector3 Vec(const float* p) { return Vector3(p[0], p[1], p[2]); }
+Vector3 Vec(const float* p) {
+    return Vector3(p[0], p[1], p[2]);
+}
 
 }  // namespace
 

@@ -29,14 +29,14 @@ namespace engine {
 class NavMeshAgent : public Behaviour {
 public:
     // Settable from scene files.
-    float speed = 3.5f;            // [Units: m/s] [Limit: >= 0] top speed along the path
-    float acceleration = 8.0f;     // [Units: m/s^2] [Limit: >= 0]
-    float angularSpeed = 120.0f;   // [Units: degrees/s] turning of the body
-    float stoppingDistance = 0.0f; // [Units: m] stops this close to the path's end
-    float radius = 0.4f;           // [Units: m] for steering around other agents
-    float height = 1.8f;           // [Units: m]
-    bool updateRotation = true;    // the agent turns the body towards its motion
-    bool updatePosition = true;    // the agent moves the transform
+    float speed = 3.5f;             // [Units: m/s] [Limit: >= 0] top speed along the path
+    float acceleration = 8.0f;      // [Units: m/s^2] [Limit: >= 0]
+    float angularSpeed = 120.0f;    // [Units: degrees/s] turning of the body
+    float stoppingDistance = 0.0f;  // [Units: m] stops this close to the path's end
+    float radius = 0.4f;            // [Units: m] for steering around other agents
+    float height = 1.8f;            // [Units: m]
+    bool updateRotation = true;     // the agent turns the body towards its motion
+    bool updatePosition = true;     // the agent moves the transform
     // Stopped agents brake and stand, keeping their path; clearing it resumes the path.
     bool isStopped = false;
 
@@ -63,8 +63,8 @@ public:
     NavPathStatus pathStatus() const;
     // The remaining path: the agent's position, then each corner to the path's end.
     std::vector<Vector3> pathCorners() const;
-    Vector3 steeringTarget() const;  // the next corner
-    Vector3 desiredVelocity() const; // along the path, at up to `speed`
+    Vector3 steeringTarget() const;   // the next corner
+    Vector3 desiredVelocity() const;  // along the path, at up to `speed`
     Vector3 velocity() const;
     void SetVelocity(const Vector3& velocity);
     // The agent's simulated position (differs from the transform when updatePosition is off).

@@ -129,7 +129,8 @@ TEST_F(NavMeshAgentTest, DisabledAgentLeavesTheCrowdAndStays) {
     agent.SetEnabled(true);
     EXPECT_EQ(nav.agentCount(), 1);
     EXPECT_TRUE(agent.SetDestination({20, 0, -20}));
-    EXPECT_TRUE(StepUntil([&] { return agent.hasPath() && agent.remainingDistance() < 0.1f; }, 20.0f));
+    EXPECT_TRUE(
+        StepUntil([&] { return agent.hasPath() && agent.remainingDistance() < 0.1f; }, 20.0f));
 }
 
 TEST_F(NavMeshAgentTest, DestinationsAreTakenToTheMesh) {
@@ -152,7 +153,8 @@ TEST_F(NavMeshAgentTest, DestinationsAreTakenToTheMesh) {
     ASSERT_TRUE(StepUntil([&] { return agent.remainingDistance() < 0.1f; }, 20.0f));
     const Vector3 at = agent.transform().position();
     EXPECT_NEAR(at.y, 0.0f, 0.3f);
-    EXPECT_LT(glm::distance(Vector3(at.x, 0, at.z), Vector3(22, 0, 22)), 4.0f);  // at the platform's foot
+    EXPECT_LT(glm::distance(Vector3(at.x, 0, at.z), Vector3(22, 0, 22)),
+              4.0f);  // at the platform's foot
 
     // Far from any mesh: refused, and the agent keeps still.
     EXPECT_FALSE(agent.SetDestination({500, 0, 500}));
@@ -165,7 +167,8 @@ TEST_F(NavMeshAgentTest, RemainingDistanceRunsAlongTheWholePath) {
     agent.SetDestination({0, 0, 20});
     StepUntil([&] { return !agent.pathPending(); }, 2.0f);
     std::vector<Vector3> corners;
-    ASSERT_EQ(nav.CalculatePath(agent.transform().position(), {0, 0, 20}, corners), NavPathStatus::Complete);
+    ASSERT_EQ(nav.CalculatePath(agent.transform().position(), {0, 0, 20}, corners),
+              NavPathStatus::Complete);
     ASSERT_GT(corners.size(), 5u);  // more corners than the crowd looks ahead
     float length = 0.0f;
     for (size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
@@ -181,7 +184,8 @@ TEST_F(NavMeshAgentTest, RemainingDistanceRunsAlongTheWholePath) {
 TEST_F(NavMeshAgentTest, ManyRequestsQueueAndEveryAgentGetsGoing) {
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 60; ++i) {
-        NavMeshAgent& agent = Agent({-25.0f + static_cast<float>(i % 10) * 1.5f, 0, -25.0f + static_cast<float>(i / 10) * 1.5f});
+        NavMeshAgent& agent = Agent({-25.0f + static_cast<float>(i % 10) * 1.5f, 0,
+                                     -25.0f + static_cast<float>(i / 10) * 1.5f});
         agent.SetDestination({25.0f - static_cast<float>(i % 10), 0, 25.0f});
         agents.push_back(&agent);
     }
@@ -191,9 +195,12 @@ TEST_F(NavMeshAgentTest, ManyRequestsQueueAndEveryAgentGetsGoing) {
     EXPECT_GT(pending, 0);  // the planner serves a few a frame
     StepSeconds(1.0f);
     for (NavMeshAgent* agent : agents) EXPECT_GT(glm::length(agent->velocity()), 0.5f);
-    EXPECT_TRUE(StepUntil([&] {
-        return std::none_of(agents.begin(), agents.end(), [](NavMeshAgent* a) { return a->pathPending(); });
-    }, 10.0f));
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            return std::none_of(agents.begin(), agents.end(),
+                                [](NavMeshAgent* a) { return a->pathPending(); });
+        },
+        10.0f));
 }
 
 TEST_F(NavMeshAgentTest, WarpAndMovesByOtherCode) {

@@ -26,6 +26,8 @@ inline NavGeometry Maze() {
     return g;
 }
 
-inline bool InsideBuilding(const Vector3& p) { return p.x > -5.0f && p.x < 5.0f && p.z > -5.0f && p.z < 5.0f; }
+inline bool InsideBuilding(const Vector3& p) {
+    return p.x > -5.0f && p.x < 5.0f && p.z > -5.0f && p.z < 5.0f;
+}
 
 }  // namespace engine::nav_test

@@ -11,7 +11,9 @@
 namespace engine {
 namespace {
 
-int64_t Align4(int64_t size) { return (size + 3) & ~int64_t{3}; }
+int64_t Align4(int64_t size) {
+    return (size + 3) & ~int64_t{3};
+}
 
 int BitsFor(int count) {
     int bits = 0;
@@ -74,12 +76,13 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
         return false;
     }
     if (header.detailMeshCount != header.polyCount) {
-        why = fmt::format("{} detail meshes for {} polygons", header.detailMeshCount, header.polyCount);
+        why = fmt::format("{} detail meshes for {} polygons", header.detailMeshCount,
+                          header.polyCount);
         return false;
     }
-    if (!Finite(header.bmin, 3) || !Finite(header.bmax, 3) || !std::isfinite(header.bvQuantFactor) ||
-        !std::isfinite(header.walkableClimb) || !std::isfinite(header.walkableHeight) ||
-        !std::isfinite(header.walkableRadius)) {
+    if (!Finite(header.bmin, 3) || !Finite(header.bmax, 3) ||
+        !std::isfinite(header.bvQuantFactor) || !std::isfinite(header.walkableClimb) ||
+        !std::isfinite(header.walkableHeight) || !std::isfinite(header.walkableRadius)) {
         why = "a bound or agent size is not a finite number";
         return false;
     }
@@ -92,8 +95,8 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
     const int64_t detailVertsSize = Align4(int64_t{sizeof(float)} * 3 * header.detailVertCount);
     const int64_t detailTrisSize = Align4(int64_t{4} * header.detailTriCount);
     const int64_t bvTreeSize = Align4(int64_t{sizeof(dtBVNode)} * header.bvNodeCount);
-    const int64_t total =
-        headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize + detailTrisSize + bvTreeSize;
+    const int64_t total = headerSize + vertsSize + polysSize + linksSize + detailMeshesSize +
+                          detailVertsSize + detailTrisSize + bvTreeSize;
     if (total > static_cast<int64_t>(bytes.size())) {
         why = fmt::format("its counts need {} bytes but it has {}", total, bytes.size());
         return false;
@@ -122,18 +125,22 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
     }
     for (int p = 0; p < header.polyCount; ++p) {
         const dtPoly& poly = polys[p];
-        if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON) {
-            why = fmt::format("polygon {} is not a ground polygon of 3 to {} corners", p, DT_VERTS_PER_POLYGON);
+        if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount < 3 ||
+            poly.vertCount > DT_VERTS_PER_POLYGON) {
+            why = fmt::format("polygon {} is not a ground polygon of 3 to {} corners", p,
+                              DT_VERTS_PER_POLYGON);
             return false;
         }
         for (int v = 0; v < poly.vertCount; ++v) {
             if (poly.verts[v] >= header.vertCount) {
-                why = fmt::format("polygon {} names vertex {} of {}", p, poly.verts[v], header.vertCount);
+                why = fmt::format("polygon {} names vertex {} of {}", p, poly.verts[v],
+                                  header.vertCount);
                 return false;
             }
             const unsigned short neighbour = poly.neis[v];
             if (!(neighbour & DT_EXT_LINK) && neighbour > header.polyCount) {
-                why = fmt::format("polygon {} names neighbour {} of {}", p, neighbour, header.polyCount);
+                why = fmt::format("polygon {} names neighbour {} of {}", p, neighbour,
+                                  header.polyCount);
                 return false;
             }
         }
@@ -148,11 +155,12 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
         for (int t = 0; t < detail.triCount; ++t) {
             const unsigned char* tri = detailTris + 4 * (int64_t{detail.triBase} + t);
             for (int edge = 0; edge < 3; ++edge)
-                hasOutline = hasOutline || (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+                hasOutline = hasOutline ||
+                             (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
             for (int k = 0; k < 3; ++k) {
                 if (tri[k] >= poly.vertCount + detail.vertCount) {
-                    why = fmt::format("polygon {}'s detail triangle {} names corner {} of {}", p, t, tri[k],
-                                      poly.vertCount + detail.vertCount);
+                    why = fmt::format("polygon {}'s detail triangle {} names corner {} of {}", p, t,
+                                      tri[k], poly.vertCount + detail.vertCount);
                     return false;
                 }
             }
@@ -188,9 +196,10 @@ bool ValidateNavMeshData(const NavMeshData& data, std::string& error) {
         return false;
     }
     if (data.maxTiles <= 0 || data.maxTiles > kMaxNavTiles || data.maxPolysPerTile <= 0 ||
-        data.maxPolysPerTile > kMaxNavPolysPerTile || BitsFor(data.maxTiles) + BitsFor(data.maxPolysPerTile) > 22) {
-        error = fmt::format("bad mesh parameters ({} tiles of {} polygons is beyond the limits)", data.maxTiles,
-                            data.maxPolysPerTile);
+        data.maxPolysPerTile > kMaxNavPolysPerTile ||
+        BitsFor(data.maxTiles) + BitsFor(data.maxPolysPerTile) > 22) {
+        error = fmt::format("bad mesh parameters ({} tiles of {} polygons is beyond the limits)",
+                            data.maxTiles, data.maxPolysPerTile);
         return false;
     }
     if (data.tiles.size() > static_cast<size_t>(data.maxTiles)) {

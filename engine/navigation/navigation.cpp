@@ -25,14 +25,18 @@ constexpr int kMaxPathPolys = 2048;
 // by a wall stays on its own side; then far enough to leave the inside of a large building.
 constexpr float kPullExtents[][3] = {{1.0f, 2.0f, 1.0f}, {8.0f, 8.0f, 8.0f}, {64.0f, 32.0f, 64.0f}};
 
-const float* Ptr(const Vector3& v) { return &v.x; }
-Vector3 Vec(const float* p) { return Vector3(p[0], p[1], p[2]); }
+const float* Ptr(const Vector3& v) {
+    return &v.x;
+}
+Vector3 Vec(const float* p) {
+    return Vector3(p[0], p[1], p[2]);
+}
 
 bool ValidSceneFileName(const std::string& name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == ' ' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == ' ' || c == '.';
     });
 }
 
@@ -52,7 +56,9 @@ std::filesystem::path DefaultCacheDirectory() {
 
 Navigation::Impl::Impl(Runtime& r) : runtime(r) {}
 
-Navigation::Impl::~Impl() { DestroyMesh(); }
+Navigation::Impl::~Impl() {
+    DestroyMesh();
+}
 
 void Navigation::Impl::DestroyMesh() {
     for (AgentRecord& record : records) record.crowdIndex = -1;
@@ -89,7 +95,8 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
         const auto& tile = source.tiles[i];
         auto* copy = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
         std::memcpy(copy, tile.data(), tile.size());
-        if (dtStatusFailed(mesh->addTile(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+        if (dtStatusFailed(mesh->addTile(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0,
+                                         nullptr))) {
             dtFree(copy);
             DestroyMesh();
             error = "Detour refused tile " + std::to_string(i);
@@ -137,7 +144,8 @@ bool Navigation::Impl::Pull(const Vector3& point, dtPolyRef& ref, Vector3& onMes
     for (const auto& extents : kPullExtents) {
         float nearest[3];
         ref = 0;
-        if (dtStatusSucceed(query->findNearestPoly(Ptr(point), extents, filter, &ref, nearest)) && ref) {
+        if (dtStatusSucceed(query->findNearestPoly(Ptr(point), extents, filter, &ref, nearest)) &&
+            ref) {
             onMesh = Vec(nearest);
             return true;
         }
@@ -159,9 +167,10 @@ void Navigation::Impl::JoinCrowd(AgentRecord& record) {
     const dtCrowdAgentParams params = ParamsOf(agent);
     record.crowdIndex = crowd->addAgent(Ptr(onMesh), &params);
     if (record.crowdIndex < 0) {
-        runtime.log.WarningOnce("navmesh-crowd-full", "NavMeshAgent: the crowd is full (" +
-                                                          std::to_string(crowd->getAgentCount()) +
-                                                          " agents); raise Navigation::agentCapacity");
+        runtime.log.WarningOnce("navmesh-crowd-full",
+                                "NavMeshAgent: the crowd is full (" +
+                                    std::to_string(crowd->getAgentCount()) +
+                                    " agents); raise Navigation::agentCapacity");
         return;
     }
     record.applied = params;
@@ -201,7 +210,8 @@ bool Navigation::Impl::RequestTarget(AgentRecord& record, const Vector3& target)
     // The same destination again (patrols set it every frame) keeps the path being followed.
     const bool following = ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
                            ag->targetState != DT_CROWDAGENT_TARGET_FAILED;
-    if (record.hasTarget && following && ref == record.targetRef && glm::distance(onMesh, record.target) < 0.01f) {
+    if (record.hasTarget && following && ref == record.targetRef &&
+        glm::distance(onMesh, record.target) < 0.01f) {
         return true;
     }
     crowd->requestMoveTarget(record.crowdIndex, ref, Ptr(onMesh));
@@ -240,8 +250,9 @@ NavPathStatus Navigation::Impl::StatusOf(const AgentRecord& record) const {
     const dtCrowdAgent* ag = crowd->getAgent(record.crowdIndex);
     switch (ag->targetState) {
         case DT_CROWDAGENT_TARGET_VALID:
-            return ag->partial || ag->corridor.getLastPoly() != ag->targetRef ? NavPathStatus::Partial
-                                                                              : NavPathStatus::Complete;
+            return ag->partial || ag->corridor.getLastPoly() != ag->targetRef
+                       ? NavPathStatus::Partial
+                       : NavPathStatus::Complete;
         case DT_CROWDAGENT_TARGET_REQUESTING:
         case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
         case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
@@ -254,7 +265,8 @@ NavPathStatus Navigation::Impl::StatusOf(const AgentRecord& record) const {
 bool Navigation::Impl::Pending(const AgentRecord& record) const {
     if (!crowd || record.crowdIndex < 0 || !record.hasTarget) return false;
     const unsigned char state = crowd->getAgent(record.crowdIndex)->targetState;
-    return state == DT_CROWDAGENT_TARGET_REQUESTING || state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+    return state == DT_CROWDAGENT_TARGET_REQUESTING ||
+           state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
            state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
@@ -271,9 +283,10 @@ void Navigation::Impl::FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>&
     if (npath == 0) return;
     straightBuffer.resize(static_cast<size_t>(kMaxPathPolys) * 3);
     int count = 0;
-    query->findStraightPath(ag.npos, ag.corridor.getTarget(), ag.corridor.getPath(), npath, straightBuffer.data(),
-                            nullptr, nullptr, &count, kMaxPathPolys);
-    for (int i = 0; i < count; ++i) corners.push_back(Vec(&straightBuffer[static_cast<size_t>(i) * 3]));
+    query->findStraightPath(ag.npos, ag.corridor.getTarget(), ag.corridor.getPath(), npath,
+                            straightBuffer.data(), nullptr, nullptr, &count, kMaxPathPolys);
+    for (int i = 0; i < count; ++i)
+        corners.push_back(Vec(&straightBuffer[static_cast<size_t>(i) * 3]));
 }
 
 float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& ag) const {
@@ -296,7 +309,8 @@ float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& 
     PathCache& cache = record.cache;
     const Vector3 next = Vec(ag.cornerVerts);
     auto find = [&]() -> int {
-        if (!cache.valid || cache.end != end || cache.lastPoly != ag.corridor.getLastPoly()) return -1;
+        if (!cache.valid || cache.end != end || cache.lastPoly != ag.corridor.getLastPoly())
+            return -1;
         for (size_t j = cache.index; j < cache.corners.size(); ++j) {
             if (glm::distance(cache.corners[j], next) < 0.05f) return static_cast<int>(j);
         }
@@ -307,7 +321,8 @@ float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& 
         FullCorners(ag, cache.corners);
         cache.suffix.assign(cache.corners.size(), 0.0f);
         for (size_t i = cache.corners.size(); i-- > 1;) {
-            cache.suffix[i - 1] = cache.suffix[i] + glm::distance(cache.corners[i - 1], cache.corners[i]);
+            cache.suffix[i - 1] =
+                cache.suffix[i] + glm::distance(cache.corners[i - 1], cache.corners[i]);
         }
         cache.valid = true;
         cache.index = 0;
@@ -318,8 +333,9 @@ float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& 
             // The crowd's corner is not on the straight path from here (it is steering around
             // someone): measure from the agent along the straight path.
             cache.index = 0;
-            return cache.suffix.empty() ? glm::distance(position, end)
-                                        : glm::distance(position, cache.corners[0]) + cache.suffix[0];
+            return cache.suffix.empty()
+                       ? glm::distance(position, end)
+                       : glm::distance(position, cache.corners[0]) + cache.suffix[0];
         }
     }
     cache.index = static_cast<size_t>(j);
@@ -336,7 +352,8 @@ float Navigation::Impl::Remaining(AgentRecord& record) const {
             return glm::distance(Vec(ag.npos), Vec(ag.targetPos));
         case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
         case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
-            return CorridorLength(record, ag) + glm::distance(Vec(ag.corridor.getTarget()), Vec(ag.targetPos));
+            return CorridorLength(record, ag) +
+                   glm::distance(Vec(ag.corridor.getTarget()), Vec(ag.targetPos));
         default:
             return 0.0f;
     }
@@ -347,7 +364,8 @@ Navigation::Impl::Live Navigation::Impl::Find(const NavMeshAgent& agent) {
     if (!agent.navigation_ || agent.slot_ < 0) return live;
     live.impl = agent.navigation_->impl_.get();
     live.record = &live.impl->records[static_cast<size_t>(agent.slot_)];
-    if (live.impl->crowd && live.record->crowdIndex >= 0) live.crowdAgent = live.impl->crowd->getAgent(live.record->crowdIndex);
+    if (live.impl->crowd && live.record->crowdIndex >= 0)
+        live.crowdAgent = live.impl->crowd->getAgent(live.record->crowdIndex);
     return live;
 }
 
@@ -368,13 +386,15 @@ void Navigation::Impl::Step(float dt) {
         dtCrowdAgentParams wanted = ParamsOf(agent);
         bool braking = agent.isStopped;
         const bool valid = record.hasTarget && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
-        const float toEnd = valid ? glm::distance(Vec(ag->npos), Vec(ag->corridor.getTarget())) : 1e30f;
+        const float toEnd =
+            valid ? glm::distance(Vec(ag->npos), Vec(ag->corridor.getTarget())) : 1e30f;
         if (!braking && agent.stoppingDistance > 0.0f && toEnd <= agent.stoppingDistance) {
             braking = Remaining(record) <= agent.stoppingDistance;
         }
         // Avoidance keeps a radius from the mesh's edges, which already lie a radius from the
         // walls: near the end of its path it would stop short of a goal by a wall.
-        if (toEnd < std::max(3.0f * wanted.radius, 1.0f)) wanted.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
+        if (toEnd < std::max(3.0f * wanted.radius, 1.0f))
+            wanted.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
         if (braking) wanted.maxSpeed = 0.0f;
         if (std::memcmp(&wanted, &record.applied, sizeof wanted) != 0) {
             ag->params = wanted;
@@ -397,11 +417,13 @@ void Navigation::Impl::Step(float dt) {
         dtCrowdAgent* ag = crowd->getEditableAgent(record.crowdIndex);
         // A shortcut to the corner after next when it is in plain view, as the crowd would
         // look for on every step; the next step steers by it.
-        if ((record.crowdIndex + stepCount) % kShortcutPeriod == 0 && ag->state == DT_CROWDAGENT_STATE_WALKING &&
-            ag->ncorners > 0 && ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+        if ((record.crowdIndex + stepCount) % kShortcutPeriod == 0 &&
+            ag->state == DT_CROWDAGENT_STATE_WALKING && ag->ncorners > 0 &&
+            ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
             ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY) {
             const float* target = &ag->cornerVerts[std::min(1, ag->ncorners - 1) * 3];
-            ag->corridor.optimizePathVisibility(target, ag->params.pathOptimizationRange, query, filter);
+            ag->corridor.optimizePathVisibility(target, ag->params.pathOptimizationRange, query,
+                                                filter);
         }
         if (record.hasOverride) {
             // The set velocity moves the agent over the mesh from where it was; walls stop it.
@@ -419,7 +441,8 @@ void Navigation::Impl::Step(float dt) {
         if (agent.updateRotation) {
             const Vector3 flat(ag->vel[0], 0.0f, ag->vel[2]);
             if (glm::length(flat) > 0.05f) {
-                transform.SetRotation(RotateTowards(transform.rotation(), LookRotation(flat), agent.angularSpeed * dt));
+                transform.SetRotation(RotateTowards(transform.rotation(), LookRotation(flat),
+                                                    agent.angularSpeed * dt));
             }
         }
     }
@@ -436,14 +459,18 @@ Navigation::Navigation(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)
 
 Navigation::~Navigation() = default;
 
-void Navigation::SetGeometrySource(NavGeometrySource source) { impl_->source = std::move(source); }
+void Navigation::SetGeometrySource(NavGeometrySource source) {
+    impl_->source = std::move(source);
+}
 
 NavGeometry Navigation::GatherGeometry() {
     if (impl_->source) return impl_->source(impl_->runtime);
     return DefaultSceneGeometry(impl_->runtime);
 }
 
-void Navigation::SetProgressCallback(NavProgressCallback callback) { impl_->progress = std::move(callback); }
+void Navigation::SetProgressCallback(NavProgressCallback callback) {
+    impl_->progress = std::move(callback);
+}
 
 bool Navigation::Use(const NavMeshData& data, std::string& error) {
     if (!impl_->MakeMesh(data, agentCapacity, error)) {
@@ -463,7 +490,8 @@ void Navigation::Build(const NavGeometry& geometry) {
         Clear();
         return;
     }
-    if (!Use(data, error)) impl_->runtime.log.Errorf("navmesh: the built mesh was refused: {}", error);
+    if (!Use(data, error))
+        impl_->runtime.log.Errorf("navmesh: the built mesh was refused: {}", error);
 }
 
 void Navigation::Clear() {
@@ -472,9 +500,15 @@ void Navigation::Clear() {
     impl_->origin = NavMeshOrigin::None;
 }
 
-bool Navigation::hasNavMesh() const { return impl_->mesh != nullptr; }
-NavMeshOrigin Navigation::origin() const { return impl_->origin; }
-const NavMeshData& Navigation::data() const { return impl_->data; }
+bool Navigation::hasNavMesh() const {
+    return impl_->mesh != nullptr;
+}
+NavMeshOrigin Navigation::origin() const {
+    return impl_->origin;
+}
+const NavMeshData& Navigation::data() const {
+    return impl_->data;
+}
 
 void Navigation::LoadForScene(const std::string& sceneName) {
     impl_->loadPending = false;
@@ -487,8 +521,9 @@ void Navigation::LoadForScene(const std::string& sceneName) {
     const uint64_t hash = NavGeometryHash(geometry, bakeSettings);
     const bool fileName = ValidSceneFileName(sceneName);
     if (!fileName) {
-        log.Warningf("navmesh: scene name '{}' cannot name a file; building its navmesh without saving it",
-                     sceneName);
+        log.Warningf(
+            "navmesh: scene name '{}' cannot name a file; building its navmesh without saving it",
+            sceneName);
     }
 
     // A file that is present, sound and current is used; any other is named in a warning.
@@ -502,9 +537,10 @@ void Navigation::LoadForScene(const std::string& sceneName) {
             return false;
         }
         if (data.geometryHash != hash) {
-            log.Warningf("navmesh: {} is stale (the scene's static geometry or the bake settings changed); "
-                         "rebuilding. Run `backstreets bake {}` to update it",
-                         path.string(), sceneName);
+            log.Warningf(
+                "navmesh: {} is stale (the scene's static geometry or the bake settings changed); "
+                "rebuilding. Run `backstreets bake {}` to update it",
+                path.string(), sceneName);
             return false;
         }
         if (!Use(data, error)) {
@@ -516,7 +552,9 @@ void Navigation::LoadForScene(const std::string& sceneName) {
     };
     const std::string fileLeaf = sceneName + ".navmesh";
     if (fileName && tryFile(contentDirectory / fileLeaf, NavMeshOrigin::Baked)) return;
-    if (fileName && !cacheDirectory.empty() && tryFile(cacheDirectory / fileLeaf, NavMeshOrigin::Cache)) return;
+    if (fileName && !cacheDirectory.empty() &&
+        tryFile(cacheDirectory / fileLeaf, NavMeshOrigin::Cache))
+        return;
 
     log.Infof("navmesh: building the navmesh of '{}'", sceneName);
     NavProgressCallback bar = TerminalProgressBar("navmesh " + sceneName);
@@ -546,7 +584,8 @@ bool Navigation::SamplePosition(const Vector3& near, float maxDistance, Vector3&
     const float extents[3] = {maxDistance, maxDistance, maxDistance};
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(impl_->query->findNearestPoly(Ptr(near), extents, impl_->crowd->getFilter(0), &ref, nearest)) ||
+    if (dtStatusFailed(impl_->query->findNearestPoly(Ptr(near), extents, impl_->crowd->getFilter(0),
+                                                     &ref, nearest)) ||
         !ref) {
         return false;
     }
@@ -555,28 +594,34 @@ bool Navigation::SamplePosition(const Vector3& near, float maxDistance, Vector3&
     return true;
 }
 
-NavPathStatus Navigation::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const {
+NavPathStatus Navigation::CalculatePath(const Vector3& from, const Vector3& to,
+                                        std::vector<Vector3>& corners) const {
     corners.clear();
     dtPolyRef startRef = 0, endRef = 0;
     Vector3 start, end;
-    if (!impl_->Pull(from, startRef, start) || !impl_->Pull(to, endRef, end)) return NavPathStatus::Invalid;
+    if (!impl_->Pull(from, startRef, start) || !impl_->Pull(to, endRef, end))
+        return NavPathStatus::Invalid;
     std::vector<dtPolyRef> path(kMaxPathPolys);
     int count = 0;
-    const dtStatus status = impl_->query->findPath(startRef, endRef, Ptr(start), Ptr(end), impl_->crowd->getFilter(0),
-                                                   path.data(), &count, kMaxPathPolys);
+    const dtStatus status =
+        impl_->query->findPath(startRef, endRef, Ptr(start), Ptr(end), impl_->crowd->getFilter(0),
+                               path.data(), &count, kMaxPathPolys);
     if (dtStatusFailed(status) || count == 0) return NavPathStatus::Invalid;
-    const bool partial = path[static_cast<size_t>(count - 1)] != endRef || dtStatusDetail(status, DT_PARTIAL_RESULT);
+    const bool partial =
+        path[static_cast<size_t>(count - 1)] != endRef || dtStatusDetail(status, DT_PARTIAL_RESULT);
     Vector3 goal = end;
     if (path[static_cast<size_t>(count - 1)] != endRef) {
         float nearest[3];
-        impl_->query->closestPointOnPoly(path[static_cast<size_t>(count - 1)], Ptr(end), nearest, nullptr);
+        impl_->query->closestPointOnPoly(path[static_cast<size_t>(count - 1)], Ptr(end), nearest,
+                                         nullptr);
         goal = Vec(nearest);
     }
     std::vector<float> straight(static_cast<size_t>(kMaxPathPolys) * 3);
     int straightCount = 0;
-    impl_->query->findStraightPath(Ptr(start), Ptr(goal), path.data(), count, straight.data(), nullptr, nullptr,
-                                   &straightCount, kMaxPathPolys);
-    for (int i = 0; i < straightCount; ++i) corners.push_back(Vec(&straight[static_cast<size_t>(i) * 3]));
+    impl_->query->findStraightPath(Ptr(start), Ptr(goal), path.data(), count, straight.data(),
+                                   nullptr, nullptr, &straightCount, kMaxPathPolys);
+    for (int i = 0; i < straightCount; ++i)
+        corners.push_back(Vec(&straight[static_cast<size_t>(i) * 3]));
     return partial ? NavPathStatus::Partial : NavPathStatus::Complete;
 }
 
@@ -630,12 +675,14 @@ void Navigation::AgentPathLines(std::vector<Vector3>& lines) const {
 
 int Navigation::agentCount() const {
     int count = 0;
-    for (const AgentRecord& record : impl_->records) count += record.agent && record.crowdIndex >= 0 ? 1 : 0;
+    for (const AgentRecord& record : impl_->records)
+        count += record.agent && record.crowdIndex >= 0 ? 1 : 0;
     return count;
 }
 
 void Navigation::OnAfterUpdate() {
-    if (impl_->loadPending && loadOnSceneLoaded) LoadForScene(impl_->runtime.scenes.GetActiveScene().name);
+    if (impl_->loadPending && loadOnSceneLoaded)
+        LoadForScene(impl_->runtime.scenes.GetActiveScene().name);
     impl_->Step(impl_->runtime.time.deltaTime);
 }
 

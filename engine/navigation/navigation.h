@@ -74,7 +74,8 @@ public:
     // vertically).
     bool SamplePosition(const Vector3& near, float maxDistance, Vector3& onMesh) const;
     // Corners of the shortest path from `from` to `to`, both ends included.
-    NavPathStatus CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const;
+    NavPathStatus CalculatePath(const Vector3& from, const Vector3& to,
+                                std::vector<Vector3>& corners) const;
 
     // Debug view: segments as pairs of points (line list), for the renderer to draw while the
     // debug key is held. Polygon edges of the navmesh, and each agent's remaining path.

@@ -15,7 +15,8 @@ namespace engine {
 // navigation step itself, for each agent every kShortcutPeriod steps in turn, rather than by
 // the crowd for every agent on every step.
 inline constexpr unsigned char kCrowdUpdateFlags =
-    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+    DT_CROWD_SEPARATION;
 inline constexpr int kShortcutPeriod = 4;
 
 // The static geometry of the active scene when no other source is set: its static colliders.
@@ -35,11 +36,11 @@ struct AgentRecord {
     NavMeshAgent* agent = nullptr;  // null for a free record
     int crowdIndex = -1;            // -1 while not in the crowd
     dtCrowdAgentParams applied{};
-    Vector3 lastWritten{0.0f};      // where the agent last put its transform
+    Vector3 lastWritten{0.0f};  // where the agent last put its transform
     bool hasTarget = false;
-    Vector3 target{0.0f};           // the destination pulled onto the mesh
+    Vector3 target{0.0f};  // the destination pulled onto the mesh
     dtPolyRef targetRef = 0;
-    bool hasOverride = false;       // a velocity set for the next step
+    bool hasOverride = false;  // a velocity set for the next step
     Vector3 overrideVelocity{0.0f};
     Vector3 before{0.0f};
     PathCache cache;

@@ -35,9 +35,10 @@ protected:
         nav.contentDirectory = root / "content";
         nav.cacheDirectory = root / "cache";
         nav.SetGeometrySource([this](Runtime&) { return geometry; });
-        r.scenes.SetSource([](Runtime&, const std::string&, std::string&) -> std::optional<SceneBuilder> {
-            return SceneBuilder([](Runtime& rr) { rr.CreateObject("Ground"); });
-        });
+        r.scenes.SetSource(
+            [](Runtime&, const std::string&, std::string&) -> std::optional<SceneBuilder> {
+                return SceneBuilder([](Runtime& rr) { rr.CreateObject("Ground"); });
+            });
     }
     fs::path Baked() const { return root / "content" / "Town.navmesh"; }
     fs::path Cached() const { return root / "cache" / "Town.navmesh"; }
@@ -100,7 +101,8 @@ TEST_F(NavigationLoadTest, DamagedFilesAreReportedAndRebuilt) {
 }
 
 TEST_F(NavigationLoadTest, AgentsOfTheSceneJoinTheNewMesh) {
-    runtime.scenes.SetSource([](Runtime&, const std::string&, std::string&) -> std::optional<SceneBuilder> {
+    runtime.scenes.SetSource([](Runtime&, const std::string&,
+                                std::string&) -> std::optional<SceneBuilder> {
         return SceneBuilder([](Runtime& r) {
             GameObject& walker = r.CreateObject("Walker");
             walker.transform().SetPosition({-20, 0, -20});

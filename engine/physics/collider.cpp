@@ -13,11 +13,14 @@ Collider::~Collider() {
     // A collider torn down without OnDisable (a runtime ending mid-frame) leaves no record
     // behind pointing at it.
     if (record_) {
-        if (auto* physics = runtime().TryGet<Physics>()) physics->world().RemoveCollider(*this, true);
+        if (auto* physics = runtime().TryGet<Physics>())
+            physics->world().RemoveCollider(*this, true);
     }
 }
 
-void Collider::OnEnable() { runtime().Get<Physics>().world().AddCollider(*this); }
+void Collider::OnEnable() {
+    runtime().Get<Physics>().world().AddCollider(*this);
+}
 
 void Collider::OnDisable() {
     if (auto* physics = runtime().TryGet<Physics>()) physics->world().RemoveCollider(*this, false);
@@ -66,7 +69,9 @@ void SphereCollider::Describe(TypeInfo<SphereCollider>& t) {
     t.Name("SphereCollider");
     t.Inherit<Collider>();
     t.Field("radius", &SphereCollider::radius);
-    t.Check([](const SphereCollider& c) { return c.radius < 0.0f ? std::string("radius must not be negative") : ""; });
+    t.Check([](const SphereCollider& c) {
+        return c.radius < 0.0f ? std::string("radius must not be negative") : "";
+    });
 }
 
 void CapsuleCollider::Describe(TypeInfo<CapsuleCollider>& t) {
@@ -76,8 +81,9 @@ void CapsuleCollider::Describe(TypeInfo<CapsuleCollider>& t) {
     t.Field("height", &CapsuleCollider::height);
     t.Field("direction", &CapsuleCollider::direction);
     t.Check([](const CapsuleCollider& c) {
-        return c.direction < 0 || c.direction > 2 ? std::string("direction must be 0 (x), 1 (y) or 2 (z)")
-                                                  : std::string();
+        return c.direction < 0 || c.direction > 2
+                   ? std::string("direction must be 0 (x), 1 (y) or 2 (z)")
+                   : std::string();
     });
 }
 

@@ -14,6 +14,8 @@ inline constexpr int kAllLayers = ~0;
 // Every layer but "Ignore Raycast": what a ray cast takes when no mask is given.
 inline constexpr int kDefaultRaycastLayers = ~(1 << kIgnoreRaycastLayer);
 
-inline constexpr int LayerBit(int layer) { return layer >= 0 && layer < 32 ? int(1u << layer) : 0; }
+inline constexpr int LayerBit(int layer) {
+    return layer >= 0 && layer < 32 ? int(1u << layer) : 0;
+}
 
 }  // namespace engine

@@ -26,7 +26,8 @@ struct MeshBuilder {
 
 }  // namespace
 
-bool MeshCollider::BuiltInMesh(std::string_view name, std::vector<Vector3>& vertices, std::vector<int>& triangles) {
+bool MeshCollider::BuiltInMesh(std::string_view name, std::vector<Vector3>& vertices,
+                               std::vector<int>& triangles) {
     vertices.clear();
     triangles.clear();
     MeshBuilder mesh{vertices, triangles};
@@ -58,14 +59,16 @@ bool MeshCollider::BuiltInMesh(std::string_view name, std::vector<Vector3>& vert
     return false;
 }
 
-std::string MeshCollider::CheckMesh(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+std::string MeshCollider::CheckMesh(const std::vector<Vector3>& vertices,
+                                    const std::vector<int>& triangles) {
     if (triangles.empty()) return "the mesh has no triangles";
-    if (triangles.size() % 3 != 0) return "triangles holds " + std::to_string(triangles.size()) +
-                                          " indices, not a multiple of 3";
+    if (triangles.size() % 3 != 0)
+        return "triangles holds " + std::to_string(triangles.size()) +
+               " indices, not a multiple of 3";
     for (size_t i = 0; i < triangles.size(); ++i) {
         if (triangles[i] < 0 || static_cast<size_t>(triangles[i]) >= vertices.size()) {
-            return "triangles[" + std::to_string(i) + "] is " + std::to_string(triangles[i]) + ", but there are " +
-                   std::to_string(vertices.size()) + " vertices";
+            return "triangles[" + std::to_string(i) + "] is " + std::to_string(triangles[i]) +
+                   ", but there are " + std::to_string(vertices.size()) + " vertices";
         }
     }
     return {};
@@ -82,7 +85,8 @@ void MeshCollider::Describe(TypeInfo<MeshCollider>& t) {
             std::vector<Vector3> v;
             std::vector<int> i;
             if (!BuiltInMesh(c.shape, v, i)) {
-                return "shape: unknown built-in mesh '" + c.shape + "' (known: plane, quad, box, ramp)";
+                return "shape: unknown built-in mesh '" + c.shape +
+                       "' (known: plane, quad, box, ramp)";
             }
             return {};
         }

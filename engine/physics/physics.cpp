@@ -27,7 +27,8 @@ bool RaySegment(const Vector3& origin, const Vector3& direction, float maxDistan
                 btVector3& to, float& length) {
     const float magnitude = glm::length(direction);
     if (!(magnitude > 1e-12f) || !std::isfinite(magnitude) || !(maxDistance > 0.0f)) return false;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+        return false;
     length = std::min(maxDistance, kLongestRay);
     from = ToBt(origin);
     to = ToBt(origin + direction / magnitude * length);
@@ -46,17 +47,21 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     std::vector<Found> found;  // every hit, when collecting all
     Found closest{};           // the nearest hit so far otherwise (no allocation per ray)
 
-    RayCallback(const physics_internal::World& w, int mask, bool all) : world(w), layerMask(mask), collectAll(all) {
+    RayCallback(const physics_internal::World& w, int mask, bool all)
+        : world(w), layerMask(mask), collectAll(all) {
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                             bool normalInWorldSpace) override {
         const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRecord* record = world.ColliderOf(result.m_collisionObject, child);
-        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer))) return m_closestHitFraction;
+        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer)))
+            return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
-                               : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                               : result.m_collisionObject->getWorldTransform().getBasis() *
+                                     result.m_hitNormalLocal;
         if (normal.length2() > 0) normal.normalize();
         if (collectAll) {
             found.push_back({record, result.m_hitFraction, normal});
@@ -75,12 +80,14 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 // the ray). Other shapes (meshes, hulls) go through Bullet's own test.
 class RayQuery {
 public:
-    RayQuery(physics_internal::World& world, RayCallback& callback, const btVector3& from, const btVector3& to)
+    RayQuery(physics_internal::World& world, RayCallback& callback, const btVector3& from,
+             const btVector3& to)
         : world_(world), callback_(callback), from_(from), to_(to) {
         const btVector3 delta = to - from;
         length_ = delta.length();
         const btVector3 unit = delta / length_;
-        inverse_ = btVector3(unit.x() == 0 ? BT_LARGE_FLOAT : 1 / unit.x(), unit.y() == 0 ? BT_LARGE_FLOAT : 1 / unit.y(),
+        inverse_ = btVector3(unit.x() == 0 ? BT_LARGE_FLOAT : 1 / unit.x(),
+                             unit.y() == 0 ? BT_LARGE_FLOAT : 1 / unit.y(),
                              unit.z() == 0 ? BT_LARGE_FLOAT : 1 / unit.z());
         signs_[0] = inverse_.x() < 0;
         signs_[1] = inverse_.y() < 0;
@@ -109,7 +116,8 @@ private:
             const auto [node, entry] = stack.back();
             stack.pop_back();
             // The reach may have shrunk since the node was pushed.
-            if (!callback_.collectAll && entry >= callback_.m_closestHitFraction * length_) continue;
+            if (!callback_.collectAll && entry >= callback_.m_closestHitFraction * length_)
+                continue;
             if (!node->isinternal()) {
                 Test(*static_cast<btBroadphaseProxy*>(node->data));
                 continue;
@@ -138,7 +146,8 @@ private:
     bool Enters(const btDbvtNode& node, btScalar& entry) const {
         const btVector3 bounds[2] = {node.volume.Mins(), node.volume.Maxs()};
         entry = 0;
-        const btScalar reach = callback_.collectAll ? length_ : callback_.m_closestHitFraction * length_;
+        const btScalar reach =
+            callback_.collectAll ? length_ : callback_.m_closestHitFraction * length_;
         return btRayAabb2(from_, inverse_, signs_, bounds, entry, 0, reach);
     }
 
@@ -158,7 +167,8 @@ private:
             return;
         }
         if (object->getUserIndex() != physics_internal::kBodyObject) return;
-        const auto* body = static_cast<const physics_internal::BodyRecord*>(object->getUserPointer());
+        const auto* body =
+            static_cast<const physics_internal::BodyRecord*>(object->getUserPointer());
         if (!body->compound) {
             if (body->solids.empty() || !OnMask(*body->solids.front())) return;
             if (!TestShape(*shape, pose, body->solids.front())) Fallback(*object);
@@ -174,15 +184,18 @@ private:
                 return;
             }
         }
-        for (int i = 0; i < compound.getNumChildShapes() && i < static_cast<int>(body->solids.size()); ++i) {
+        for (int i = 0;
+             i < compound.getNumChildShapes() && i < static_cast<int>(body->solids.size()); ++i) {
             ColliderRecord* child = body->solids[static_cast<size_t>(i)];
-            if (OnMask(*child)) TestShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), child);
+            if (OnMask(*child))
+                TestShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), child);
         }
     }
 
     static bool Exact(const btCollisionShape& shape) {
         const int type = shape.getShapeType();
-        return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+        return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
+               type == CAPSULE_SHAPE_PROXYTYPE;
     }
 
     // False when the shape has no exact test here.
@@ -194,18 +207,21 @@ private:
         bool hit = false;
         switch (shape.getShapeType()) {
             case BOX_SHAPE_PROXYTYPE:
-                hit = RayBox(a, d, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), fraction, normal);
+                hit = RayBox(a, d, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(),
+                             fraction, normal);
                 break;
             case SPHERE_SHAPE_PROXYTYPE:
-                hit = RayCapsule(a, d, static_cast<const btSphereShape&>(shape).getRadius(), 1, 0, fraction, normal);
+                hit = RayCapsule(a, d, static_cast<const btSphereShape&>(shape).getRadius(), 1, 0,
+                                 fraction, normal);
                 break;
             case CAPSULE_SHAPE_PROXYTYPE: {
                 const auto& capsule = static_cast<const btCapsuleShape&>(shape);
-                hit = RayCapsule(a, d, capsule.getRadius(), capsule.getUpAxis(), capsule.getHalfHeight(), fraction,
-                                 normal);
+                hit = RayCapsule(a, d, capsule.getRadius(), capsule.getUpAxis(),
+                                 capsule.getHalfHeight(), fraction, normal);
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
         if (hit) Report(record, fraction, pose.getBasis() * normal);
         return true;
@@ -218,22 +234,24 @@ private:
             return;
         }
         // Ties go to the collider registered first, whatever order the trees are walked in.
-        const bool nearer = fraction < callback_.m_closestHitFraction ||
-                            (fraction == callback_.m_closestHitFraction && callback_.closest.collider &&
-                             record->id < callback_.closest.collider->id);
+        const bool nearer =
+            fraction < callback_.m_closestHitFraction ||
+            (fraction == callback_.m_closestHitFraction && callback_.closest.collider &&
+             record->id < callback_.closest.collider->id);
         if (!nearer) return;
         callback_.m_closestHitFraction = fraction;
         callback_.closest = {record, fraction, normal};
     }
 
     void Fallback(const btCollisionObject& object) {
-        btCollisionWorld::rayTestSingle(fromTransform_, toTransform_, const_cast<btCollisionObject*>(&object),
-                                        object.getCollisionShape(), object.getWorldTransform(), callback_);
+        btCollisionWorld::rayTestSingle(
+            fromTransform_, toTransform_, const_cast<btCollisionObject*>(&object),
+            object.getCollisionShape(), object.getWorldTransform(), callback_);
     }
 
     // The ray a + t d, t in [0, 1], against the box of half extents `half` at the origin.
-    static bool RayBox(const btVector3& a, const btVector3& d, const btVector3& half, btScalar& fraction,
-                       btVector3& normal) {
+    static bool RayBox(const btVector3& a, const btVector3& d, const btVector3& half,
+                       btScalar& fraction, btVector3& normal) {
         btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
         int enterAxis = -1;
         for (int axis = 0; axis < 3; ++axis) {
@@ -262,8 +280,8 @@ private:
     // The ray a + t d, t in [0, 1], against the capsule of radius `radius` round the segment
     // from -halfHeight to +halfHeight on `axis` (a sphere when halfHeight is 0). The first
     // entry into the union of the side and the two end spheres.
-    static bool RayCapsule(const btVector3& a, const btVector3& d, btScalar radius, int axis, btScalar halfHeight,
-                           btScalar& fraction, btVector3& normal) {
+    static bool RayCapsule(const btVector3& a, const btVector3& d, btScalar radius, int axis,
+                           btScalar halfHeight, btScalar& fraction, btVector3& normal) {
         const btScalar r2 = radius * radius;
         btScalar best = BT_LARGE_FLOAT;
         auto sphere = [&](btScalar at) {
@@ -286,12 +304,14 @@ private:
             const btScalar qa = d[i] * d[i] + d[j] * d[j];
             const btScalar qb = a[i] * d[i] + a[j] * d[j];
             const btScalar qc = a[i] * a[i] + a[j] * a[j] - r2;
-            if (qc <= 0 && a[axis] >= -halfHeight && a[axis] <= halfHeight) best = 0;  // starts inside
+            if (qc <= 0 && a[axis] >= -halfHeight && a[axis] <= halfHeight)
+                best = 0;  // starts inside
             const btScalar disc = qb * qb - qa * qc;
             if (qa > 0 && disc >= 0 && qc > 0) {
                 const btScalar t = (-qb - std::sqrt(disc)) / qa;
                 const btScalar along = a[axis] + t * d[axis];
-                if (t >= 0 && t <= 1 && along >= -halfHeight && along <= halfHeight) best = std::min(best, t);
+                if (t >= 0 && t <= 1 && along >= -halfHeight && along <= halfHeight)
+                    best = std::min(best, t);
             }
         }
         if (best == BT_LARGE_FLOAT) return false;
@@ -312,8 +332,8 @@ private:
     btTransform fromTransform_, toTransform_;
 };
 
-void FillHit(RaycastHit& hit, const RayCallback::Found& found, const btVector3& from, const btVector3& to,
-             float length) {
+void FillHit(RaycastHit& hit, const RayCallback::Found& found, const btVector3& from,
+             const btVector3& to, float length) {
     Collider& collider = *found.collider->collider;
     hit.point = FromBt(from.lerp(to, found.fraction));
     hit.normal = FromBt(found.normal);
@@ -336,13 +356,16 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
     SweepCallback(const physics_internal::World& w, int mask) : world(w), layerMask(mask) {}
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                             bool normalInWorldSpace) override {
         const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRecord* record = world.ColliderOf(result.m_hitCollisionObject, child);
-        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer))) return m_closestHitFraction;
+        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer)))
+            return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
-                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                               : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                     result.m_hitNormalLocal;
         if (normal.length2() > 0) normal.normalize();
         found.push_back({record, result.m_hitFraction, normal, result.m_hitPointLocal});
         return m_closestHitFraction;  // keep every hit
@@ -356,25 +379,31 @@ struct SphereCollector : btCollisionWorld::ContactResultCallback {
     std::vector<ColliderRecord*> found;
     SphereCollector(const physics_internal::World& w, const btCollisionObject& p, int mask)
         : world(w), probe(p), layerMask(mask) {}
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
-                             const btCollisionObjectWrapper* b, int, int indexB) override {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int,
+                             int indexA, const btCollisionObjectWrapper* b, int,
+                             int indexB) override {
         if (point.getDistance() > 0.0f) return 0;
         const bool probeIsA = a->getCollisionObject() == &probe;
         ColliderRecord* record =
-            world.ColliderOf(probeIsA ? b->getCollisionObject() : a->getCollisionObject(), probeIsA ? indexB : indexA);
-        if (record && (layerMask & LayerBit(record->collider->gameObject().layer))) found.push_back(record);
+            world.ColliderOf(probeIsA ? b->getCollisionObject() : a->getCollisionObject(),
+                             probeIsA ? indexB : indexA);
+        if (record && (layerMask & LayerBit(record->collider->gameObject().layer)))
+            found.push_back(record);
         return 0;
     }
 };
 
-void AddBox(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices, const glm::mat4& toWorld) {
+void AddBox(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices,
+            const glm::mat4& toWorld) {
     const uint32_t base = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i < 8; ++i) {
-        const Vector4 corner((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f, 1.0f);
+        const Vector4 corner((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f,
+                             1.0f);
         vertices.push_back(Vector3(toWorld * corner));
     }
-    static constexpr uint32_t kFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                               {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    static constexpr uint32_t kFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                               {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                               {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
     for (const auto& face : kFaces) {
         for (uint32_t corner : face) indices.push_back(base + corner);
     }
@@ -397,15 +426,17 @@ void Physics::OnFixedStep() {
     w.Dispatch(w.foundOverlaps, w.foundContacts);
 }
 
-Vector3 Physics::gravity() const { return world_->gravity; }
+Vector3 Physics::gravity() const {
+    return world_->gravity;
+}
 
 void Physics::SetGravity(const Vector3& g) {
     world_->gravity = g;
     world_->dynamics.setGravity(ToBt(g));
 }
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                      int layerMask) {
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                      float maxDistance, int layerMask) {
     hit.Clear();
     btVector3 from, to;
     float length = 0.0f;
@@ -418,13 +449,14 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     return true;
 }
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                      int layerMask) {
     RaycastHit hit;
     return Raycast(origin, direction, hit, maxDistance, layerMask);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            int layerMask) {
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
+                                            float maxDistance, int layerMask) {
     std::vector<RaycastHit> hits;
     btVector3 from, to;
     float length = 0.0f;
@@ -432,18 +464,20 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     world_->SyncStructure();
     RayCallback callback(*world_, layerMask, true);
     RayQuery(*world_, callback, from, to).Run();
-    std::stable_sort(callback.found.begin(), callback.found.end(), [](const auto& a, const auto& b) {
-        if (a.fraction != b.fraction) return a.fraction < b.fraction;
-        return a.collider->id < b.collider->id;
-    });
+    std::stable_sort(callback.found.begin(), callback.found.end(),
+                     [](const auto& a, const auto& b) {
+                         if (a.fraction != b.fraction) return a.fraction < b.fraction;
+                         return a.collider->id < b.collider->id;
+                     });
     for (const auto& found : callback.found) {
         FillHit(hits.emplace_back(), found, from, to, length);
     }
     return hits;
 }
 
-std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                               float maxDistance, int layerMask) {
+std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius,
+                                               const Vector3& direction, float maxDistance,
+                                               int layerMask) {
     std::vector<RaycastHit> hits;
     btVector3 from, to;
     float length = 0.0f;
@@ -453,10 +487,11 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radi
     SweepCallback callback(*world_, layerMask);
     world_->dynamics.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                                      btTransform(btQuaternion::getIdentity(), to), callback);
-    std::stable_sort(callback.found.begin(), callback.found.end(), [](const auto& a, const auto& b) {
-        if (a.fraction != b.fraction) return a.fraction < b.fraction;
-        return a.collider->id < b.collider->id;
-    });
+    std::stable_sort(callback.found.begin(), callback.found.end(),
+                     [](const auto& a, const auto& b) {
+                         if (a.fraction != b.fraction) return a.fraction < b.fraction;
+                         return a.collider->id < b.collider->id;
+                     });
     for (const auto& found : callback.found) {
         RaycastHit& hit = hits.emplace_back();
         Collider& collider = *found.collider->collider;
@@ -481,7 +516,8 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radiu
     world_->triggers.contactTest(&probe, collector);
     std::sort(collector.found.begin(), collector.found.end(),
               [](const ColliderRecord* a, const ColliderRecord* b) { return a->id < b->id; });
-    collector.found.erase(std::unique(collector.found.begin(), collector.found.end()), collector.found.end());
+    collector.found.erase(std::unique(collector.found.begin(), collector.found.end()),
+                          collector.found.end());
     std::vector<Collider*> colliders;
     for (ColliderRecord* record : collector.found) colliders.push_back(record->collider);
     return colliders;
@@ -492,25 +528,31 @@ void Physics::SyncTransforms() {
     world_->PlaceAttachedTriggers();
 }
 
-void Physics::CollectStaticGeometry(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) {
+void Physics::CollectStaticGeometry(std::vector<Vector3>& vertices,
+                                    std::vector<uint32_t>& indices) {
     world_->SyncStructure();
     for (const auto& record : world_->colliders) {
         Collider& collider = *record->collider;
-        if (record->body || collider.isTrigger || !physics_internal::Participates(collider)) continue;
+        if (record->body || collider.isTrigger || !physics_internal::Participates(collider))
+            continue;
         const Transform& t = collider.transform();
         const glm::mat4 toWorld = t.localToWorldMatrix();
         const glm::mat4 atCenter = glm::translate(toWorld, collider.center);
         switch (collider.shapeType()) {
             case ColliderShape::Box:
-                AddBox(vertices, indices, glm::scale(atCenter, static_cast<BoxCollider&>(collider).size));
+                AddBox(vertices, indices,
+                       glm::scale(atCenter, static_cast<BoxCollider&>(collider).size));
                 break;
             case ColliderShape::Sphere:
-                AddBox(vertices, indices, glm::scale(atCenter, Vector3(2.0f * static_cast<SphereCollider&>(collider).radius)));
+                AddBox(vertices, indices,
+                       glm::scale(atCenter,
+                                  Vector3(2.0f * static_cast<SphereCollider&>(collider).radius)));
                 break;
             case ColliderShape::Capsule: {
                 const auto& capsule = static_cast<CapsuleCollider&>(collider);
                 Vector3 size(2.0f * capsule.radius);
-                size[std::clamp(capsule.direction, 0, 2)] = std::max(capsule.height, 2.0f * capsule.radius);
+                size[std::clamp(capsule.direction, 0, 2)] =
+                    std::max(capsule.height, 2.0f * capsule.radius);
                 AddBox(vertices, indices, glm::scale(atCenter, size));
                 break;
             }
@@ -518,10 +560,13 @@ void Physics::CollectStaticGeometry(std::vector<Vector3>& vertices, std::vector<
                 auto& mesh = static_cast<MeshCollider&>(collider);
                 std::vector<Vector3> meshVertices = mesh.vertices;
                 std::vector<int> triangles = mesh.triangles;
-                if (!mesh.shape.empty() && !MeshCollider::BuiltInMesh(mesh.shape, meshVertices, triangles)) break;
+                if (!mesh.shape.empty() &&
+                    !MeshCollider::BuiltInMesh(mesh.shape, meshVertices, triangles))
+                    break;
                 if (!MeshCollider::CheckMesh(meshVertices, triangles).empty()) break;
                 const uint32_t base = static_cast<uint32_t>(vertices.size());
-                for (const Vector3& v : meshVertices) vertices.push_back(Vector3(atCenter * Vector4(v, 1.0f)));
+                for (const Vector3& v : meshVertices)
+                    vertices.push_back(Vector3(atCenter * Vector4(v, 1.0f)));
                 for (int index : triangles) indices.push_back(base + static_cast<uint32_t>(index));
                 break;
             }
@@ -529,7 +574,11 @@ void Physics::CollectStaticGeometry(std::vector<Vector3>& vertices, std::vector<
     }
 }
 
-size_t Physics::bodyCount() const { return world_->bodies.size(); }
-size_t Physics::colliderCount() const { return world_->colliders.size(); }
+size_t Physics::bodyCount() const {
+    return world_->bodies.size();
+}
+size_t Physics::colliderCount() const {
+    return world_->colliders.size();
+}
 
 }  // namespace engine

@@ -52,15 +52,18 @@ public:
                  int layerMask = kDefaultRaycastLayers);
     // Every solid collider the ray meets, nearest first.
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                       float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers);
+                                       float maxDistance = kInfinity,
+                                       int layerMask = kDefaultRaycastLayers);
     // Every solid collider a sphere of `radius` meets when swept from `origin` along
     // `direction` for `maxDistance`, nearest first. A hit's distance is how far the sphere's
     // centre moved before touching, its point the contact. Colliders the sphere starts in may
     // be reported at distance 0 or not at all.
-    std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                          float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers);
+    std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius,
+                                          const Vector3& direction, float maxDistance = kInfinity,
+                                          int layerMask = kDefaultRaycastLayers);
     // Solid colliders and triggers whose shapes overlap a sphere, in the order they were added.
-    std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask = kAllLayers);
+    std::vector<Collider*> OverlapSphere(const Vector3& center, float radius,
+                                         int layerMask = kAllLayers);
 
     // Brings every collider and body up to date with its transform now.
     void SyncTransforms();

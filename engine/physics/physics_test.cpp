@@ -48,7 +48,8 @@ class PhysicsTest : public testing::RuntimeFixture {
 protected:
     Physics& physics = runtime.Get<Physics>();
 
-    GameObject& Box(std::string name, Vector3 position, Vector3 size = Vector3(1.0f), bool trigger = false) {
+    GameObject& Box(std::string name, Vector3 position, Vector3 size = Vector3(1.0f),
+                    bool trigger = false) {
         GameObject& object = Object(std::move(name));
         object.transform().SetPosition(position);
         auto& box = object.AddComponent<BoxCollider>();
@@ -84,7 +85,9 @@ TEST_F(PhysicsTest, BodyPassingThroughTriggerRaisesEnterStayExitOnBothSidesAndTh
 
     Steps(30);
     const auto lines = Lines();
-    auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    auto count = [&](const std::string& text) {
+        return std::count(lines.begin(), lines.end(), text);
+    };
     EXPECT_EQ(count("Gate Enter Bumper"), 1);
     EXPECT_EQ(count("Bumper Enter Gate"), 1);
     EXPECT_EQ(count("Car Enter Gate"), 1);
@@ -103,8 +106,9 @@ TEST_F(PhysicsTest, BodyPassingThroughTriggerRaisesEnterStayExitOnBothSidesAndTh
 TEST_F(PhysicsTest, StaticCollidersRaiseNoEventsButTriggersMeetingTriggersDo) {
     GameObject& zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
     zone.AddComponent<EventLog>();
-    Box("Wall", {0.9f, 0, 0}).AddComponent<EventLog>();             // static solid in a static trigger
-    Box("OtherZone", {-0.5f, 0, 0}, {1, 1, 1}, true).AddComponent<EventLog>();  // static trigger too
+    Box("Wall", {0.9f, 0, 0}).AddComponent<EventLog>();  // static solid in a static trigger
+    Box("OtherZone", {-0.5f, 0, 0}, {1, 1, 1}, true)
+        .AddComponent<EventLog>();                                            // static trigger too
     GameObject& player = Box("Player", {0, 3, 0}, {0.5f, 0.5f, 0.5f}, true);  // a body's trigger
     player.AddComponent<EventLog>();
     Body(player, false);
@@ -183,7 +187,8 @@ TEST_F(PhysicsTest, ColliderTakenOutByAnEarlierEventGetsNoFurtherEventsInThatDis
 // What an overlap does when one side leaves it other than by moving apart.
 TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
     enum class Leave { DisableCollider, Deactivate, Destroy, Teleport };
-    for (Leave leave : {Leave::DisableCollider, Leave::Deactivate, Leave::Destroy, Leave::Teleport}) {
+    for (Leave leave :
+         {Leave::DisableCollider, Leave::Deactivate, Leave::Destroy, Leave::Teleport}) {
         SCOPED_TRACE(static_cast<int>(leave));
         ownedRuntime = std::make_unique<Runtime>();
         Runtime& r = *ownedRuntime;
@@ -199,10 +204,18 @@ TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
         ASSERT_TRUE(r.log.Contains("Visitor Enter Zone"));
 
         switch (leave) {
-            case Leave::DisableCollider: visitor.GetComponent<BoxCollider>()->SetEnabled(false); break;
-            case Leave::Deactivate: visitor.SetActive(false); break;
-            case Leave::Destroy: r.Destroy(visitor); break;
-            case Leave::Teleport: visitor.transform().SetPosition({10, 0, 0}); break;
+            case Leave::DisableCollider:
+                visitor.GetComponent<BoxCollider>()->SetEnabled(false);
+                break;
+            case Leave::Deactivate:
+                visitor.SetActive(false);
+                break;
+            case Leave::Destroy:
+                r.Destroy(visitor);
+                break;
+            case Leave::Teleport:
+                visitor.transform().SetPosition({10, 0, 0});
+                break;
         }
         r.Step(0.02f);
         r.Step(0.02f);
@@ -248,7 +261,7 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
         Steps(1);
     }
     EXPECT_NEAR(pusher.transform().position().x, 0.94f, 1e-5f);  // not moved by physics
-    EXPECT_GT(ball.transform().position().x, 1.5f);                // pushed ahead of it
+    EXPECT_GT(ball.transform().position().x, 1.5f);              // pushed ahead of it
 }
 
 // A van moved along a route: a kinematic body meets the zones it drives through and the
@@ -323,7 +336,13 @@ TEST_F(PhysicsTest, RayCasts) {
         {"too short", {0, 0, 0}, {0, 0, 1}, 4.4f, kDefaultRaycastLayers, nullptr, 0},
         {"from inside the wall", {0, 0, 5}, {0, 0, 1}, 100, kDefaultRaycastLayers, &far, 4.5f},
         {"layer outside the mask", {0, 0, 0}, {0, 0, 1}, 100, ~LayerBit(kDefaultLayer), nullptr, 0},
-        {"ignore-raycast layer by default", {3, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, nullptr, 0},
+        {"ignore-raycast layer by default",
+         {3, 0, 0},
+         {0, 0, 1},
+         100,
+         kDefaultRaycastLayers,
+         nullptr,
+         0},
         {"ignore-raycast layer asked for", {3, 0, 0}, {0, 0, 1}, 100, kAllLayers, &hidden, 4.5f},
         {"scale applies", {-5, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, &scaled, 4.0f},
         {"ground from above", {20, 0, 0}, {0, -1, 0}, 100, kDefaultRaycastLayers, &ground, 5.0f},
@@ -346,8 +365,9 @@ TEST_F(PhysicsTest, RayCasts) {
             continue;
         }
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
-        EXPECT_TRUE(ApproximatelyEqual(hit.point, c.origin + Normalized(c.direction) * c.distance) ||
-                    Distance(hit.point, c.origin + Normalized(c.direction) * c.distance) < 1e-3f);
+        EXPECT_TRUE(
+            ApproximatelyEqual(hit.point, c.origin + Normalized(c.direction) * c.distance) ||
+            Distance(hit.point, c.origin + Normalized(c.direction) * c.distance) < 1e-3f);
         EXPECT_NEAR(glm::dot(hit.normal, Normalized(c.direction)), -1.0f, 1e-3f);
         EXPECT_EQ(hit.transform(), &c.expected->transform());
     }
@@ -378,16 +398,24 @@ TEST_F(PhysicsTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.0f;
     };
-    auto around = [&](float spread) { return Vector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * spread; };
+    auto around = [&](float spread) {
+        return Vector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * spread;
+    };
     for (int i = 0; i < 60; ++i) {
         GameObject& object = Object("Shape" + std::to_string(i));
         object.transform().SetPosition(around(20.0f));
-        object.transform().SetRotation(Quaternion(glm::radians(Vector3(next(), next(), next()) * 360.0f)));
+        object.transform().SetRotation(
+            Quaternion(glm::radians(Vector3(next(), next(), next()) * 360.0f)));
         if (i % 5 == 0) object.layer = kCharactersLayer;
         if (i % 3 == 0) object.AddComponent<Rigidbody>().isKinematic = true;
         switch (i % 4) {
-            case 0: object.AddComponent<BoxCollider>().size = Vector3(0.5f) + Vector3(next(), next(), next()) * 3.0f; break;
-            case 1: object.AddComponent<SphereCollider>().radius = 0.3f + next(); break;
+            case 0:
+                object.AddComponent<BoxCollider>().size =
+                    Vector3(0.5f) + Vector3(next(), next(), next()) * 3.0f;
+                break;
+            case 1:
+                object.AddComponent<SphereCollider>().radius = 0.3f + next();
+                break;
             default: {
                 auto& capsule = object.AddComponent<CapsuleCollider>();
                 capsule.radius = 0.2f + next() * 0.6f;
@@ -409,9 +437,11 @@ TEST_F(PhysicsTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
             m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool) override {
-            const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+            const int child =
+                result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
             auto* record = world.ColliderOf(result.m_collisionObject, child);
-            if (!record || !(mask & LayerBit(record->collider->gameObject().layer)) || result.m_hitFraction <= 0)
+            if (!record || !(mask & LayerBit(record->collider->gameObject().layer)) ||
+                result.m_hitFraction <= 0)
                 return m_closestHitFraction;
             m_closestHitFraction = result.m_hitFraction;
             found = record;
@@ -421,10 +451,12 @@ TEST_F(PhysicsTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
     int hits = 0;
     for (int i = 0; i < 400; ++i) {
         const Vector3 origin = around(30.0f), direction = Normalized(around(16.0f) - origin);
-        const int mask = i % 2 ? kDefaultRaycastLayers : kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
+        const int mask =
+            i % 2 ? kDefaultRaycastLayers : kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
         Reference reference(physics.world(), mask);
         physics.world().dynamics.rayTest(physics_internal::ToBt(origin),
-                                         physics_internal::ToBt(origin + direction * 40.0f), reference);
+                                         physics_internal::ToBt(origin + direction * 40.0f),
+                                         reference);
         RaycastHit hit;
         const bool found = physics.Raycast(origin, direction, hit, 40.0f, mask);
         SCOPED_TRACE(i);
@@ -449,7 +481,8 @@ TEST_F(PhysicsTest, SphereCastStopsTheSphereItsRadiusShortOfWhatItMeets) {
     const std::vector<RaycastHit> hits = physics.SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 10.0f);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].gameObject.get(), &post);
-    EXPECT_NEAR(hits[0].distance, 1.9f - std::sqrt(0.25f - 0.45f * 0.45f), 0.05f);  // shape margins round the edge
+    EXPECT_NEAR(hits[0].distance, 1.9f - std::sqrt(0.25f - 0.45f * 0.45f),
+                0.05f);  // shape margins round the edge
     EXPECT_EQ(hits[1].gameObject.get(), &wall);
     EXPECT_NEAR(hits[1].distance, 4.5f - 0.5f, 1e-2f);
     EXPECT_NEAR(hits[1].point.z, 4.5f, 1e-2f);
@@ -501,10 +534,15 @@ TEST(PhysicsDeterminism, SameInputsSameResults) {
         std::vector<GameObject*> crates;
         for (int i = 0; i < 40; ++i) {
             GameObject& crate = runtime.CreateObject("Crate");
-            crate.transform().SetPosition({0.3f * static_cast<float>(i % 5), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 3)});
-            crate.transform().SetEulerAngles({static_cast<float>(i * 7), static_cast<float>(i * 13), 0});
-            if (i % 2) crate.AddComponent<BoxCollider>();
-            else crate.AddComponent<CapsuleCollider>().radius = 0.3f;
+            crate.transform().SetPosition({0.3f * static_cast<float>(i % 5),
+                                           1.0f + 1.1f * static_cast<float>(i),
+                                           0.2f * static_cast<float>(i % 3)});
+            crate.transform().SetEulerAngles(
+                {static_cast<float>(i * 7), static_cast<float>(i * 13), 0});
+            if (i % 2)
+                crate.AddComponent<BoxCollider>();
+            else
+                crate.AddComponent<CapsuleCollider>().radius = 0.3f;
             crate.AddComponent<Rigidbody>().mass = 1.0f + static_cast<float>(i % 4);
             crates.push_back(&crate);
         }

@@ -29,7 +29,9 @@ btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
     return btTransform(ToBt(rotation), ToBt(position));
 }
 
-Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(const Vector3& v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 // The frame a collider's shape is built in: its object's pose moved by the scaled centre.
 btTransform ShapeFrame(const Collider& collider) {
@@ -55,8 +57,12 @@ ShapeKey KeyOf(const Collider& collider, bool onBody) {
     key.center = collider.center;
     key.scale = collider.transform().lossyScale();
     switch (key.type) {
-        case ColliderShape::Box: key.size = static_cast<const BoxCollider&>(collider).size; break;
-        case ColliderShape::Sphere: key.radius = static_cast<const SphereCollider&>(collider).radius; break;
+        case ColliderShape::Box:
+            key.size = static_cast<const BoxCollider&>(collider).size;
+            break;
+        case ColliderShape::Sphere:
+            key.radius = static_cast<const SphereCollider&>(collider).radius;
+            break;
         case ColliderShape::Capsule: {
             const auto& capsule = static_cast<const CapsuleCollider&>(collider);
             key.radius = capsule.radius;
@@ -79,27 +85,33 @@ ShapeKey KeyOf(const Collider& collider, bool onBody) {
 // Whether `key` still describes the collider: the fields compared in place, so that a
 // collider that did not change builds no key (nor copies its mesh name).
 bool KeyHolds(const ShapeKey& key, const Collider& collider, bool onBody, const Vector3& scale) {
-    if (key.type != collider.shapeType() || key.trigger != collider.isTrigger || key.onBody != onBody ||
-        key.center != collider.center || key.scale != scale) {
+    if (key.type != collider.shapeType() || key.trigger != collider.isTrigger ||
+        key.onBody != onBody || key.center != collider.center || key.scale != scale) {
         return false;
     }
     switch (key.type) {
-        case ColliderShape::Box: return key.size == static_cast<const BoxCollider&>(collider).size;
-        case ColliderShape::Sphere: return key.radius == static_cast<const SphereCollider&>(collider).radius;
+        case ColliderShape::Box:
+            return key.size == static_cast<const BoxCollider&>(collider).size;
+        case ColliderShape::Sphere:
+            return key.radius == static_cast<const SphereCollider&>(collider).radius;
         case ColliderShape::Capsule: {
             const auto& capsule = static_cast<const CapsuleCollider&>(collider);
-            return key.radius == capsule.radius && key.height == capsule.height && key.direction == capsule.direction;
+            return key.radius == capsule.radius && key.height == capsule.height &&
+                   key.direction == capsule.direction;
         }
         case ColliderShape::Mesh: {
             const auto& mesh = static_cast<const MeshCollider&>(collider);
-            return key.meshSource == mesh.vertices.data() && key.meshVertices == mesh.vertices.size() &&
+            return key.meshSource == mesh.vertices.data() &&
+                   key.meshVertices == mesh.vertices.size() &&
                    key.meshTriangles == mesh.triangles.size() && key.meshName == mesh.shape;
         }
     }
     return false;
 }
 
-float MaxComponent(const Vector3& v) { return std::max(v.x, std::max(v.y, v.z)); }
+float MaxComponent(const Vector3& v) {
+    return std::max(v.x, std::max(v.y, v.z));
+}
 
 // Bullet's damping keeps (1 - d)^dt of the velocity per step; drag keeps 1 - drag * dt.
 btScalar DampingFromDrag(float drag, float dt) {
@@ -114,8 +126,9 @@ btScalar DampingFromDrag(float drag, float dt) {
 uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
     uint64_t stamp = 1469598103934665603ull;
     for (const Transform* t = &transform; t && t != stop; t = t->parent()) {
-        stamp = (stamp ^ (t->poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(t))) *
-                1099511628211ull;
+        stamp =
+            (stamp ^ (t->poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(t))) *
+            1099511628211ull;
     }
     return stamp;
 }
@@ -182,11 +195,14 @@ World::~World() {
     }
 }
 
-BodyRecord* World::BodyOf(const Rigidbody& rigidbody) const { return rigidbody.record_; }
+BodyRecord* World::BodyOf(const Rigidbody& rigidbody) const {
+    return rigidbody.record_;
+}
 
 ColliderRecord* World::ColliderOf(const btCollisionObject* object, int childIndex) const {
     if (!object) return nullptr;
-    if (object->getUserIndex() == kColliderObject) return static_cast<ColliderRecord*>(object->getUserPointer());
+    if (object->getUserIndex() == kColliderObject)
+        return static_cast<ColliderRecord*>(object->getUserPointer());
     if (object->getUserIndex() == kBodyObject) {
         auto* body = static_cast<BodyRecord*>(object->getUserPointer());
         if (!body->compound) return body->solids.empty() ? nullptr : body->solids.front();
@@ -273,7 +289,8 @@ void World::ForgetPairsOf(const ColliderRecord& record, bool queueExits) {
         }
         return true;
     });
-    std::erase_if(contacts, [&](const ContactPair& pair) { return pair.key.a == id || pair.key.b == id; });
+    std::erase_if(contacts,
+                  [&](const ContactPair& pair) { return pair.key.a == id || pair.key.b == id; });
 }
 
 void World::Detach(ColliderRecord& record) {
@@ -328,9 +345,8 @@ void World::SyncStructure() {
             }
             record.body->shapeDirty = true;
         } else {
-            if (record.body &&
-                std::find(record.body->triggers.begin(), record.body->triggers.end(), &record) ==
-                    record.body->triggers.end()) {
+            if (record.body && std::find(record.body->triggers.begin(), record.body->triggers.end(),
+                                         &record) == record.body->triggers.end()) {
                 record.body->triggers.push_back(&record);
             }
             InsertColliderObject(record);
@@ -357,7 +373,8 @@ void World::BuildShape(ColliderRecord& record) {
             break;
         }
         case ColliderShape::Sphere: {
-            const float radius = std::fabs(static_cast<SphereCollider&>(collider).radius) * MaxComponent(scale);
+            const float radius =
+                std::fabs(static_cast<SphereCollider&>(collider).radius) * MaxComponent(scale);
             record.shape = std::make_unique<btSphereShape>(radius);
             break;
         }
@@ -367,31 +384,38 @@ void World::BuildShape(ColliderRecord& record) {
             const float axisScale = scale[axis];
             const float radiusScale = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
             const float radius = std::fabs(capsule.radius) * radiusScale;
-            const float length = std::max(0.0f, std::fabs(capsule.height) * axisScale - 2.0f * radius);
-            if (axis == 0) record.shape = std::make_unique<btCapsuleShapeX>(radius, length);
-            else if (axis == 1) record.shape = std::make_unique<btCapsuleShape>(radius, length);
-            else record.shape = std::make_unique<btCapsuleShapeZ>(radius, length);
+            const float length =
+                std::max(0.0f, std::fabs(capsule.height) * axisScale - 2.0f * radius);
+            if (axis == 0)
+                record.shape = std::make_unique<btCapsuleShapeX>(radius, length);
+            else if (axis == 1)
+                record.shape = std::make_unique<btCapsuleShape>(radius, length);
+            else
+                record.shape = std::make_unique<btCapsuleShapeZ>(radius, length);
             break;
         }
         case ColliderShape::Mesh: {
             auto& mesh = static_cast<MeshCollider&>(collider);
             std::vector<Vector3> vertices = mesh.vertices;
             std::vector<int> triangles = mesh.triangles;
-            if (!mesh.shape.empty() && !MeshCollider::BuiltInMesh(mesh.shape, vertices, triangles)) {
+            if (!mesh.shape.empty() &&
+                !MeshCollider::BuiltInMesh(mesh.shape, vertices, triangles)) {
                 runtime.log.WarningOnce("MeshCollider.shape:" + mesh.shape,
                                         "MeshCollider on '" + collider.gameObject().name +
-                                            "': unknown built-in mesh '" + mesh.shape + "'; it has no shape");
+                                            "': unknown built-in mesh '" + mesh.shape +
+                                            "'; it has no shape");
                 return;
             }
             const std::string problem = MeshCollider::CheckMesh(vertices, triangles);
             if (!problem.empty()) {
                 runtime.log.WarningOnce("MeshCollider:" + collider.gameObject().name,
-                                        "MeshCollider on '" + collider.gameObject().name + "': " + problem +
-                                            "; it has no shape");
+                                        "MeshCollider on '" + collider.gameObject().name +
+                                            "': " + problem + "; it has no shape");
                 return;
             }
             record.meshVertices.clear();
-            for (const Vector3& v : vertices) record.meshVertices.push_back(ToBt(v * record.key.scale));
+            for (const Vector3& v : vertices)
+                record.meshVertices.push_back(ToBt(v * record.key.scale));
             if (record.body) {
                 auto hull = std::make_unique<btConvexHullShape>();
                 for (const btVector3& v : record.meshVertices) hull->addPoint(v, false);
@@ -420,8 +444,10 @@ void World::InsertColliderObject(ColliderRecord& record) {
     }
     record.object->setCollisionShape(record.shape.get());
     if (record.body) {
-        record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(*record.collider);
-        record.poseStamp = PoseStamp(record.collider->transform(), &record.body->rigidbody->transform());
+        record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() *
+                        ShapeFrame(*record.collider);
+        record.poseStamp =
+            PoseStamp(record.collider->transform(), &record.body->rigidbody->transform());
     } else {
         record.poseStamp = PoseStamp(record.collider->transform());
     }
@@ -429,7 +455,8 @@ void World::InsertColliderObject(ColliderRecord& record) {
     if (record.collider->isTrigger) {
         record.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                          (record.body ? 0 : btCollisionObject::CF_STATIC_OBJECT));
-        triggers.addCollisionObject(record.object.get(), record.body ? kDynamicGroup : kStaticGroup, kAllGroups);
+        triggers.addCollisionObject(record.object.get(), record.body ? kDynamicGroup : kStaticGroup,
+                                    kAllGroups);
         record.inTriggerWorld = true;
     } else {
         record.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
@@ -461,7 +488,8 @@ void World::RebuildBody(BodyRecord& record) {
         record.inWorld = false;
     }
     record.scale = rigidbody.transform().lossyScale();
-    const btTransform frame = wasInWorld ? body.getWorldTransform() : BodyFrameFromTransform(rigidbody);
+    const btTransform frame =
+        wasInWorld ? body.getWorldTransform() : BodyFrameFromTransform(rigidbody);
     const btTransform frameFromTransform = BodyFrameFromTransform(rigidbody);
 
     // A body of one collider placed at its centre of mass uses that shape itself, as code
@@ -481,7 +509,8 @@ void World::RebuildBody(BodyRecord& record) {
         only.poseStamp = PoseStamp(only.collider->transform(), &rigidbody.transform());
         shape = only.shape.get();
     } else if (!record.solids.empty()) {
-        record.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(record.solids.size()));
+        record.compound =
+            std::make_unique<btCompoundShape>(true, static_cast<int>(record.solids.size()));
         shape = record.compound.get();
         for (size_t i = 0; i < record.solids.size(); ++i) {
             ColliderRecord& child = *record.solids[i];
@@ -510,8 +539,8 @@ void World::RebuildBody(BodyRecord& record) {
             shape->calculateLocalInertia(mass, inertia);
         }
         body.setMassProps(mass, inertia);
-        body.setCollisionFlags(body.getCollisionFlags() &
-                               ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                            btCollisionObject::CF_STATIC_OBJECT));
         body.forceActivationState(ACTIVE_TAG);
         body.setDeactivationTime(0.0f);
     }
@@ -523,7 +552,8 @@ void World::RebuildBody(BodyRecord& record) {
     record.angularDrag = -1.0f;
     ApplyBodySettings(record);
     if (record.kinematic) {
-        dynamics.addRigidBody(&body, kKinematicGroup, kAllGroups ^ (kStaticGroup | kKinematicGroup));
+        dynamics.addRigidBody(&body, kKinematicGroup,
+                              kAllGroups ^ (kStaticGroup | kKinematicGroup));
     } else {
         dynamics.addRigidBody(&body, kDynamicGroup, kAllGroups);
         body.setLinearVelocity(velocity);
@@ -554,7 +584,8 @@ void World::ApplyBodySettings(BodyRecord& record) {
     if (rigidbody.drag != record.drag || rigidbody.angularDrag != record.angularDrag) {
         record.drag = rigidbody.drag;
         record.angularDrag = rigidbody.angularDrag;
-        body.setDamping(DampingFromDrag(rigidbody.drag, dt), DampingFromDrag(rigidbody.angularDrag, dt));
+        body.setDamping(DampingFromDrag(rigidbody.drag, dt),
+                        DampingFromDrag(rigidbody.angularDrag, dt));
     }
     const int freezeMask = rigidbody.freezeRotation ? 7
                                                     : (rigidbody.freezeRotationX ? 1 : 0) |
@@ -562,7 +593,8 @@ void World::ApplyBodySettings(BodyRecord& record) {
                                                           (rigidbody.freezeRotationZ ? 4 : 0);
     if (freezeMask != record.freezeMask) {
         record.freezeMask = freezeMask;
-        body.setAngularFactor(btVector3((freezeMask & 1) ? 0.0f : 1.0f, (freezeMask & 2) ? 0.0f : 1.0f,
+        body.setAngularFactor(btVector3((freezeMask & 1) ? 0.0f : 1.0f,
+                                        (freezeMask & 2) ? 0.0f : 1.0f,
                                         (freezeMask & 4) ? 0.0f : 1.0f));
         if (freezeMask == 7) body.setAngularVelocity(btVector3(0, 0, 0));
     }
@@ -599,14 +631,17 @@ void World::SyncPoses() {
         }
         if (!record.shape) continue;
         if (record.body) {
-            const uint64_t stamp = PoseStamp(collider.transform(), &record.body->rigidbody->transform());
+            const uint64_t stamp =
+                PoseStamp(collider.transform(), &record.body->rigidbody->transform());
             if (stamp == record.poseStamp) continue;
             record.poseStamp = stamp;
-            record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(collider);
+            record.toBody =
+                BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(collider);
             if (!collider.isTrigger) {
                 if (record.body->compound && record.childIndex >= 0) {
                     // The compound's bounds are recalculated once per body below.
-                    record.body->compound->updateChildTransform(record.childIndex, record.toBody, false);
+                    record.body->compound->updateChildTransform(record.childIndex, record.toBody,
+                                                                false);
                     record.body->boundsDirty = true;
                 } else {
                     record.body->shapeDirty = true;
@@ -642,10 +677,12 @@ void World::SyncPoses() {
         if (moved || record.hasMovePosition || record.hasMoveRotation) {
             btTransform frame = BodyFrameFromTransform(rigidbody);
             if (record.hasMovePosition || record.hasMoveRotation) {
-                const Quaternion rotation =
-                    record.hasMoveRotation ? record.moveRotation : FromBt(body.getWorldTransform().getRotation());
-                const Vector3 objectPosition =
-                    record.hasMovePosition ? record.movePosition : FromBt(record.ObjectPose().getOrigin());
+                const Quaternion rotation = record.hasMoveRotation
+                                                ? record.moveRotation
+                                                : FromBt(body.getWorldTransform().getRotation());
+                const Vector3 objectPosition = record.hasMovePosition
+                                                   ? record.movePosition
+                                                   : FromBt(record.ObjectPose().getOrigin());
                 const Vector3 offset = rotation * (rigidbody.centerOfMass * record.scale);
                 frame = MakeTransform(objectPosition + offset, rotation);
                 record.writeBack = true;
@@ -661,7 +698,9 @@ void World::SyncPoses() {
     }
 }
 
-void World::Step(float dt) { dynamics.stepSimulation(dt, 0, dt); }
+void World::Step(float dt) {
+    dynamics.stepSimulation(dt, 0, dt);
+}
 
 void World::WriteBack() {
     for (auto& owned : bodies) {
@@ -723,16 +762,17 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         return true;
     }
 
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
-                             const btCollisionObjectWrapper* b, int, int indexB) override {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int,
+                             int indexA, const btCollisionObjectWrapper* b, int,
+                             int indexB) override {
         if (point.getDistance() > 0.0f) return 0;
         const bool selfIsA = a->getCollisionObject() == self.object.get();
-        ColliderRecord* other = world.ColliderOf(selfIsA ? b->getCollisionObject() : a->getCollisionObject(),
-                                                 selfIsA ? indexB : indexA);
+        ColliderRecord* other = world.ColliderOf(
+            selfIsA ? b->getCollisionObject() : a->getCollisionObject(), selfIsA ? indexB : indexA);
         if (!other || other == &self) return 0;
         if (self.body && other->body == self.body) return 0;  // one body does not touch itself
         if (Excluded(self, *other)) return 0;
-        if (!self.body && !other->body) return 0;             // static with static: no events
+        if (!self.body && !other->body) return 0;  // static with static: no events
         found.push_back(other);
         return 0;
     }
@@ -753,7 +793,8 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
         // meet a kinematic body moved through it.
         collector.m_collisionFilterGroup = kDynamicGroup;
         // A static trigger can only meet bodies; leave the static world out of its test.
-        collector.m_collisionFilterMask = record.body ? kAllGroups : (kDynamicGroup | kKinematicGroup);
+        collector.m_collisionFilterMask =
+            record.body ? kAllGroups : (kDynamicGroup | kKinematicGroup);
         dynamics.contactTest(record.object.get(), collector);
         collector.m_collisionFilterMask = record.body ? kAllGroups : kDynamicGroup;
         triggers.contactTest(record.object.get(), collector);
@@ -766,8 +807,10 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
             found.push_back(pair);
         }
     }
-    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
-    found.erase(std::unique(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.key == y.key; }),
+    std::sort(found.begin(), found.end(),
+              [](const auto& x, const auto& y) { return x.key < y.key; });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const auto& x, const auto& y) { return x.key == y.key; }),
                 found.end());
 }
 
@@ -781,8 +824,8 @@ bool World::HasContactListeners(ColliderRecord& record) {
     };
     const Collider& collider = *record.collider;
     record.contactListenersStep = stepCount;
-    record.hasContactListeners =
-        listens(collider.gameObject()) || (record.body && listens(record.body->rigidbody->gameObject()));
+    record.hasContactListeners = listens(collider.gameObject()) ||
+                                 (record.body && listens(record.body->rigidbody->gameObject()));
     return record.hasContactListeners;
 }
 
@@ -806,7 +849,8 @@ void World::FindContacts(std::vector<ContactPair>& found) {
             // touch hears of the contact at the next step.
             if (!HasContactListeners(*first) && !HasContactListeners(*second)) continue;
             // The normal on body 1 points from body 1 towards body 0.
-            const Vector3 middle = FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+            const Vector3 middle =
+                FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
             ContactPoint onFirst{middle, FromBt(point.m_normalWorldOnB), point.getDistance()};
             ContactPair pair;
             if (first->id < second->id) {
@@ -828,7 +872,8 @@ void World::FindContacts(std::vector<ContactPair>& found) {
         if (x.key != y.key) return x.key < y.key;
         return x.pointOnA.separation < y.pointOnA.separation;
     });
-    found.erase(std::unique(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.key == y.key; }),
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const auto& x, const auto& y) { return x.key == y.key; }),
                 found.end());
 }
 
@@ -954,8 +999,9 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
     };
     for (const OverlapPair& pair : exits) sendPair(pair, TriggerHook::Exit);
     auto markAnnounced = [&](const PairKey& key, bool announced) {
-        auto it = std::lower_bound(overlaps.begin(), overlaps.end(), key,
-                                   [](const OverlapPair& x, const PairKey& k) { return x.key < k; });
+        auto it =
+            std::lower_bound(overlaps.begin(), overlaps.end(), key,
+                             [](const OverlapPair& x, const PairKey& k) { return x.key < k; });
         if (it != overlaps.end() && it->key == key) it->announced = announced;
     };
     for (const OverlapPair& pair : enters) {
@@ -985,7 +1031,8 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
             Rigidbody* body = c.attachedRigidbody();
             return body ? body->velocity() : Vector3(0.0f);
         };
-        auto describe = [&](Collider& other, const ContactPoint& point, const Vector3& relativeVelocity) {
+        auto describe = [&](Collider& other, const ContactPoint& point,
+                            const Vector3& relativeVelocity) {
             Collision collision;
             collision.collider = &other;
             collision.rigidbody = other.attachedRigidbody();

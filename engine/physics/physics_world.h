@@ -21,10 +21,18 @@ class Transform;
 
 namespace engine::physics_internal {
 
-inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 ToBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
 
 // What a collision object in a Bullet world stands for (its user index).
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
@@ -90,7 +98,7 @@ struct BodyRecord {
     // would be, so that stepping many bodies stays cache friendly).
     std::unique_ptr<btRigidBody, BodyDeleter> body;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<ColliderRecord*> solids;    // in compound child order
+    std::vector<ColliderRecord*> solids;  // in compound child order
     std::vector<ColliderRecord*> triggers;
     bool shapeDirty = true;
     bool boundsDirty = false;  // a child moved: the compound's bounds want recalculating

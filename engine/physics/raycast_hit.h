@@ -13,9 +13,9 @@ class Collider;
 class Rigidbody;
 
 struct RaycastHit {
-    Vector3 point{0.0f};   // [Units: m] world position where the ray met the collider
-    Vector3 normal{0.0f};  // unit surface normal there, facing the ray's origin side
-    float distance = 0.0f; // [Units: m] from the ray's origin to `point`
+    Vector3 point{0.0f};    // [Units: m] world position where the ray met the collider
+    Vector3 normal{0.0f};   // unit surface normal there, facing the ray's origin side
+    float distance = 0.0f;  // [Units: m] from the ray's origin to `point`
     Ref<Collider> collider;
     Ref<GameObject> gameObject;  // the object of the collider that was hit
     Ref<Rigidbody> rigidbody;    // the body that collider belongs to, if any

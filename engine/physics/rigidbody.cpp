@@ -23,7 +23,9 @@ Rigidbody::~Rigidbody() {
     }
 }
 
-void Rigidbody::OnEnable() { runtime().Get<Physics>().world().AddBody(*this); }
+void Rigidbody::OnEnable() {
+    runtime().Get<Physics>().world().AddBody(*this);
+}
 
 void Rigidbody::OnDisable() {
     if (auto* physics = runtime().TryGet<Physics>()) physics->world().RemoveBody(*this);
@@ -69,25 +71,41 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (isKinematic) return;
     body->activate(true);
     switch (mode) {
-        case ForceMode::Force: body->applyCentralForce(ToBt(force)); break;
-        case ForceMode::Acceleration: body->applyCentralForce(ToBt(force) / body->getInvMass()); break;
-        case ForceMode::Impulse: body->applyCentralImpulse(ToBt(force)); break;
+        case ForceMode::Force:
+            body->applyCentralForce(ToBt(force));
+            break;
+        case ForceMode::Acceleration:
+            body->applyCentralForce(ToBt(force) / body->getInvMass());
+            break;
+        case ForceMode::Impulse:
+            body->applyCentralImpulse(ToBt(force));
+            break;
         case ForceMode::VelocityChange:
-            body->setLinearVelocity(body->getLinearVelocity() + ToBt(force) * body->getLinearFactor());
+            body->setLinearVelocity(body->getLinearVelocity() +
+                                    ToBt(force) * body->getLinearFactor());
             break;
     }
 }
 
-void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode) {
+void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPosition,
+                                   ForceMode mode) {
     btRigidBody* body = LiveBody(record_);
     if (!body || isKinematic) return AddForce(force, mode);
     body->activate(true);
     const btVector3 offset = ToBt(worldPosition) - body->getCenterOfMassPosition();
     switch (mode) {
-        case ForceMode::Force: body->applyForce(ToBt(force), offset); break;
-        case ForceMode::Acceleration: body->applyForce(ToBt(force) / body->getInvMass(), offset); break;
-        case ForceMode::Impulse: body->applyImpulse(ToBt(force), offset); break;
-        case ForceMode::VelocityChange: body->applyImpulse(ToBt(force) / body->getInvMass(), offset); break;
+        case ForceMode::Force:
+            body->applyForce(ToBt(force), offset);
+            break;
+        case ForceMode::Acceleration:
+            body->applyForce(ToBt(force) / body->getInvMass(), offset);
+            break;
+        case ForceMode::Impulse:
+            body->applyImpulse(ToBt(force), offset);
+            break;
+        case ForceMode::VelocityChange:
+            body->applyImpulse(ToBt(force) / body->getInvMass(), offset);
+            break;
     }
 }
 
@@ -96,15 +114,21 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (!body || isKinematic) return;
     body->activate(true);
     switch (mode) {
-        case ForceMode::Force: body->applyTorque(ToBt(torque)); break;
-        case ForceMode::Impulse: body->applyTorqueImpulse(ToBt(torque)); break;
+        case ForceMode::Force:
+            body->applyTorque(ToBt(torque));
+            break;
+        case ForceMode::Impulse:
+            body->applyTorqueImpulse(ToBt(torque));
+            break;
         case ForceMode::Acceleration: {
-            const btVector3 inertiaTorque = body->getInvInertiaTensorWorld().inverse() * ToBt(torque);
+            const btVector3 inertiaTorque =
+                body->getInvInertiaTensorWorld().inverse() * ToBt(torque);
             body->applyTorque(inertiaTorque);
             break;
         }
         case ForceMode::VelocityChange:
-            body->setAngularVelocity(body->getAngularVelocity() + ToBt(torque) * body->getAngularFactor());
+            body->setAngularVelocity(body->getAngularVelocity() +
+                                     ToBt(torque) * body->getAngularFactor());
             break;
     }
 }
@@ -133,7 +157,8 @@ Vector3 Rigidbody::position() const {
 }
 
 Quaternion Rigidbody::rotation() const {
-    if (btRigidBody* body = LiveBody(record_)) return FromBt(body->getWorldTransform().getRotation());
+    if (btRigidBody* body = LiveBody(record_))
+        return FromBt(body->getWorldTransform().getRotation());
     return transform().rotation();
 }
 
@@ -166,9 +191,12 @@ void Rigidbody::Describe(TypeInfo<Rigidbody>& t) {
     t.Field("freezeRotationY", &Rigidbody::freezeRotationY);
     t.Field("freezeRotationZ", &Rigidbody::freezeRotationZ);
     t.Field("centerOfMass", &Rigidbody::centerOfMass);
-    t.Check([](const Rigidbody& r) { return r.mass > 0.0f ? std::string() : std::string("mass must be above 0"); });
     t.Check([](const Rigidbody& r) {
-        return r.drag >= 0.0f && r.angularDrag >= 0.0f ? std::string() : std::string("drag must not be negative");
+        return r.mass > 0.0f ? std::string() : std::string("mass must be above 0");
+    });
+    t.Check([](const Rigidbody& r) {
+        return r.drag >= 0.0f && r.angularDrag >= 0.0f ? std::string()
+                                                       : std::string("drag must not be negative");
     });
 }
 

@@ -50,7 +50,8 @@ public:
 
     // Forces apply at the next physics step (Force, Acceleration) or at once (the others).
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
-    void AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(const Vector3& force, const Vector3& worldPosition,
+                            ForceMode mode = ForceMode::Force);
     void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
     // Moves the body to a world pose at the next step: a kinematic body travels there
     // within the step (pushing what is in the way); a dynamic body is placed there.

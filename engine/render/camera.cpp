@@ -8,7 +8,8 @@ namespace engine {
 
 Camera* Camera::main(const Runtime& runtime) {
     for (GameObject* object : runtime.FindGameObjectsWithTag("MainCamera")) {
-        if (Camera* camera = object->GetComponent<Camera>(); camera && camera->isActiveAndEnabled()) return camera;
+        if (Camera* camera = object->GetComponent<Camera>(); camera && camera->isActiveAndEnabled())
+            return camera;
     }
     return nullptr;
 }
@@ -25,9 +26,11 @@ void Camera::Describe(TypeInfo<Camera>& t) {
     t.Check([](const Camera& c) -> std::string {
         if (!(c.fieldOfView >= 1.0f && c.fieldOfView <= 179.0f))
             return fmt::format("fieldOfView {} is outside 1..179 degrees", c.fieldOfView);
-        if (!(c.nearClipPlane > 0.0f)) return fmt::format("nearClipPlane {} must be above 0", c.nearClipPlane);
+        if (!(c.nearClipPlane > 0.0f))
+            return fmt::format("nearClipPlane {} must be above 0", c.nearClipPlane);
         if (!(c.farClipPlane > c.nearClipPlane))
-            return fmt::format("farClipPlane {} must be beyond nearClipPlane {}", c.farClipPlane, c.nearClipPlane);
+            return fmt::format("farClipPlane {} must be beyond nearClipPlane {}", c.farClipPlane,
+                               c.nearClipPlane);
         if (!(c.rect.z > 0.0f && c.rect.w > 0.0f)) return "rect width and height must be above 0";
         return {};
     });

@@ -14,13 +14,14 @@ class Runtime;
 
 class Camera : public Behaviour {
 public:
-    float fieldOfView = 60.0f;       // [Units: degrees] vertical [Limit: 1..179]
-    float nearClipPlane = 0.3f;      // [Units: m] [Limit: > 0]
-    float farClipPlane = 1000.0f;    // [Units: m] [Limit: > nearClipPlane]
-    Vector4 rect{0.0f, 0.0f, 1.0f, 1.0f};  // viewport x, y, width, height as 0..1 of the screen, from bottom-left
-    float depth = 0.0f;              // drawing order: lower first
+    float fieldOfView = 60.0f;     // [Units: degrees] vertical [Limit: 1..179]
+    float nearClipPlane = 0.3f;    // [Units: m] [Limit: > 0]
+    float farClipPlane = 1000.0f;  // [Units: m] [Limit: > nearClipPlane]
+    Vector4 rect{0.0f, 0.0f, 1.0f,
+                 1.0f};  // viewport x, y, width, height as 0..1 of the screen, from bottom-left
+    float depth = 0.0f;  // drawing order: lower first
     Color backgroundColor{0.55f, 0.7f, 0.85f, 1.0f};
-    bool showsMapMarkers = false;    // a map view: the scene's MapMarkers are drawn over it
+    bool showsMapMarkers = false;  // a map view: the scene's MapMarkers are drawn over it
 
     // The enabled camera on the active object tagged "MainCamera", or none.
     static Camera* main(const Runtime& runtime);

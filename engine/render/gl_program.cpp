@@ -25,7 +25,8 @@ GLuint Compile(GLenum stage, const char* source, std::string& log) {
 
 }  // namespace
 
-GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error) {
+GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
+                    std::string& error) {
     std::string log;
     GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
     if (!vs) {

@@ -8,6 +8,7 @@
 namespace engine {
 
 // Compiles and links a program; 0 with the reason (stage and driver log) on failure.
-GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
+                    std::string& error);
 
 }  // namespace engine

@@ -53,8 +53,9 @@ void AddRevolution(MeshData& m, const std::vector<Ring>& rings, int segments) {
         for (int s = 0; s <= segments; ++s) {
             const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
             const float c = std::cos(a), si = std::sin(a);
-            m.vertices.push_back({{ring.radius * c, ring.y, ring.radius * si},
-                                  glm::normalize(Vector3(ring.normalR * c, ring.normalY, ring.normalR * si))});
+            m.vertices.push_back(
+                {{ring.radius * c, ring.y, ring.radius * si},
+                 glm::normalize(Vector3(ring.normalR * c, ring.normalY, ring.normalR * si))});
         }
     }
     const auto stride = static_cast<uint32_t>(segments + 1);
@@ -145,12 +146,18 @@ MeshData Ramp() {
 
 MeshData BuildMeshShape(MeshShape shape) {
     switch (shape) {
-        case MeshShape::Box: return Box();
-        case MeshShape::Sphere: return Sphere();
-        case MeshShape::Capsule: return Capsule();
-        case MeshShape::Cylinder: return Cylinder();
-        case MeshShape::Plane: return Plane();
-        case MeshShape::Ramp: return Ramp();
+        case MeshShape::Box:
+            return Box();
+        case MeshShape::Sphere:
+            return Sphere();
+        case MeshShape::Capsule:
+            return Capsule();
+        case MeshShape::Cylinder:
+            return Cylinder();
+        case MeshShape::Plane:
+            return Plane();
+        case MeshShape::Ramp:
+            return Ramp();
     }
     return Box();
 }

@@ -40,7 +40,8 @@ TEST(MeshShapes, EachShapeHasItsExtentSoundIndicesAndOutwardNormals) {
             const Vector3 face = glm::cross(b.position - a.position, d.position - a.position);
             if (glm::length(face) < 1e-8f) continue;  // degenerate at a pole
             // Lit faces must face where their normals point, or the light falls on the inside.
-            EXPECT_GT(glm::dot(face, a.normal + b.normal + d.normal), 0.0f) << c.name << " triangle " << i / 3;
+            EXPECT_GT(glm::dot(face, a.normal + b.normal + d.normal), 0.0f)
+                << c.name << " triangle " << i / 3;
             // Closed shapes: normals point away from the centre.
             if (c.shape != MeshShape::Plane && c.shape != MeshShape::Ramp) {
                 EXPECT_GE(glm::dot(a.normal, a.position), -1e-4f) << c.name;

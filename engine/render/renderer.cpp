@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include <epoxy/gl.h>
+#include <stb_image_write.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image_write.h>
 
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
@@ -24,7 +24,9 @@ namespace engine {
 
 RenderQuality RenderQualityFor(const QualityLevel& level) {
     RenderQuality q;
-    q.shadowMapSize = level.shadows == ShadowQuality::Off ? 0 : level.shadows == ShadowQuality::Hard ? 1024 : 2048;
+    q.shadowMapSize = level.shadows == ShadowQuality::Off    ? 0
+                      : level.shadows == ShadowQuality::Hard ? 1024
+                                                             : 2048;
     q.softShadows = level.shadows == ShadowQuality::Soft;
     q.drawDistance = std::max(level.drawDistance, 1.0f);
     q.shadowDistance = std::min(80.0f, q.drawDistance * 0.25f);
@@ -231,7 +233,8 @@ struct Renderer::Impl {
         glBindVertexArray(gpu.vao);
         glGenBuffers(1, &gpu.vertexBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                      data.vertices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
@@ -241,22 +244,26 @@ struct Renderer::Impl {
                               reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
         glGenBuffers(1, &gpu.indexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         gpu.indexCount = static_cast<GLsizei>(data.indices.size());
         glGenBuffers(1, &gpu.instanceBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
         for (GLuint column = 0; column < 4; ++column) {
             glEnableVertexAttribArray(2 + column);
-            glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(glm::vec4) * column));
+            glVertexAttribPointer(
+                2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(glm::vec4) * column));
             glVertexAttribDivisor(2 + column, 1);
         }
         glEnableVertexAttribArray(6);
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(offsetof(Instance, color)));
         glVertexAttribDivisor(6, 1);
         glEnableVertexAttribArray(7);
-        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, emissive)));
+        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(offsetof(Instance, emissive)));
         glVertexAttribDivisor(7, 1);
         glBindVertexArray(0);
     }
@@ -270,7 +277,8 @@ struct Renderer::Impl {
         if (size == 0) return;
         glGenTextures(1, &shadowTexture);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -279,14 +287,16 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glGenFramebuffers(1, &shadowFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture,
+                               0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
     }
 
     // Gathers every live MeshRenderer within `drawDistance` of `eye` and inside the view of
     // `viewProjection` into per-shape lists.
-    int GatherInstances(Runtime& runtime, const Vector3& eye, float drawDistance, const glm::mat4& viewProjection) {
+    int GatherInstances(Runtime& runtime, const Vector3& eye, float drawDistance,
+                        const glm::mat4& viewProjection) {
         for (auto& list : instances) list.clear();
         int count = 0;
         const float limit = drawDistance * drawDistance;
@@ -314,8 +324,9 @@ struct Renderer::Impl {
                     const Vector3 d = position - eye;
                     if (glm::dot(d, d) > limit) continue;
                 }
-                const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
-                                              glm::length(Vector3(model[2]))});
+                const float scale =
+                    std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                              glm::length(Vector3(model[2]))});
                 const float radius = kRadius[static_cast<size_t>(mesh->mesh)] * scale;
                 bool outside = false;
                 for (const glm::vec4& plane : planes) {
@@ -340,11 +351,14 @@ struct Renderer::Impl {
             glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
             if (list.size() > gpu.instanceCapacity) {
                 gpu.instanceCapacity = std::max(list.size(), gpu.instanceCapacity * 2);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.instanceCapacity * sizeof(Instance)), nullptr,
-                             GL_STREAM_DRAW);
+                glBufferData(GL_ARRAY_BUFFER,
+                             static_cast<GLsizeiptr>(gpu.instanceCapacity * sizeof(Instance)),
+                             nullptr, GL_STREAM_DRAW);
             }
             if (!list.empty()) {
-                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data());
+                glBufferSubData(GL_ARRAY_BUFFER, 0,
+                                static_cast<GLsizeiptr>(list.size() * sizeof(Instance)),
+                                list.data());
             }
         }
     }
@@ -378,7 +392,8 @@ struct Renderer::Impl {
             const glm::mat4 model = object->transform().localToWorldMatrix();
             for (size_t i = 0; i + 1 < line->points.size(); ++i) {
                 ribbon(Vector3(model * glm::vec4(line->points[i], 1.0f)),
-                       Vector3(model * glm::vec4(line->points[i + 1], 1.0f)), line->width, line->color);
+                       Vector3(model * glm::vec4(line->points[i + 1], 1.0f)), line->width,
+                       line->color);
             }
         }
         for (size_t i = 0; i + 1 < options.debugLines.size(); i += 2) {
@@ -396,10 +411,12 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
         if (lineVertices.size() > lineCapacity) {
             lineCapacity = std::max(lineVertices.size(), lineCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineCapacity * sizeof(LineVertex)), nullptr,
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(lineCapacity * sizeof(LineVertex)), nullptr,
                          GL_STREAM_DRAW);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
                         lineVertices.data());
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -421,16 +438,19 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error) {
     impl->lineProgram = BuildProgram("line", kLineVertex, kLineFragment, error);
     if (!impl->lineProgram) return nullptr;
     for (int s = 0; s < kShapeCount; ++s) {
-        impl->UploadMesh(impl->meshes[static_cast<size_t>(s)], BuildMeshShape(static_cast<MeshShape>(s)));
+        impl->UploadMesh(impl->meshes[static_cast<size_t>(s)],
+                         BuildMeshShape(static_cast<MeshShape>(s)));
     }
     glGenVertexArrays(1, &impl->lineVao);
     glBindVertexArray(impl->lineVao);
     glGenBuffers(1, &impl->lineBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, impl->lineBuffer);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<void*>(offsetof(LineVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<void*>(offsetof(LineVertex, color)));
     glBindVertexArray(0);
     impl->ui = UiLayer::Create(window, error);
     if (!impl->ui) return nullptr;
@@ -449,8 +469,10 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     quality.msaaSamples = std::min(quality.msaaSamples, static_cast<int>(maxSamples));
     const int windowWidth = std::max(1, r.window->width());
     const int windowHeight = std::max(1, r.window->height());
-    const int sceneWidth = std::max(1, static_cast<int>(static_cast<float>(windowWidth) * quality.resolutionScale));
-    const int sceneHeight = std::max(1, static_cast<int>(static_cast<float>(windowHeight) * quality.resolutionScale));
+    const int sceneWidth =
+        std::max(1, static_cast<int>(static_cast<float>(windowWidth) * quality.resolutionScale));
+    const int sceneHeight =
+        std::max(1, static_cast<int>(static_cast<float>(windowHeight) * quality.resolutionScale));
     r.scene.Ensure(sceneWidth, sceneHeight, quality.msaaSamples);
     if (quality.msaaSamples > 0) r.resolve.Ensure(sceneWidth, sceneHeight, 0);
 
@@ -460,8 +482,9 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         if (auto* camera = object->GetComponent<Camera>(); camera && camera->isActiveAndEnabled())
             r.cameras.push_back({camera, camera->depth});
     }
-    std::stable_sort(r.cameras.begin(), r.cameras.end(),
-                     [](const Impl::CameraView& a, const Impl::CameraView& b) { return a.depth < b.depth; });
+    std::stable_sort(
+        r.cameras.begin(), r.cameras.end(),
+        [](const Impl::CameraView& a, const Impl::CameraView& b) { return a.depth < b.depth; });
     stats_.cameras = static_cast<int>(r.cameras.size());
 
     const Vector3 lightDirection = glm::normalize(options.lighting.lightDirection);
@@ -486,7 +509,8 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const Vector3 focus = t.position() + t.forward() * (extent * 0.5f);
         const Vector3 up = std::abs(lightDirection.y) > 0.99f ? vec3::forward : vec3::up;
         const glm::mat4 view = glm::lookAtLH(focus - lightDirection * (extent * 2.0f), focus, up);
-        lightViewProjection = glm::orthoLH_NO(-extent, extent, -extent, extent, 0.1f, extent * 4.0f) * view;
+        lightViewProjection =
+            glm::orthoLH_NO(-extent, extent, -extent, extent, 0.1f, extent * 4.0f) * view;
         r.GatherInstances(runtime, focus, extent * 4.0f, lightViewProjection);
         // Emissive meshes cast no shadow.
         for (auto& list : r.instances)
@@ -496,8 +520,8 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glViewport(0, 0, quality.shadowMapSize, quality.shadowMapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(r.depthProgram);
-        glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uLightViewProjection"), 1, GL_FALSE,
-                           glm::value_ptr(lightViewProjection));
+        glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uLightViewProjection"), 1,
+                           GL_FALSE, glm::value_ptr(lightViewProjection));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
         r.DrawInstances();
@@ -520,10 +544,11 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-        const float farPlane = std::max(camera.nearClipPlane * 2.0f, std::min(camera.farClipPlane, quality.drawDistance));
-        const glm::mat4 projection =
-            glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), static_cast<float>(w) / static_cast<float>(h),
-                                  camera.nearClipPlane, farPlane);
+        const float farPlane = std::max(camera.nearClipPlane * 2.0f,
+                                        std::min(camera.farClipPlane, quality.drawDistance));
+        const glm::mat4 projection = glm::perspectiveLH_NO(
+            glm::radians(camera.fieldOfView), static_cast<float>(w) / static_cast<float>(h),
+            camera.nearClipPlane, farPlane);
         const glm::mat4 viewProjection = projection * ViewMatrix(t);
         const Vector3 eye = t.position();
 
@@ -531,17 +556,23 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         r.UploadInstances();
         glUseProgram(r.meshProgram);
         const GLuint p = r.meshProgram;
-        glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE,
+                           glm::value_ptr(viewProjection));
         glUniformMatrix4fv(glGetUniformLocation(p, "uLightViewProjection"), 1, GL_FALSE,
                            glm::value_ptr(lightViewProjection));
         glUniform3fv(glGetUniformLocation(p, "uLightDirection"), 1, glm::value_ptr(lightDirection));
-        glUniform3fv(glGetUniformLocation(p, "uLightColor"), 1, glm::value_ptr(Vector3(options.lighting.lightColor)));
-        glUniform3fv(glGetUniformLocation(p, "uAmbient"), 1, glm::value_ptr(Vector3(options.lighting.ambientColor)));
-        glUniform3fv(glGetUniformLocation(p, "uFogColor"), 1, glm::value_ptr(Vector3(options.lighting.fogColor)));
-        glUniform1f(glGetUniformLocation(p, "uFogStart"), farPlane * options.lighting.fogStartFraction);
+        glUniform3fv(glGetUniformLocation(p, "uLightColor"), 1,
+                     glm::value_ptr(Vector3(options.lighting.lightColor)));
+        glUniform3fv(glGetUniformLocation(p, "uAmbient"), 1,
+                     glm::value_ptr(Vector3(options.lighting.ambientColor)));
+        glUniform3fv(glGetUniformLocation(p, "uFogColor"), 1,
+                     glm::value_ptr(Vector3(options.lighting.fogColor)));
+        glUniform1f(glGetUniformLocation(p, "uFogStart"),
+                    farPlane * options.lighting.fogStartFraction);
         glUniform1f(glGetUniformLocation(p, "uFogEnd"), farPlane);
         glUniform3fv(glGetUniformLocation(p, "uCameraPosition"), 1, glm::value_ptr(eye));
-        glUniform1i(glGetUniformLocation(p, "uShadowMode"), shadows ? (quality.softShadows ? 2 : 1) : 0);
+        glUniform1i(glGetUniformLocation(p, "uShadowMode"),
+                    shadows ? (quality.softShadows ? 2 : 1) : 0);
         glUniform1i(glGetUniformLocation(p, "uShadowMap"), 0);
         glUniform1f(glGetUniformLocation(p, "uShadowTexel"),
                     shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);
@@ -561,20 +592,24 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     if (quality.msaaSamples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolve.framebuffer);
-        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
         source = r.resolve.framebuffer;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                      sceneWidth == windowWidth && sceneHeight == windowHeight ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(
+        0, 0, sceneWidth, sceneHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+        sceneWidth == windowWidth && sceneHeight == windowHeight ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
 
     r.ui->Draw(options.paintUi);
 }
 
-void Renderer::WaitForGpu() { glFinish(); }
+void Renderer::WaitForGpu() {
+    glFinish();
+}
 
 bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string& error) {
     const int w = impl_->window->width(), h = impl_->window->height();
@@ -583,14 +618,16 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string& er
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the window has no transparency
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;  // the window has no transparency
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     // GL rows run bottom-up; PNG rows top-down.
     const size_t stride = static_cast<size_t>(w) * 4;
     std::vector<unsigned char> flipped(pixels.size());
     for (size_t row = 0; row < static_cast<size_t>(h); ++row) {
-        std::copy_n(pixels.data() + (static_cast<size_t>(h) - 1 - row) * stride, stride, flipped.data() + row * stride);
+        std::copy_n(pixels.data() + (static_cast<size_t>(h) - 1 - row) * stride, stride,
+                    flipped.data() + row * stride);
     }
     if (!stbi_write_png(file.string().c_str(), w, h, 4, flipped.data(), static_cast<int>(stride))) {
         error = "cannot write screenshot " + file.string();

@@ -26,17 +26,18 @@ class Window;
 
 // What a quality level (engine/core/quality.h) draws.
 struct RenderQuality {
-    int shadowMapSize = 0;        // [Units: px] 0: no shadows
-    bool softShadows = false;     // filtered shadow edges
-    float shadowDistance = 0.0f;  // [Units: m] half-size of the shadowed area around the camera
-    float drawDistance = 150.0f;  // [Units: m] nothing beyond; fog ends here
-    float resolutionScale = 1.0f; // [Limit: 0.25..1] scene resolution relative to the window
-    int msaaSamples = 0;          // anti-aliasing samples; 0 for none
+    int shadowMapSize = 0;         // [Units: px] 0: no shadows
+    bool softShadows = false;      // filtered shadow edges
+    float shadowDistance = 0.0f;   // [Units: m] half-size of the shadowed area around the camera
+    float drawDistance = 150.0f;   // [Units: m] nothing beyond; fog ends here
+    float resolutionScale = 1.0f;  // [Limit: 0.25..1] scene resolution relative to the window
+    int msaaSamples = 0;           // anti-aliasing samples; 0 for none
 };
 RenderQuality RenderQualityFor(const QualityLevel& level);
 
 struct RenderLighting {
-    Vector3 lightDirection{-0.35f, -1.0f, 0.45f};  // the way the light travels (normalised when used)
+    Vector3 lightDirection{-0.35f, -1.0f,
+                           0.45f};  // the way the light travels (normalised when used)
     Color lightColor{1.0f, 0.96f, 0.88f, 1.0f};
     Color ambientColor{0.38f, 0.42f, 0.5f, 1.0f};
     Color fogColor{0.62f, 0.7f, 0.8f, 1.0f};

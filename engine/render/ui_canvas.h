@@ -13,8 +13,17 @@ struct ScreenRect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;  // [Units: px] from bottom-left
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                       LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class UiCanvas {
 public:
@@ -27,8 +36,8 @@ public:
     // Corners in any order. A canvas that cannot draw triangles leaves them out.
     virtual void FillTriangle(const Vector2&, const Vector2&, const Vector2&, const Color&) {}
     // Text wrapped within the rectangle's width, at `fontSize` pixels.
-    virtual void Text(const ScreenRect& rect, std::string_view text, const Color& color, float fontSize,
-                      TextAlign align) = 0;
+    virtual void Text(const ScreenRect& rect, std::string_view text, const Color& color,
+                      float fontSize, TextAlign align) = 0;
 };
 
 }  // namespace engine

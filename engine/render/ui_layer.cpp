@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include "engine/render/window.h"
 #include "engine/render/window_impl.h"
@@ -44,7 +44,8 @@ public:
         if (color.a <= 0.0f) return;
         list_.AddCircleFilled(ImVec2(center.x, height_ - center.y), radius, ToImColor(color), 32);
     }
-    void FillTriangle(const Vector2& a, const Vector2& b, const Vector2& c, const Color& color) override {
+    void FillTriangle(const Vector2& a, const Vector2& b, const Vector2& c,
+                      const Color& color) override {
         if (color.a <= 0.0f) return;
         // ImGui fills clockwise triangles on screen (y down); either winding is taken here.
         const float turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -69,8 +70,12 @@ public:
         const ImVec2 topLeft = TopLeft(r);
         const int column = static_cast<int>(align) % 3;  // left, centre, right
         const int row = static_cast<int>(align) / 3;     // upper, middle, lower
-        const float x = topLeft.x + (column == 0 ? 0.0f : column == 1 ? (r.width - size.x) * 0.5f : r.width - size.x);
-        const float y = topLeft.y + (row == 0 ? 0.0f : row == 1 ? (r.height - size.y) * 0.5f : r.height - size.y);
+        const float x = topLeft.x + (column == 0   ? 0.0f
+                                     : column == 1 ? (r.width - size.x) * 0.5f
+                                                   : r.width - size.x);
+        const float y = topLeft.y + (row == 0   ? 0.0f
+                                     : row == 1 ? (r.height - size.y) * 0.5f
+                                                : r.height - size.y);
         list_.AddText(font, fontSize, ImVec2(x, y), ToImColor(color), begin, end, wrap);
     }
 
@@ -98,7 +103,8 @@ std::unique_ptr<UiLayer> UiLayer::Create(Window& window, std::string& error) {
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) continue;
         for (float size : kFontBakeSizes) {
-            if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size)) layer->fonts_.push_back(font);
+            if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size))
+                layer->fonts_.push_back(font);
         }
         if (!layer->fonts_.empty()) break;
     }
@@ -128,7 +134,8 @@ void UiLayer::Draw(const std::function<void(UiCanvas&)>& paint) {
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     // Draw in drawable pixels, the UI's own units.
-    const float width = static_cast<float>(window_->width()), height = static_cast<float>(window_->height());
+    const float width = static_cast<float>(window_->width()),
+                height = static_cast<float>(window_->height());
     io.DisplaySize = ImVec2(width, height);
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     ImGui::NewFrame();

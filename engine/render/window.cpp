@@ -19,9 +19,12 @@ Vector2 FromTopLeft(const Window::Impl& impl, int x, int y) {
 
 int MouseButtonIndex(Uint8 sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -34,7 +37,8 @@ Window::Impl::~Impl() {
 }
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
-    if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
+    if (!options.videoDriver.empty())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
@@ -48,8 +52,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height, flags);
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!impl->window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -96,21 +100,25 @@ void Window::PollEvents(std::vector<WindowEvent>& events) {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                out.kind = e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
+                out.kind =
+                    e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
                 out.key = SDL_GetKeyName(e.key.keysym.sym);
                 out.repeat = e.key.repeat != 0;
-                if (e.type == SDL_KEYDOWN && !out.repeat && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                if (e.type == SDL_KEYDOWN && !out.repeat && e.key.keysym.sym == SDLK_F11)
+                    ToggleFullscreen();
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) continue;  // fingers come as finger events
                 out.kind = WindowEvent::Kind::MouseMove;
                 out.position = FromTopLeft(*impl_, e.motion.x, e.motion.y);
-                out.delta = Vector2(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
+                out.delta =
+                    Vector2(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID) continue;
-                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp;
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::MouseDown
+                                                         : WindowEvent::Kind::MouseUp;
                 out.button = MouseButtonIndex(e.button.button);
                 out.position = FromTopLeft(*impl_, e.button.x, e.button.y);
                 break;
@@ -121,9 +129,9 @@ void Window::PollEvents(std::vector<WindowEvent>& events) {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                out.kind = e.type == SDL_FINGERDOWN   ? WindowEvent::Kind::FingerDown
-                           : e.type == SDL_FINGERUP   ? WindowEvent::Kind::FingerUp
-                                                      : WindowEvent::Kind::FingerMove;
+                out.kind = e.type == SDL_FINGERDOWN ? WindowEvent::Kind::FingerDown
+                           : e.type == SDL_FINGERUP ? WindowEvent::Kind::FingerUp
+                                                    : WindowEvent::Kind::FingerMove;
                 out.fingerId = static_cast<int64_t>(e.tfinger.fingerId);
                 const float w = static_cast<float>(width()), h = static_cast<float>(height());
                 out.position = Vector2(e.tfinger.x * w, (1.0f - e.tfinger.y) * h);
@@ -137,7 +145,9 @@ void Window::PollEvents(std::vector<WindowEvent>& events) {
     }
 }
 
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::Present() {
+    SDL_GL_SwapWindow(impl_->window);
+}
 
 void Window::ToggleFullscreen() {
     impl_->fullscreen = !impl_->fullscreen;
@@ -145,14 +155,18 @@ void Window::ToggleFullscreen() {
 }
 
 void Window::SetCursorLocked(bool locked) {
-    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked)
+        SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
 }
 
 void Window::SetCursorVisible(bool visible) {
-    if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != visible) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != visible)
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool Window::fullscreen() const { return impl_->fullscreen; }
+bool Window::fullscreen() const {
+    return impl_->fullscreen;
+}
 
 int Window::width() const {
     int w = 0, h = 0;

@@ -16,8 +16,8 @@ namespace engine {
 
 struct WindowOptions {
     std::string title = "Backstreets";
-    int width = 1280;   // [Units: px] [Limit: > 0]
-    int height = 720;   // [Units: px] [Limit: > 0]
+    int width = 1280;  // [Units: px] [Limit: > 0]
+    int height = 720;  // [Units: px] [Limit: > 0]
     bool vsync = true;
     bool fullscreen = false;
     bool hidden = false;      // no window on screen (screenshots of headless runs)
@@ -40,10 +40,10 @@ struct WindowEvent {
         FocusLost,
     };
     Kind kind = Kind::Quit;
-    std::string key;       // key events: "W", "Space", "Escape", "Left Shift", "F11", ...
-    bool repeat = false;   // key events: an auto-repeat of a held key
-    int button = 0;        // mouse events: 0 left, 1 right, 2 middle
-    int64_t fingerId = 0;  // finger events
+    std::string key;         // key events: "W", "Space", "Escape", "Left Shift", "F11", ...
+    bool repeat = false;     // key events: an auto-repeat of a held key
+    int button = 0;          // mouse events: 0 left, 1 right, 2 middle
+    int64_t fingerId = 0;    // finger events
     Vector2 position{0.0f};  // [Units: px] from bottom-left (mouse and finger events)
     Vector2 delta{0.0f};     // [Units: px] motion since the last event; wheel steps
 };

@@ -13,7 +13,8 @@
 
 namespace engine {
 
-std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Take(const std::filesystem::path& directory, std::string& error) {
+std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Take(const std::filesystem::path& directory,
+                                                           std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     const std::filesystem::path path = directory / "backstreets.lock";
@@ -26,9 +27,10 @@ std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Take(const std::filesystem
         ::close(fd);
         std::string owner = n > 0 ? std::string(pid, static_cast<size_t>(n)) : "";
         while (!owner.empty() && (owner.back() == '\n' || owner.back() == ' ')) owner.pop_back();
-        error = fmt::format("another game{} is already playing with the saved progress in {}; close it first, or "
-                            "give this one its own --data-dir",
-                            owner.empty() ? "" : " (process " + owner + ")", directory.string());
+        error = fmt::format(
+            "another game{} is already playing with the saved progress in {}; close it first, or "
+            "give this one its own --data-dir",
+            owner.empty() ? "" : " (process " + owner + ")", directory.string());
         return nullptr;
     }
     const std::string pid = std::to_string(::getpid()) + "\n";

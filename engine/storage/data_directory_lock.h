@@ -14,7 +14,8 @@ class DataDirectoryLock {
 public:
     // Takes the lock of `directory` (creating the directory if needed). Null, with `error`
     // naming the other process where it can, when another process holds it.
-    static std::unique_ptr<DataDirectoryLock> Take(const std::filesystem::path& directory, std::string& error);
+    static std::unique_ptr<DataDirectoryLock> Take(const std::filesystem::path& directory,
+                                                   std::string& error);
     ~DataDirectoryLock();
     DataDirectoryLock(const DataDirectoryLock&) = delete;
     DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;

@@ -21,9 +21,10 @@ TEST(DataDirectoryLock, ASecondGameOnTheSameDirectoryIsRefusedUntilTheFirstEnds)
     const pid_t child = ::fork();
     if (child == 0) {
         std::string childError;
-        const bool refused = !DataDirectoryLock::Take(directory, childError) &&
-                             childError.find("another game (process " + std::to_string(::getppid()) + ")") !=
-                                 std::string::npos;
+        const bool refused =
+            !DataDirectoryLock::Take(directory, childError) &&
+            childError.find("another game (process " + std::to_string(::getppid()) + ")") !=
+                std::string::npos;
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;

@@ -237,15 +237,19 @@ struct Settings::Database {
     static std::optional<Value> DecodeRow(sqlite3_stmt* row) {
         const int64_t type = sqlite3_column_int64(row, 1);
         const int storage = sqlite3_column_type(row, 2);
-        if (type != static_cast<int>(Kind::Int) && type != static_cast<int>(Kind::Float)) return std::nullopt;
+        if (type != static_cast<int>(Kind::Int) && type != static_cast<int>(Kind::Float))
+            return std::nullopt;
         if (storage == SQLITE_INTEGER) {
             const int64_t value = sqlite3_column_int64(row, 2);
-            if (type == static_cast<int>(Kind::Float)) return Value{Kind::Float, 0, static_cast<float>(value)};
-            if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+            if (type == static_cast<int>(Kind::Float))
+                return Value{Kind::Float, 0, static_cast<float>(value)};
+            if (value < std::numeric_limits<int32_t>::min() ||
+                value > std::numeric_limits<int32_t>::max())
                 return std::nullopt;
             return Value{Kind::Int, static_cast<int32_t>(value), 0.0f};
         }
-        if (storage == SQLITE_FLOAT) return Value{Kind::Float, 0, static_cast<float>(sqlite3_column_double(row, 2))};
+        if (storage == SQLITE_FLOAT)
+            return Value{Kind::Float, 0, static_cast<float>(sqlite3_column_double(row, 2))};
         // NaN is kept as NULL, as SQLite has no NaN.
         if (storage == SQLITE_NULL && type == static_cast<int>(Kind::Float))
             return Value{Kind::Float, 0, std::numeric_limits<float>::quiet_NaN()};
@@ -255,8 +259,8 @@ struct Settings::Database {
     // A file of tables that are not ours is another program's, not an empty store.
     bool HasOtherTables() {
         sqlite3_stmt* count = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &count, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1,
+                               &count, nullptr) != SQLITE_OK)
             return false;
         const bool any = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) > 0;
         sqlite3_finalize(count);
@@ -271,7 +275,8 @@ struct Settings::Database {
             // A file made before the table existed (an empty file, a run cut short) has no values.
             if (!tableMustExist && (rc & 0xff) == SQLITE_ERROR &&
                 sqlite3_strglob("no such table*", sqlite3_errmsg(db)) == 0)
-                return HasOtherTables() ? Result{Outcome::Damaged, "it holds no settings table, only other tables"}
+                return HasOtherTables() ? Result{Outcome::Damaged,
+                                                 "it holds no settings table, only other tables"}
                                         : Result{Outcome::Ok, {}};
             if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::Damaged, Reason(db, rc)};
             return Fail(rc);
@@ -296,7 +301,8 @@ struct Settings::Database {
         std::error_code ec;
         const bool hasLog = std::filesystem::exists(path.string() + "-wal", ec);
         const std::string name = hasLog ? path.string() : ReadOnlyUri(path);
-        if (sqlite3_open_v2(name.c_str(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(name.c_str(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK) {
             salvage.complete = false;
             return salvage;
         }
@@ -403,9 +409,12 @@ bool Settings::Open(const std::filesystem::path& directory) {
     Database::Result result{Database::Outcome::Ok, {}};
     if (fs::exists(path_, ec)) {
         // A file another game process is setting up right now is empty too, for a moment.
-        const bool settled = fs::last_write_time(path_, ec) < fs::file_time_type::clock::now() - std::chrono::seconds(10);
+        const bool settled = fs::last_write_time(path_, ec) <
+                             fs::file_time_type::clock::now() - std::chrono::seconds(10);
         if (fs::file_size(path_, ec) == 0 && !ec && settled)
-            runtime_.log.Warningf("Settings: {} is empty (no saved values); a fresh store starts in it", path_.string());
+            runtime_.log.Warningf(
+                "Settings: {} is empty (no saved values); a fresh store starts in it",
+                path_.string());
         result = Database().Open(path_, Database::Mode::Probe);
         if (result.outcome == Database::Outcome::Unavailable)
             result.outcome = Database::Outcome::Ok;  // decided below
@@ -422,9 +431,10 @@ bool Settings::Open(const std::filesystem::path& directory) {
                 path_.string(), result.reason, aside->string());
             result = database->OpenWaitingForOthers(path_);
             ReportSalvage(*salvaged);
-            notices_.push_back(fmt::format("Your saved progress was damaged. It was set aside as {} and a fresh save "
-                                           "was started with what could be read.",
-                                           aside->filename().string()));
+            notices_.push_back(fmt::format(
+                "Your saved progress was damaged. It was set aside as {} and a fresh save "
+                "was started with what could be read.",
+                aside->filename().string()));
         } else {
             runtime_.log.Warningf(
                 "Settings: {} is damaged ({}) and could not be moved aside ({}); settings are "
@@ -484,18 +494,23 @@ void Settings::ReportSalvage(const Salvage& salvage) {
     if (keys.empty()) {
         runtime_.log.Warning("Settings: no value could be read from the damaged store");
     } else {
-        runtime_.log.Warningf("Settings: carried {} values from the damaged store into the fresh one: {}", keys.size(),
-                              carried);
+        runtime_.log.Warningf(
+            "Settings: carried {} values from the damaged store into the fresh one: {}",
+            keys.size(), carried);
     }
     for (const std::string& key : salvage.invalidRows)
-        runtime_.log.Warningf("Settings: lost \"{}\": the damaged store holds no valid value for it", key);
+        runtime_.log.Warningf(
+            "Settings: lost \"{}\": the damaged store holds no valid value for it", key);
     if (!salvage.complete) {
         if (salvage.lostAfter.empty() && salvage.lostBefore.empty()) {
-            runtime_.log.Warning("Settings: lost every value of the damaged store: its table cannot be read");
+            runtime_.log.Warning(
+                "Settings: lost every value of the damaged store: its table cannot be read");
         } else {
-            runtime_.log.Warningf("Settings: lost the values stored between \"{}\" and \"{}\" (unreadable part of the file)",
-                                  salvage.lostAfter.empty() ? "the first key" : salvage.lostAfter,
-                                  salvage.lostBefore.empty() ? "the last key" : salvage.lostBefore);
+            runtime_.log.Warningf(
+                "Settings: lost the values stored between \"{}\" and \"{}\" (unreadable part of "
+                "the file)",
+                salvage.lostAfter.empty() ? "the first key" : salvage.lostAfter,
+                salvage.lostBefore.empty() ? "the last key" : salvage.lostBefore);
         }
     }
 }
@@ -516,12 +531,13 @@ int32_t Settings::GetInt(std::string_view key, int32_t defaultValue) const {
     if (value->kind == Kind::Int) return value->intValue;
     const float stored = value->floatValue;
     if (!std::isfinite(stored)) return defaultValue;
-    const auto whole = static_cast<int32_t>(
-        std::clamp(std::trunc(static_cast<double>(stored)), double{std::numeric_limits<int32_t>::min()},
-                   double{std::numeric_limits<int32_t>::max()}));
-    runtime_.log.WarningOnce(fmt::format("Settings.otherType.{}", key),
-                             fmt::format("Settings: \"{}\" holds the real number {}; read as the whole number {}",
-                                         key, stored, whole));
+    const auto whole = static_cast<int32_t>(std::clamp(
+        std::trunc(static_cast<double>(stored)), double{std::numeric_limits<int32_t>::min()},
+        double{std::numeric_limits<int32_t>::max()}));
+    runtime_.log.WarningOnce(
+        fmt::format("Settings.otherType.{}", key),
+        fmt::format("Settings: \"{}\" holds the real number {}; read as the whole number {}", key,
+                    stored, whole));
     return whole;
 }
 
@@ -529,9 +545,10 @@ float Settings::GetFloat(std::string_view key, float defaultValue) const {
     const Value* value = Find(key);
     if (value == nullptr) return defaultValue;
     if (value->kind == Kind::Float) return value->floatValue;
-    runtime_.log.WarningOnce(fmt::format("Settings.otherType.{}", key),
-                             fmt::format("Settings: \"{}\" holds the whole number {}; read as a real number", key,
-                                         value->intValue));
+    runtime_.log.WarningOnce(
+        fmt::format("Settings.otherType.{}", key),
+        fmt::format("Settings: \"{}\" holds the whole number {}; read as a real number", key,
+                    value->intValue));
     return static_cast<float>(value->intValue);
 }
 
@@ -616,9 +633,10 @@ std::vector<std::string> Settings::TakeNotices() {
 void Settings::NoticeCannotSave() {
     if (toldCannotSave_) return;
     toldCannotSave_ = true;
-    notices_.push_back(fmt::format("Progress cannot be saved: {} cannot be written (read-only or full disk). "
-                                   "You can play on, but what changes now may be lost when you quit.",
-                                   path_.parent_path().string()));
+    notices_.push_back(
+        fmt::format("Progress cannot be saved: {} cannot be written (read-only or full disk). "
+                    "You can play on, but what changes now may be lost when you quit.",
+                    path_.parent_path().string()));
 }
 
 void Settings::ReportWriteFailure(const std::string& reason) {

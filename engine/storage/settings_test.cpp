@@ -3,11 +3,11 @@
 #include <signal.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -150,7 +150,8 @@ TEST_F(SettingsTest, AKeyHoldsOneTypeAndTheOtherTypeReadsItConverted) {
         EXPECT_EQ(settings.GetInt("Switched"), 4);
         settings.SetFloat("Best", -250.75f);
         EXPECT_EQ(settings.GetInt("Best"), -250);  // the whole part
-        EXPECT_TRUE(runtime.log.Contains("\"Best\" holds the real number -250.75; read as the whole number -250"));
+        EXPECT_TRUE(runtime.log.Contains(
+            "\"Best\" holds the real number -250.75; read as the whole number -250"));
     });
     Run([](Settings& settings, Runtime&) {
         EXPECT_EQ(settings.GetInt("Money"), 100);
@@ -164,7 +165,8 @@ TEST_F(SettingsTest, NumberOfTheOtherTypeInTheFileIsReadNotLost) {
     Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 5); });
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = 2500.9 WHERE key = 'Money'", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = 2500.9 WHERE key = 'Money'", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     Run([](Settings& settings, Runtime& runtime) {
@@ -201,8 +203,9 @@ TEST_F(SettingsTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
             EXPECT_TRUE(runtime.log.Contains("is damaged"));
             const std::vector<std::string> notices = settings.TakeNotices();
             ASSERT_EQ(notices.size(), 1u);
-            EXPECT_TRUE(notices[0].starts_with("Your saved progress was damaged. It was set aside as "
-                                               "settings.sqlite.damaged-"))
+            EXPECT_TRUE(
+                notices[0].starts_with("Your saved progress was damaged. It was set aside as "
+                                       "settings.sqlite.damaged-"))
                 << notices[0];
             EXPECT_EQ(settings.GetInt("key1"), 0);
             settings.SetInt("Money", 42);
@@ -242,7 +245,8 @@ TEST_F(SettingsTest, DamagedStoreKeepsEveryRowThatCanStillBeRead) {
     ASSERT_GT(valid.size(), 6 * pageSize);
     std::string damaged = valid;
     const size_t page = valid.size() / pageSize / 2;  // a leaf in the middle of the table
-    for (size_t i = page * pageSize; i < (page + 1) * pageSize; ++i) damaged[i] = static_cast<char>((i * 7919) % 251);
+    for (size_t i = page * pageSize; i < (page + 1) * pageSize; ++i)
+        damaged[i] = static_cast<char>((i * 7919) % 251);
     WriteBytes(File(), damaged);
     int kept = 0;
     Run([&](Settings& settings, Runtime& runtime) {
@@ -272,9 +276,12 @@ TEST_F(SettingsTest, EmptyFileAndAnotherProgramsFileAreReported) {
     fs::remove(File());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos (id INTEGER)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
-    Run([](Settings&, Runtime& runtime) { EXPECT_TRUE(runtime.log.Contains("holds no settings table")); });
+    Run([](Settings&, Runtime& runtime) {
+        EXPECT_TRUE(runtime.log.Contains("holds no settings table"));
+    });
     EXPECT_EQ(DamagedCopies(directory).size(), 1u);
 }
 
@@ -317,7 +324,8 @@ TEST_F(SettingsTest, ReadOnlyDirectoryKeepsValuesInMemory) {
 
 // The player is told once, whatever the run then writes; a store that opens well tells nothing.
 TEST_F(SettingsTest, AStoreThatCannotBeWrittenGivesOneNoticeForThePlayer) {
-    fs::create_directories(directory / "taken" / Settings::kFileName);  // a folder where the file goes
+    fs::create_directories(directory / "taken" /
+                           Settings::kFileName);  // a folder where the file goes
     WriteBytes(directory / "plain-file", "not a folder");
     struct Case {
         const char* name;
@@ -337,7 +345,8 @@ TEST_F(SettingsTest, AStoreThatCannotBeWrittenGivesOneNoticeForThePlayer) {
         settings.SetInt("Money", 160);
         const std::vector<std::string> notices = settings.TakeNotices();
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_TRUE(notices[0].starts_with("Progress cannot be saved: " + c.location.string())) << notices[0];
+        EXPECT_TRUE(notices[0].starts_with("Progress cannot be saved: " + c.location.string()))
+            << notices[0];
         settings.SetInt("Money", 170);
         EXPECT_TRUE(settings.TakeNotices().empty());
         EXPECT_EQ(settings.GetInt("Money"), 170);

@@ -31,7 +31,9 @@ protected:
         const int frames = static_cast<int>(seconds / dt + 0.5f);
         StepFrames(frames, dt);
     }
-    GameObject& Object(std::string name = "GameObject") { return runtime.CreateObject(std::move(name)); }
+    GameObject& Object(std::string name = "GameObject") {
+        return runtime.CreateObject(std::move(name));
+    }
     bool Logged(std::string_view fragment) const { return runtime.log.Contains(fragment); }
     size_t LogCount(std::string_view fragment) const { return runtime.log.Count(fragment); }
 };

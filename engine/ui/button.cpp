@@ -17,7 +17,8 @@ struct Bindings {
 };
 
 // The component of `target` that has the operation ("Operation" or "Type.Operation").
-std::pair<Component*, const OperationInfo*> Resolve(const GameObject& target, std::string_view name) {
+std::pair<Component*, const OperationInfo*> Resolve(const GameObject& target,
+                                                    std::string_view name) {
     std::string_view typeName;
     if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
         typeName = name.substr(0, dot);
@@ -26,7 +27,8 @@ std::pair<Component*, const OperationInfo*> Resolve(const GameObject& target, st
     for (const auto& component : target.components()) {
         if (component->destroyRequested()) continue;
         if (!typeName.empty() && component->type().name != typeName) continue;
-        if (const OperationInfo* op = component->type().FindOperation(name)) return {component.get(), op};
+        if (const OperationInfo* op = component->type().FindOperation(name))
+            return {component.get(), op};
     }
     return {nullptr, nullptr};
 }
@@ -50,7 +52,8 @@ BuiltIn BuiltInOf(std::string_view name) {
 
 Component* FirstOfType(const GameObject& target, std::string_view typeName) {
     for (const auto& component : target.components()) {
-        if (!component->destroyRequested() && component->type().name == typeName) return component.get();
+        if (!component->destroyRequested() && component->type().name == typeName)
+            return component.get();
     }
     return nullptr;
 }
@@ -62,8 +65,10 @@ std::optional<bool> BoolArgument(std::string_view argument) {
 }
 
 // Why a built-in binding cannot run on `target` with `argument`; empty when it can.
-std::string BuiltInProblem(const BuiltIn& builtIn, const GameObject& target, std::string_view argument) {
-    if (!BoolArgument(argument)) return fmt::format("takes \"true\" or \"false\", not \"{}\"", argument);
+std::string BuiltInProblem(const BuiltIn& builtIn, const GameObject& target,
+                           std::string_view argument) {
+    if (!BoolArgument(argument))
+        return fmt::format("takes \"true\" or \"false\", not \"{}\"", argument);
     if (builtIn.kind == BuiltIn::SetEnabled && !FirstOfType(target, builtIn.typeName)) {
         return fmt::format("object '{}' has no component {}", target.name, builtIn.typeName);
     }
@@ -81,33 +86,36 @@ void RunBuiltIn(const BuiltIn& builtIn, GameObject& target, std::string_view arg
 
 std::string CheckOne(const Bindings& b) {
     if (b.operations.size() != b.targets.size()) {
-        return fmt::format("{}Operations has {} entries but {}Targets has {}", b.field, b.operations.size(), b.field,
-                           b.targets.size());
+        return fmt::format("{}Operations has {} entries but {}Targets has {}", b.field,
+                           b.operations.size(), b.field, b.targets.size());
     }
     if (b.arguments.size() > b.targets.size()) {
-        return fmt::format("{}Arguments has {} entries but {}Targets has only {}", b.field, b.arguments.size(),
-                           b.field, b.targets.size());
+        return fmt::format("{}Arguments has {} entries but {}Targets has only {}", b.field,
+                           b.arguments.size(), b.field, b.targets.size());
     }
     for (size_t i = 0; i < b.targets.size(); ++i) {
         if (b.operations[i].empty()) return fmt::format("{}Operations/{} is empty", b.field, i);
         const GameObject* target = b.targets[i].get();
         if (!target || Resolve(*target, b.operations[i]).second) continue;
         if (const BuiltIn builtIn = BuiltInOf(b.operations[i]); builtIn.kind != BuiltIn::None) {
-            const std::string_view argument = i < b.arguments.size() ? std::string_view(b.arguments[i]) : "";
-            if (std::string problem = BuiltInProblem(builtIn, *target, argument); !problem.empty()) {
+            const std::string_view argument =
+                i < b.arguments.size() ? std::string_view(b.arguments[i]) : "";
+            if (std::string problem = BuiltInProblem(builtIn, *target, argument);
+                !problem.empty()) {
                 return fmt::format("{}Operations/{}: {} {}", b.field, i, b.operations[i], problem);
             }
             continue;
         }
-        return fmt::format("{}Operations/{}: object '{}' has no component with the operation '{}'", b.field, i,
-                           target->name, b.operations[i]);
+        return fmt::format("{}Operations/{}: object '{}' has no component with the operation '{}'",
+                           b.field, i, target->name, b.operations[i]);
     }
     return {};
 }
 
 }  // namespace
 
-void Button::AddListener(Event event, GameObject& target, std::string_view operation, std::string_view argument) {
+void Button::AddListener(Event event, GameObject& target, std::string_view operation,
+                         std::string_view argument) {
     auto add = [&](auto& targets, auto& operations, auto& arguments) {
         // Arguments line up with their targets even when earlier entries had none.
         arguments.resize(targets.size());
@@ -116,16 +124,26 @@ void Button::AddListener(Event event, GameObject& target, std::string_view opera
         arguments.emplace_back(argument);
     };
     switch (event) {
-        case Event::Click: add(onClickTargets, onClickOperations, onClickArguments); break;
-        case Event::PointerDown: add(onPointerDownTargets, onPointerDownOperations, onPointerDownArguments); break;
-        case Event::PointerUp: add(onPointerUpTargets, onPointerUpOperations, onPointerUpArguments); break;
+        case Event::Click:
+            add(onClickTargets, onClickOperations, onClickArguments);
+            break;
+        case Event::PointerDown:
+            add(onPointerDownTargets, onPointerDownOperations, onPointerDownArguments);
+            break;
+        case Event::PointerUp:
+            add(onPointerUpTargets, onPointerUpOperations, onPointerUpArguments);
+            break;
     }
 }
 
 void Button::Run(Event event) {
-    const Bindings bindings = event == Event::Click         ? Bindings{"onClick", onClickTargets, onClickOperations, onClickArguments}
-                              : event == Event::PointerDown ? Bindings{"onPointerDown", onPointerDownTargets, onPointerDownOperations, onPointerDownArguments}
-                                                            : Bindings{"onPointerUp", onPointerUpTargets, onPointerUpOperations, onPointerUpArguments};
+    const Bindings bindings =
+        event == Event::Click
+            ? Bindings{"onClick", onClickTargets, onClickOperations, onClickArguments}
+        : event == Event::PointerDown ? Bindings{"onPointerDown", onPointerDownTargets,
+                                                 onPointerDownOperations, onPointerDownArguments}
+                                      : Bindings{"onPointerUp", onPointerUpTargets,
+                                                 onPointerUpOperations, onPointerUpArguments};
     // Copies, because an operation may change this button's bindings or destroy it.
     const std::vector<Ref<GameObject>> targets = bindings.targets;
     const std::vector<std::string> operations = bindings.operations;
@@ -134,26 +152,30 @@ void Button::Run(Event event) {
     Runtime& run = runtime();
     for (size_t i = 0; i < targets.size() && i < operations.size(); ++i) {
         GameObject* target = targets[i].get();
-        const std::string key =
-            fmt::format("ui.button.{}.{}.{}.{}", handle().index, handle().generation, bindings.field, i);
+        const std::string key = fmt::format("ui.button.{}.{}.{}.{}", handle().index,
+                                            handle().generation, bindings.field, i);
         if (!target || target->destroyRequested()) {
-            run.log.WarningOnce(key, fmt::format("Button '{}': {} entry {} has no target", name, bindings.field, i));
+            run.log.WarningOnce(key, fmt::format("Button '{}': {} entry {} has no target", name,
+                                                 bindings.field, i));
             continue;
         }
         auto [component, operation] = Resolve(*target, operations[i]);
-        const std::string_view argument = i < arguments.size() ? std::string_view(arguments[i]) : std::string_view();
-        if (const BuiltIn builtIn = BuiltInOf(operations[i]); !operation && builtIn.kind != BuiltIn::None) {
-            if (std::string problem = BuiltInProblem(builtIn, *target, argument); !problem.empty()) {
-                run.log.WarningOnce(key, fmt::format("Button '{}': {} on '{}' {}", name, operations[i], target->name,
-                                                     problem));
+        const std::string_view argument =
+            i < arguments.size() ? std::string_view(arguments[i]) : std::string_view();
+        if (const BuiltIn builtIn = BuiltInOf(operations[i]);
+            !operation && builtIn.kind != BuiltIn::None) {
+            if (std::string problem = BuiltInProblem(builtIn, *target, argument);
+                !problem.empty()) {
+                run.log.WarningOnce(key, fmt::format("Button '{}': {} on '{}' {}", name,
+                                                     operations[i], target->name, problem));
             } else {
                 RunBuiltIn(builtIn, *target, argument);
             }
             continue;
         }
         if (!operation) {
-            run.log.WarningOnce(key, fmt::format("Button '{}': '{}' has no operation '{}'", name, target->name,
-                                                 operations[i]));
+            run.log.WarningOnce(key, fmt::format("Button '{}': '{}' has no operation '{}'", name,
+                                                 target->name, operations[i]));
             continue;
         }
         operation->call(*component, argument);
@@ -161,15 +183,20 @@ void Button::Run(Event event) {
 }
 
 std::string Button::CheckBindings() const {
-    for (const Bindings& b : {Bindings{"onClick", onClickTargets, onClickOperations, onClickArguments},
-                              Bindings{"onPointerDown", onPointerDownTargets, onPointerDownOperations, onPointerDownArguments},
-                              Bindings{"onPointerUp", onPointerUpTargets, onPointerUpOperations, onPointerUpArguments}}) {
+    for (const Bindings& b :
+         {Bindings{"onClick", onClickTargets, onClickOperations, onClickArguments},
+          Bindings{"onPointerDown", onPointerDownTargets, onPointerDownOperations,
+                   onPointerDownArguments},
+          Bindings{"onPointerUp", onPointerUpTargets, onPointerUpOperations,
+                   onPointerUpArguments}}) {
         if (std::string problem = CheckOne(b); !problem.empty()) return problem;
     }
     return {};
 }
 
-void Button::OnDisable() { pressCount_ = 0; }
+void Button::OnDisable() {
+    pressCount_ = 0;
+}
 
 void Button::Describe(TypeInfo<Button>& t) {
     t.Name("Button");

@@ -8,7 +8,8 @@
 namespace engine {
 
 float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
-    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenWidth <= 0 || screenHeight <= 0) {
+    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screenWidth <= 0 ||
+        screenHeight <= 0) {
         return 1.0f;
     }
     const float widthRatio = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);

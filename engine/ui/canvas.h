@@ -13,7 +13,7 @@ namespace engine {
 class Canvas : public Component {
 public:
     Vector3 referenceResolution{1280.0f, 720.0f, 0.0f};  // [Units: px] x, y; z unused
-    float matchWidthOrHeight = 0.5f;                      // [Limit: 0..1]
+    float matchWidthOrHeight = 0.5f;                     // [Limit: 0..1]
     int sortingOrder = 0;
 
     // Reference pixels to screen pixels for a screen of this size.

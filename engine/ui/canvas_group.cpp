@@ -6,9 +6,13 @@
 
 namespace engine {
 
-float CanvasGroup::alpha() const { return Clamp01(alpha_); }
+float CanvasGroup::alpha() const {
+    return Clamp01(alpha_);
+}
 
-void CanvasGroup::SetAlpha(float alpha) { alpha_ = Clamp01(alpha); }
+void CanvasGroup::SetAlpha(float alpha) {
+    alpha_ = Clamp01(alpha);
+}
 
 float CanvasGroup::effectiveAlpha() const {
     float result = alpha();

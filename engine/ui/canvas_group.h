@@ -14,8 +14,8 @@ public:
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
 
-    float alpha() const;              // [Limit: 0..1]
-    void SetAlpha(float alpha);       // clamped to 0..1
+    float alpha() const;         // [Limit: 0..1]
+    void SetAlpha(float alpha);  // clamped to 0..1
     // This group's alpha times the alpha of the enabled groups above it.
     float effectiveAlpha() const;
 

@@ -49,7 +49,9 @@ void Joystick::Feed(const Vector2& value) {
 }
 
 // A stick hidden with its panel must not keep the player walking.
-void Joystick::OnDisable() { End(); }
+void Joystick::OnDisable() {
+    End();
+}
 
 void Joystick::Describe(TypeInfo<Joystick>& t) {
     t.Name("Joystick");

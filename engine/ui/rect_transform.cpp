@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Canvas* RectTransform::canvas() const { return GetComponentInParent<Canvas>(); }
+Canvas* RectTransform::canvas() const {
+    return GetComponentInParent<Canvas>();
+}
 
 float RectTransform::scaleFactor() const {
     const Canvas* c = canvas();
@@ -23,7 +25,8 @@ Rect RectTransform::ParentRect() const {
         }
     }
     const Input& input = runtime().Get<Input>();
-    return {0.0f, 0.0f, static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
+    return {0.0f, 0.0f, static_cast<float>(input.screenWidth()),
+            static_cast<float>(input.screenHeight())};
 }
 
 Rect RectTransform::screenRect() const {
@@ -34,7 +37,8 @@ Rect RectTransform::screenRect() const {
     const Vector2 minPoint = parent.min() + Vector2(anchorMin) * parentSize;
     const Vector2 maxPoint = parent.min() + Vector2(anchorMax) * parentSize;
     const Vector2 size = (maxPoint - minPoint) + Vector2(sizeDelta) * scale;
-    const Vector2 pivotPoint = minPoint + (maxPoint - minPoint) * Vector2(pivot) + Vector2(anchoredPosition) * scale;
+    const Vector2 pivotPoint =
+        minPoint + (maxPoint - minPoint) * Vector2(pivot) + Vector2(anchoredPosition) * scale;
     const Vector2 corner = pivotPoint - size * Vector2(pivot);
     return {corner.x, corner.y, size.x, size.y};
 }

@@ -27,10 +27,10 @@ struct Rect {
 
 class RectTransform : public Component {
 public:
-    Vector3 anchorMin{0.5f, 0.5f, 0.0f};  // [Limit: 0..1]
-    Vector3 anchorMax{0.5f, 0.5f, 0.0f};  // [Limit: 0..1]
-    Vector3 pivot{0.5f, 0.5f, 0.0f};      // fraction of the own rectangle
-    Vector3 anchoredPosition{0.0f};       // [Units: reference px]
+    Vector3 anchorMin{0.5f, 0.5f, 0.0f};      // [Limit: 0..1]
+    Vector3 anchorMax{0.5f, 0.5f, 0.0f};      // [Limit: 0..1]
+    Vector3 pivot{0.5f, 0.5f, 0.0f};          // fraction of the own rectangle
+    Vector3 anchoredPosition{0.0f};           // [Units: reference px]
     Vector3 sizeDelta{100.0f, 100.0f, 0.0f};  // [Units: reference px]
 
     // The rectangle on the screen, from the parents' layout and the canvas scale.

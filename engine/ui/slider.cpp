@@ -25,7 +25,9 @@ float Slider::normalizedValue() const {
     return InverseLerp(minValue, maxValue, value());
 }
 
-void Slider::Awake() { SetValue(value_); }
+void Slider::Awake() {
+    SetValue(value_);
+}
 
 void Slider::UpdateFill() const {
     if (RectTransform* fill = fillRect.get()) {

@@ -19,8 +19,10 @@ constexpr int kMousePointer = -1;
 Component* EventTarget(GameObject& object) {
     for (Transform* t = &object.transform(); t; t = t->parent()) {
         GameObject& o = t->gameObject();
-        if (auto* button = o.GetComponent<Button>(); button && button->isActiveAndEnabled()) return button;
-        if (auto* stick = o.GetComponent<Joystick>(); stick && stick->isActiveAndEnabled()) return stick;
+        if (auto* button = o.GetComponent<Button>(); button && button->isActiveAndEnabled())
+            return button;
+        if (auto* stick = o.GetComponent<Joystick>(); stick && stick->isActiveAndEnabled())
+            return stick;
         if (o.GetComponent<Canvas>()) break;
     }
     return nullptr;
@@ -41,8 +43,9 @@ bool GroupsAllowInteraction(const GameObject& object) {
 Ui::Ui(Runtime& runtime) : runtime_(runtime) {}
 
 bool Ui::IsInteractable(const Button& button) {
-    return button.isActiveAndEnabled() && !button.destroyRequested() && !button.gameObject().destroyRequested() &&
-           button.interactable && GroupsAllowInteraction(button.gameObject());
+    return button.isActiveAndEnabled() && !button.destroyRequested() &&
+           !button.gameObject().destroyRequested() && button.interactable &&
+           GroupsAllowInteraction(button.gameObject());
 }
 
 void Ui::CollectWidgets() {
@@ -57,8 +60,9 @@ void Ui::CollectWidgets() {
         if (parent && parent->gameObject().GetComponentInParent<Canvas>()) continue;
         canvases_.push_back(canvas);
     }
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(canvases_.begin(), canvases_.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
     for (Canvas* canvas : canvases_) Visit(canvas->gameObject(), canvas->scaleFactor(), 1.0f, true);
 }
 
@@ -79,8 +83,9 @@ void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
         const bool textShown = text && text->enabled();
         const Button* button = object.GetComponent<Button>();
         const Joystick* stick = object.GetComponent<Joystick>();
-        widget.catches = blocks && ((imageShown && image->raycastTarget) || (textShown && text->raycastTarget) ||
-                                    (button && button->enabled()) || (stick && stick->enabled()));
+        widget.catches =
+            blocks && ((imageShown && image->raycastTarget) || (textShown && text->raycastTarget) ||
+                       (button && button->enabled()) || (stick && stick->enabled()));
         widgets_.push_back(widget);
 
         if (collectingDraw_ && imageShown) {
@@ -124,7 +129,8 @@ void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
     }
     // Children may be added by what a visit calls; index by position.
     const std::vector<Transform*>& children = object.transform().children();
-    for (size_t i = 0; i < children.size(); ++i) Visit(children[i]->gameObject(), scale, alpha, blocks);
+    for (size_t i = 0; i < children.size(); ++i)
+        Visit(children[i]->gameObject(), scale, alpha, blocks);
 }
 
 GameObject* Ui::Raycast(const Vector2& screenPosition) {
@@ -186,13 +192,15 @@ void Ui::PointerBegan(int id, const Vector2& position) {
 void Ui::PointerMoved(int id, const Vector2& position) {
     Pointer* pointer = FindPointer(id);
     if (!pointer) return;
-    if (auto* stick = dynamic_cast<Joystick*>(pointer->target.GetObject()); stick && stick->fingerId_ == id) {
+    if (auto* stick = dynamic_cast<Joystick*>(pointer->target.GetObject());
+        stick && stick->fingerId_ == id) {
         stick->Drag(position);
     }
 }
 
 void Ui::PointerEnded(int id, const Vector2& position, bool canceled) {
-    auto it = std::find_if(pointers_.begin(), pointers_.end(), [id](const Pointer& p) { return p.id == id; });
+    auto it = std::find_if(pointers_.begin(), pointers_.end(),
+                           [id](const Pointer& p) { return p.id == id; });
     if (it == pointers_.end()) return;
     const RefBase target = it->target;
     pointers_.erase(it);
@@ -236,11 +244,19 @@ void Ui::OnFrameStart() {
     Input& input = runtime_.Get<Input>();
     for (const Touch& touch : input.touches()) {
         switch (touch.phase) {
-            case TouchPhase::Began: PointerBegan(touch.fingerId, touch.position); break;
+            case TouchPhase::Began:
+                PointerBegan(touch.fingerId, touch.position);
+                break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: PointerMoved(touch.fingerId, touch.position); break;
-            case TouchPhase::Ended: PointerEnded(touch.fingerId, touch.position, false); break;
-            case TouchPhase::Canceled: PointerEnded(touch.fingerId, touch.position, true); break;
+            case TouchPhase::Stationary:
+                PointerMoved(touch.fingerId, touch.position);
+                break;
+            case TouchPhase::Ended:
+                PointerEnded(touch.fingerId, touch.position, false);
+                break;
+            case TouchPhase::Canceled:
+                PointerEnded(touch.fingerId, touch.position, true);
+                break;
         }
     }
     if (!input.mouseAsTouch) {

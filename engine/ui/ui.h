@@ -33,8 +33,8 @@ class Runtime;
 struct UiDrawItem {
     enum class Kind { Rect, Text };
     Kind kind = Kind::Rect;
-    Rect rect;        // [Units: px] screen, bottom-left origin
-    Color color{1.0f};  // alpha already multiplied by the canvas groups
+    Rect rect;                // [Units: px] screen, bottom-left origin
+    Color color{1.0f};        // alpha already multiplied by the canvas groups
     std::string_view text;    // Text: the label; valid until the next frame
     std::string_view sprite;  // Rect: the picture name, or empty
     float fontSize = 14.0f;   // [Units: px] on the screen

@@ -77,7 +77,8 @@ TEST_F(UiTest, AButtonClicksByTapAndByPressOnlyWhenItCanBeUsed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& panel = Widget(canvasObject, "Panel", {640.0f, 360.0f}, {1280.0f, 720.0f}).gameObject();
+        GameObject& panel =
+            Widget(canvasObject, "Panel", {640.0f, 360.0f}, {1280.0f, 720.0f}).gameObject();
         auto& group = panel.AddComponent<CanvasGroup>();
         Button& button = MakeButton(panel);
         c.spoil(button, group);
@@ -100,7 +101,8 @@ TEST_F(UiTest, TheTopmostWidgetTakesThePointerAndTouchesStillReachInput) {
     EXPECT_EQ(counter.count, 1);
 
     // A panel drawn over the button hides it, unless its group lets pointers through.
-    GameObject& cover = Widget(canvasObject, "Cover", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
+    GameObject& cover =
+        Widget(canvasObject, "Cover", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
     cover.AddComponent<Image>();
     EXPECT_EQ(ui.Raycast({640.0f, 360.0f}), &cover);
     Tap({640.0f, 360.0f});
@@ -126,7 +128,7 @@ TEST_F(UiTest, AClickNeedsThePointerToComeUpOverTheSameButton) {
     MakeButton(canvasObject);
     ScriptedInput& script = input.UseScript();
     script.Touch(0, {640.0f, 360.0f}, {1000.0f, 360.0f}, 0.0, 0.1);  // slides off
-    script.Touch(1, {100.0f, 100.0f}, {640.0f, 360.0f}, 0.2, 0.1);    // slides on
+    script.Touch(1, {100.0f, 100.0f}, {640.0f, 360.0f}, 0.2, 0.1);   // slides on
     StepSeconds(0.5f);
     EXPECT_EQ(counter.count, 0);
 }
@@ -149,7 +151,8 @@ TEST_F(UiTest, BrokenBindingsAreReportedAndTheRestStillRun) {
     Button& button = MakeButton(canvasObject);
     button.AddListener(Button::Event::Click, counter.gameObject(), "Fly");
     button.AddListener(Button::Event::Click, counter.gameObject(), "Count");
-    EXPECT_EQ(button.CheckBindings(), "onClickOperations/1: object 'Target' has no component with the operation 'Fly'");
+    EXPECT_EQ(button.CheckBindings(),
+              "onClickOperations/1: object 'Target' has no component with the operation 'Fly'");
     ui.Press(button);
     ui.Press(button);
     EXPECT_EQ(counter.count, 4);
@@ -160,7 +163,8 @@ TEST_F(UiTest, BrokenBindingsAreReportedAndTheRestStillRun) {
     EXPECT_EQ(lists.CheckBindings(), "onClickOperations has 2 entries but onClickTargets has 1");
     lists.onClickOperations.pop_back();
     lists.onClickArguments = {"a", "b"};
-    EXPECT_EQ(lists.CheckBindings(), "onClickArguments has 2 entries but onClickTargets has only 1");
+    EXPECT_EQ(lists.CheckBindings(),
+              "onClickArguments has 2 entries but onClickTargets has only 1");
 
     runtime.Destroy(counter.gameObject());
     StepFrames(1);
@@ -184,10 +188,12 @@ TEST_F(UiTest, ButtonsSwitchObjectsAndComponentsThroughTheBuiltInOperations) {
     // (the other entries still run) when pressed anyway.
     Button& broken = MakeButton(canvasObject, {100.0f, 100.0f});
     broken.AddListener(Button::Event::Click, door, "SetActive", "yes");
-    EXPECT_EQ(broken.CheckBindings(), "onClickOperations/1: SetActive takes \"true\" or \"false\", not \"yes\"");
+    EXPECT_EQ(broken.CheckBindings(),
+              "onClickOperations/1: SetActive takes \"true\" or \"false\", not \"yes\"");
     broken.onClickArguments.back() = "false";
     broken.AddListener(Button::Event::Click, door, "Joystick.SetEnabled", "true");
-    EXPECT_EQ(broken.CheckBindings(), "onClickOperations/2: Joystick.SetEnabled object 'Door' has no component Joystick");
+    EXPECT_EQ(broken.CheckBindings(),
+              "onClickOperations/2: Joystick.SetEnabled object 'Door' has no component Joystick");
     ui.Press(broken);
     ui.Press(broken);
     EXPECT_FALSE(door.activeSelf());
@@ -206,7 +212,7 @@ TEST_F(UiTest, SceneFilesBindButtonsAndRefuseListsThatDoNotFit) {
             {"type": "RectTransform", "sizeDelta": [200, 80, 0]}, {"type": "Image", "color": "#20A040"},
             {"type": "Button", "onClickTargets": ["@mm", "@mm"], "onClickOperations": ["Say", "Counter.Count"],
              "onClickArguments": ["Race1"]}]}]}]})",
-                                          error);
+                                           error);
     ASSERT_TRUE(builder) << error;
     (*builder)(runtime);
     StepFrames(1);
@@ -219,11 +225,14 @@ TEST_F(UiTest, SceneFilesBindButtonsAndRefuseListsThatDoNotFit) {
         {"type": "Button", "onClickTargets": [null], "onClickOperations": []}]}]})",
                                          error));
     EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
-    EXPECT_NE(error.find("onClickOperations has 0 entries but onClickTargets has 1"), std::string::npos) << error;
+    EXPECT_NE(error.find("onClickOperations has 0 entries but onClickTargets has 1"),
+              std::string::npos)
+        << error;
 }
 
 TEST_F(UiTest, CanvasGroupAlphaStaysWithinRangeAndNestedGroupsMultiply) {
-    GameObject& outer = Widget(canvasObject, "Outer", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
+    GameObject& outer =
+        Widget(canvasObject, "Outer", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
     GameObject& inner = Widget(outer, "Inner", {100.0f, 100.0f}, {50.0f, 50.0f}).gameObject();
     auto& outerGroup = outer.AddComponent<CanvasGroup>();
     auto& innerGroup = inner.AddComponent<CanvasGroup>();
@@ -234,7 +243,8 @@ TEST_F(UiTest, CanvasGroupAlphaStaysWithinRangeAndNestedGroupsMultiply) {
     EXPECT_EQ(outerGroup.alpha(), 1.0f);
     outerGroup.SetAlpha(-0.2f);
     EXPECT_EQ(outerGroup.alpha(), 0.0f);
-    for (int frame = 0; frame < 10; ++frame) outerGroup.SetAlpha(outerGroup.alpha() + 0.2f);  // a fade-in
+    for (int frame = 0; frame < 10; ++frame)
+        outerGroup.SetAlpha(outerGroup.alpha() + 0.2f);  // a fade-in
     EXPECT_EQ(outerGroup.alpha(), 1.0f);
 
     outerGroup.SetAlpha(0.5f);
@@ -251,7 +261,8 @@ TEST_F(UiTest, CanvasGroupAlphaStaysWithinRangeAndNestedGroupsMultiply) {
 }
 
 TEST_F(UiTest, SliderValueIsClampedAndMovesTheFill) {
-    GameObject& object = Widget(canvasObject, "Slider", {640.0f, 360.0f}, {400.0f, 20.0f}).gameObject();
+    GameObject& object =
+        Widget(canvasObject, "Slider", {640.0f, 360.0f}, {400.0f, 20.0f}).gameObject();
     RectTransform& fill = Widget(object, "Fill", {0.0f, 0.0f}, {0.0f, 0.0f});
     auto& slider = object.AddComponent<Slider>();
     slider.fillRect = fill;
@@ -259,7 +270,8 @@ TEST_F(UiTest, SliderValueIsClampedAndMovesTheFill) {
     struct Case {
         float set, value, fill;
     };
-    for (const Case& c : {Case{50.0f, 50.0f, 0.5f}, Case{150.0f, 100.0f, 1.0f}, Case{-25.0f, 0.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{50.0f, 50.0f, 0.5f}, Case{150.0f, 100.0f, 1.0f}, Case{-25.0f, 0.0f, 0.0f}}) {
         slider.SetValue(c.set);
         EXPECT_EQ(slider.value(), c.value);
         EXPECT_FLOAT_EQ(fill.anchorMax.x, c.fill);
@@ -276,7 +288,8 @@ TEST_F(UiTest, SliderValueIsClampedAndMovesTheFill) {
 TEST_F(UiTest, AJoystickFeedsTheAxesUntilReleasedOrHidden) {
     input.UseScript().SetScreenSize(2560, 1440);  // twice the reference: 50 reference px = 100 px
     StepFrames(1);
-    GameObject& panel = Widget(canvasObject, "Controls", {640.0f, 360.0f}, {1280.0f, 720.0f}).gameObject();
+    GameObject& panel =
+        Widget(canvasObject, "Controls", {640.0f, 360.0f}, {1280.0f, 720.0f}).gameObject();
     RectTransform& stickRect = Widget(panel, "Stick", {200.0f, 200.0f}, {120.0f, 120.0f});
     auto& stick = stickRect.gameObject().AddComponent<Joystick>();
     const Vector3 rest = stickRect.position();

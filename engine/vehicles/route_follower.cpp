@@ -11,7 +11,8 @@ namespace engine {
 
 void RouteFollower::Start() {
     started_ = true;
-    if (WaypointCircuit* route = circuit.get()) progress_ = route->NearestDistance(transform().position());
+    if (WaypointCircuit* route = circuit.get())
+        progress_ = route->NearestDistance(transform().position());
     if (auto* vehicle = GetComponent<VehicleController>()) vehicle->StartEngine();
 }
 
@@ -21,8 +22,9 @@ void RouteFollower::Restart() {
     WaypointCircuit* route = circuit.get();
     if (!route || route->pointCount() == 0) return;
     const Vector3 direction = route->DirectionAt(0.0f);
-    transform().SetPositionAndRotation(route->Point(0), direction == Vector3(0.0f) ? transform().rotation()
-                                                                                    : LookRotation(direction));
+    transform().SetPositionAndRotation(route->Point(0), direction == Vector3(0.0f)
+                                                            ? transform().rotation()
+                                                            : LookRotation(direction));
     if (auto* body = GetComponent<Rigidbody>()) {
         body->SetVelocity(Vector3(0.0f));
         body->SetAngularVelocity(Vector3(0.0f));
@@ -34,7 +36,8 @@ void RouteFollower::Place(float distance) {
     WaypointCircuit& route = *circuit;
     const Vector3 position = route.PositionAt(distance);
     const Vector3 direction = route.DirectionAt(distance);
-    const Quaternion rotation = direction == Vector3(0.0f) ? transform().rotation() : LookRotation(direction);
+    const Quaternion rotation =
+        direction == Vector3(0.0f) ? transform().rotation() : LookRotation(direction);
     if (auto* body = GetComponent<Rigidbody>(); body && body->isActiveAndEnabled()) {
         body->MovePosition(position);
         body->MoveRotation(rotation);
@@ -46,8 +49,9 @@ void RouteFollower::Place(float distance) {
 void RouteFollower::FixedUpdate() {
     WaypointCircuit* route = circuit.get();
     if (!route || route->pointCount() < 2) {
-        log().WarningOnce("RouteFollower.circuit:" + gameObject().name,
-                          "RouteFollower on '" + gameObject().name + "' has no route of two or more points");
+        log().WarningOnce(
+            "RouteFollower.circuit:" + gameObject().name,
+            "RouteFollower on '" + gameObject().name + "' has no route of two or more points");
         return;
     }
     const float length = route->Length();

@@ -17,9 +17,9 @@ namespace engine {
 class RouteFollower : public Component {
 public:
     Ref<WaypointCircuit> circuit;
-    float speed = 10.0f;      // [Units: m/s] [Limit: >= 0]
-    float lookAhead = 6.0f;   // [Units: m] how far ahead a driven vehicle steers for
-    bool loop = false;        // on reaching the end: start again (true) or stop (false)
+    float speed = 10.0f;     // [Units: m/s] [Limit: >= 0]
+    float lookAhead = 6.0f;  // [Units: m] how far ahead a driven vehicle steers for
+    bool loop = false;       // on reaching the end: start again (true) or stop (false)
 
     void Restart();
     bool finished() const { return finished_; }

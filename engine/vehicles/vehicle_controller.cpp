@@ -51,7 +51,8 @@ struct ChassisRaycaster : btVehicleRaycaster {
         }
     };
 
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override {
         Callback callback(from, to, *physicsWorld, chassis);
         world->rayTest(from, to, callback);
         if (!callback.hasHit()) return nullptr;
@@ -90,7 +91,9 @@ Transform* FindDescendant(Transform& parent, std::string_view name) {
 }  // namespace
 
 VehicleController::VehicleController() = default;
-VehicleController::~VehicleController() { ReleaseVehicle(); }
+VehicleController::~VehicleController() {
+    ReleaseVehicle();
+}
 
 void VehicleController::Awake() {
     if (auto* body = GetComponent<Rigidbody>()) body->mass = mass;
@@ -103,8 +106,12 @@ void VehicleController::OnDestroy() {
     if (auto* system = runtime().TryGet<VehicleSystem>()) system->Remove(*this);
 }
 
-void VehicleController::StartEngine() { engineRunning_ = true; }
-void VehicleController::StopEngine() { engineRunning_ = false; }
+void VehicleController::StartEngine() {
+    engineRunning_ = true;
+}
+void VehicleController::StopEngine() {
+    engineRunning_ = false;
+}
 
 void VehicleController::Move(float steering, float accel, float handbrake) {
     moveGiven_ = true;
@@ -118,7 +125,9 @@ float VehicleController::forwardSpeed() const {
     return body ? glm::dot(body->velocity(), transform().forward()) : 0.0f;
 }
 
-float VehicleController::speedKmh() const { return forwardSpeed() * 3.6f; }
+float VehicleController::speedKmh() const {
+    return forwardSpeed() * 3.6f;
+}
 
 int VehicleController::groundedWheels() const {
     if (!record_ || !record_->vehicle) return 0;
@@ -129,7 +138,9 @@ int VehicleController::groundedWheels() const {
     return count;
 }
 
-float VehicleController::steerAngle() const { return steer_; }
+float VehicleController::steerAngle() const {
+    return steer_;
+}
 
 void VehicleController::ReleaseVehicle() {
     if (!record_) return;
@@ -142,7 +153,8 @@ bool VehicleController::EnsureVehicle() {
     if (!rigidbody || rigidbody->isKinematic) {
         if (!rigidbody) {
             log().WarningOnce("VehicleController.rigidbody:" + gameObject().name,
-                              "VehicleController on '" + gameObject().name + "' has no Rigidbody; it does not drive");
+                              "VehicleController on '" + gameObject().name +
+                                  "' has no Rigidbody; it does not drive");
         }
         ReleaseVehicle();
         return false;
@@ -154,7 +166,8 @@ bool VehicleController::EnsureVehicle() {
         ReleaseVehicle();
         return false;
     }
-    if (record_ && record_->chassis == chassis && record_->rigidbody.get() == rigidbody) return true;
+    if (record_ && record_->chassis == chassis && record_->rigidbody.get() == rigidbody)
+        return true;
     ReleaseVehicle();
 
     record_ = std::make_unique<vehicles_internal::VehicleRecord>();
@@ -180,9 +193,10 @@ bool VehicleController::EnsureVehicle() {
             r.wheelObjects[i] = Ref<GameObject>(wheel->gameObject());
             r.wheelRestRotation[i] = glm::inverse(chassisRotation) * wheel->rotation();
         }
-        const btVector3 connection = toChassis * ToBt(centre) + btVector3(0, suspensionRestLength, 0);
-        r.vehicle->addWheel(connection, btVector3(0, -1, 0), btVector3(-1, 0, 0), suspensionRestLength, wheelRadius,
-                            r.tuning, i < 2);
+        const btVector3 connection =
+            toChassis * ToBt(centre) + btVector3(0, suspensionRestLength, 0);
+        r.vehicle->addWheel(connection, btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                            suspensionRestLength, wheelRadius, r.tuning, i < 2);
     }
     return true;
 }
@@ -196,8 +210,10 @@ void VehicleController::BeforePhysicsStep() {
     btRaycastVehicle& vehicle = *record_->vehicle;
     btRigidBody& chassis = *record_->chassis;
     // A sleeping chassis would not feel its wheels; a rebuilt body starts awake and may sleep.
-    if (chassis.getActivationState() != DISABLE_DEACTIVATION) chassis.forceActivationState(DISABLE_DEACTIVATION);
-    if (Rigidbody* body = record_->rigidbody.get(); body && body->mass != mass && mass > 0.0f) body->mass = mass;
+    if (chassis.getActivationState() != DISABLE_DEACTIVATION)
+        chassis.forceActivationState(DISABLE_DEACTIVATION);
+    if (Rigidbody* body = record_->rigidbody.get(); body && body->mass != mass && mass > 0.0f)
+        body->mass = mass;
     const float dt = time().fixedDeltaTime;
     const float weight = (mass > 0.0f ? mass : 1.0f) * 9.81f;
 
@@ -237,11 +253,16 @@ void VehicleController::BeforePhysicsStep() {
     float drive = 0.0f;  // [N] total
     float brake = 0.0f;  // 0..1
     if (accel > 0.0f) {
-        if (speed < -0.5f) brake = accel;
-        else drive = accel * motorForce * std::clamp(1.0f - speed / topSpeed, 0.0f, 1.0f);
+        if (speed < -0.5f)
+            brake = accel;
+        else
+            drive = accel * motorForce * std::clamp(1.0f - speed / topSpeed, 0.0f, 1.0f);
     } else if (accel < 0.0f) {
-        if (speed > 0.5f) brake = -accel;
-        else drive = accel * motorForce * 0.6f * std::clamp(1.0f - (-speed) / topReverse, 0.0f, 1.0f);
+        if (speed > 0.5f)
+            brake = -accel;
+        else
+            drive =
+                accel * motorForce * 0.6f * std::clamp(1.0f - (-speed) / topReverse, 0.0f, 1.0f);
     }
 
     if (handbrake > 0.0f) {
@@ -252,11 +273,13 @@ void VehicleController::BeforePhysicsStep() {
     const int driven = driveWheels == DriveWheels::All ? 4 : 2;
     // Bullet takes brakes as the largest impulse per wheel and step that stops the wheel.
     const float rolling = rollingResistance * weight / 4.0f * dt;
-    const float hold = accel == 0.0f && std::fabs(speed) < 0.3f ? brakeForce * 0.25f / 4.0f * dt : 0.0f;
+    const float hold =
+        accel == 0.0f && std::fabs(speed) < 0.3f ? brakeForce * 0.25f / 4.0f * dt : 0.0f;
     const float brakeImpulse = brake * brakeForce / 4.0f * dt;
     for (int i = 0; i < 4; ++i) {
         const bool front = i < 2;
-        const bool powered = driveWheels == DriveWheels::All || (front == (driveWheels == DriveWheels::Front));
+        const bool powered =
+            driveWheels == DriveWheels::All || (front == (driveWheels == DriveWheels::Front));
         vehicle.applyEngineForce(powered ? drive / static_cast<float>(driven) : 0.0f, i);
         vehicle.setBrake(std::max({brakeImpulse, drive == 0.0f ? rolling : 0.0f, hold}), i);
     }
@@ -283,7 +306,8 @@ void VehicleController::RightIfCapsized(float dt) {
     upsideDownSeconds_ = 0.0f;
     Vector3 heading = ProjectOnPlane(transform().forward(), vec3::up);
     if (glm::length(heading) < 1e-3f) heading = ProjectOnPlane(transform().up(), vec3::up);
-    transform().SetPositionAndRotation(transform().position() + Vector3(0, 1.0f, 0), LookRotation(heading));
+    transform().SetPositionAndRotation(transform().position() + Vector3(0, 1.0f, 0),
+                                       LookRotation(heading));
     body->SetVelocity(Vector3(0.0f));
     body->SetAngularVelocity(Vector3(0.0f));
 }
@@ -299,8 +323,8 @@ void VehicleController::LateUpdate() {
         record_->vehicle->updateWheelTransform(i, true);
         info.m_raycastInfo.m_isInContact = inContact;
         const btTransform& pose = record_->vehicle->getWheelTransformWS(i);
-        wheel->transform().SetPositionAndRotation(FromBt(pose.getOrigin()),
-                                                  FromBt(pose.getRotation()) * record_->wheelRestRotation[i]);
+        wheel->transform().SetPositionAndRotation(
+            FromBt(pose.getOrigin()), FromBt(pose.getRotation()) * record_->wheelRestRotation[i]);
     }
 }
 
@@ -323,8 +347,9 @@ void VehicleController::Describe(TypeInfo<VehicleController>& t) {
     t.Field("rollInfluence", &VehicleController::rollInfluence);
     t.Field("downforce", &VehicleController::downforce);
     t.Field("rollingResistance", &VehicleController::rollingResistance);
-    t.Field("driveWheels", &VehicleController::driveWheels,
-            {{"Front", DriveWheels::Front}, {"Rear", DriveWheels::Rear}, {"All", DriveWheels::All}});
+    t.Field(
+        "driveWheels", &VehicleController::driveWheels,
+        {{"Front", DriveWheels::Front}, {"Rear", DriveWheels::Rear}, {"All", DriveWheels::All}});
     t.Field("wheelFL", &VehicleController::wheelFL);
     t.Field("wheelFR", &VehicleController::wheelFR);
     t.Field("wheelRL", &VehicleController::wheelRL);
@@ -335,7 +360,8 @@ void VehicleController::Describe(TypeInfo<VehicleController>& t) {
     t.Check([](const VehicleController& v) {
         if (!(v.mass > 0.0f)) return std::string("mass must be above 0");
         if (!(v.wheelRadius > 0.0f)) return std::string("wheelRadius must be above 0");
-        if (!(v.suspensionRestLength > 0.0f)) return std::string("suspensionRestLength must be above 0");
+        if (!(v.suspensionRestLength > 0.0f))
+            return std::string("suspensionRestLength must be above 0");
         if (!(v.grip > 0.0f)) return std::string("grip must be above 0");
         return std::string();
     });
@@ -345,7 +371,8 @@ void VehicleController::Describe(TypeInfo<VehicleController>& t) {
 
 void VehicleSystem::Add(VehicleController& controller) {
     Ref<VehicleController> ref(controller);
-    if (std::find(controllers_.begin(), controllers_.end(), ref) == controllers_.end()) controllers_.push_back(ref);
+    if (std::find(controllers_.begin(), controllers_.end(), ref) == controllers_.end())
+        controllers_.push_back(ref);
 }
 
 void VehicleSystem::Remove(VehicleController& controller) {

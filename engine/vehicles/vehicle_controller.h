@@ -37,23 +37,23 @@ public:
     ~VehicleController() override;
 
     // Described fields.
-    float mass = 1200.0f;            // [Units: kg] [Limit: > 0] set on the body when driving starts
-    float motorForce = 6000.0f;      // [Units: N] total drive force at full throttle
-    float brakeForce = 12000.0f;     // [Units: N] total braking force at full brake
-    float maxSpeed = 160.0f;         // [Units: km/h] the drive force fades out towards it
-    float maxReverseSpeed = 30.0f;   // [Units: km/h]
-    float maxSteerAngle = 32.0f;     // [Units: degrees] at standstill
-    float highSpeedSteerAngle = 8.0f;  // [Units: degrees] at maxSpeed
-    float steerSpeed = 3.0f;         // [Units: 1/s] how fast the wheels follow the input
-    float wheelRadius = 0.35f;       // [Units: m] [Limit: > 0]
+    float mass = 1200.0f;           // [Units: kg] [Limit: > 0] set on the body when driving starts
+    float motorForce = 6000.0f;     // [Units: N] total drive force at full throttle
+    float brakeForce = 12000.0f;    // [Units: N] total braking force at full brake
+    float maxSpeed = 160.0f;        // [Units: km/h] the drive force fades out towards it
+    float maxReverseSpeed = 30.0f;  // [Units: km/h]
+    float maxSteerAngle = 32.0f;    // [Units: degrees] at standstill
+    float highSpeedSteerAngle = 8.0f;    // [Units: degrees] at maxSpeed
+    float steerSpeed = 3.0f;             // [Units: 1/s] how fast the wheels follow the input
+    float wheelRadius = 0.35f;           // [Units: m] [Limit: > 0]
     float suspensionRestLength = 0.25f;  // [Units: m] [Limit: > 0]
     float suspensionStiffness = 40.0f;   // [Units: 1/s^2] spring force per metre per kg
     float suspensionDamping = 3.5f;      // relaxation while extending
     float suspensionCompression = 4.5f;  // damping while compressing
-    float grip = 2.0f;               // [Limit: > 0] tyre friction coefficient
-    float rollInfluence = 0.05f;     // [Limit: 0..1] how much side forces roll the body
-    float downforce = 2.0f;          // [Units: N per (m/s)^2] presses the body down at speed
-    float rollingResistance = 0.12f;   // fraction of the weight that slows a car off the throttle
+    float grip = 2.0f;                   // [Limit: > 0] tyre friction coefficient
+    float rollInfluence = 0.05f;         // [Limit: 0..1] how much side forces roll the body
+    float downforce = 2.0f;              // [Units: N per (m/s)^2] presses the body down at speed
+    float rollingResistance = 0.12f;     // fraction of the weight that slows a car off the throttle
     DriveWheels driveWheels = DriveWheels::Rear;
     Vector3 wheelFL{-0.8f, 0.35f, 1.3f};
     Vector3 wheelFR{0.8f, 0.35f, 1.3f};

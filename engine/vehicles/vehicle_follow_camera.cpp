@@ -19,8 +19,10 @@ void VehicleFollowCamera::LateUpdate() {
     if (followed_ == target) {
         angle = camera.eulerAngles().y;
         currentHeight = camera.position().y;
-        angle = rotationDamping > 0.0f ? LerpAngle(angle, wantedAngle, rotationDamping * dt) : wantedAngle;
-        currentHeight = heightDamping > 0.0f ? Lerp(currentHeight, wantedHeight, heightDamping * dt) : wantedHeight;
+        angle = rotationDamping > 0.0f ? LerpAngle(angle, wantedAngle, rotationDamping * dt)
+                                       : wantedAngle;
+        currentHeight = heightDamping > 0.0f ? Lerp(currentHeight, wantedHeight, heightDamping * dt)
+                                             : wantedHeight;
     }
     followed_ = target;
 

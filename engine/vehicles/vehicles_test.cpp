@@ -31,7 +31,8 @@ protected:
     }
 
     // A car as scenes build one: body, chassis box, four wheel children.
-    VehicleController& Car(Vector3 position = {0, 0.5f, 0}, Quaternion rotation = IdentityRotation()) {
+    VehicleController& Car(Vector3 position = {0, 0.5f, 0},
+                           Quaternion rotation = IdentityRotation()) {
         GameObject& car = Object("Car");
         car.transform().SetPositionAndRotation(position, rotation);
         auto& body = car.AddComponent<Rigidbody>();
@@ -40,7 +41,8 @@ protected:
         chassis.center = {0, 0.8f, 0};
         chassis.size = {1.8f, 0.8f, 4.2f};
         const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-        const Vector3 places[] = {{-0.8f, 0.35f, 1.3f}, {0.8f, 0.35f, 1.3f}, {-0.8f, 0.35f, -1.3f}, {0.8f, 0.35f, -1.3f}};
+        const Vector3 places[] = {
+            {-0.8f, 0.35f, 1.3f}, {0.8f, 0.35f, 1.3f}, {-0.8f, 0.35f, -1.3f}, {0.8f, 0.35f, -1.3f}};
         for (int i = 0; i < 4; ++i) {
             GameObject& wheel = Object(names[i]);
             wheel.transform().SetParent(&car.transform(), false);
@@ -81,7 +83,8 @@ TEST_F(VehicleTest, CarDrivesOnlyWhileEnabledAndItsEngineRuns) {
     car.StartEngine();
     car.SetEnabled(false);
     Steps(100);
-    EXPECT_NEAR(car.transform().position().z, parkedAt, 0.05f) << "disabled controllers do not drive";
+    EXPECT_NEAR(car.transform().position().z, parkedAt, 0.05f)
+        << "disabled controllers do not drive";
 }
 
 TEST_F(VehicleTest, ACarMadeWithItsEngineRunningDrivesAtOnce) {

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-size_t WaypointCircuit::pointCount() const { return transform().childCount(); }
+size_t WaypointCircuit::pointCount() const {
+    return transform().childCount();
+}
 
 Vector3 WaypointCircuit::Point(size_t index) const {
     const size_t count = pointCount();
@@ -77,7 +79,8 @@ float WaypointCircuit::NearestDistance(const Vector3& position) const {
         const Vector3 b = Point(i + 1);
         const Vector3 ab = b - a;
         const float lengthSquared = glm::dot(ab, ab);
-        const float t = lengthSquared > 0.0f ? Clamp01(glm::dot(position - a, ab) / lengthSquared) : 0.0f;
+        const float t =
+            lengthSquared > 0.0f ? Clamp01(glm::dot(position - a, ab) / lengthSquared) : 0.0f;
         const Vector3 nearest = a + ab * t;
         const float squared = glm::dot(position - nearest, position - nearest);
         if (squared < bestSquared) {

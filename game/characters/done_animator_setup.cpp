@@ -7,7 +7,8 @@
 
 namespace game {
 
-DoneAnimatorSetup::DoneAnimatorSetup(engine::Ref<engine::Animator> animator, engine::Ref<DoneHashIDs> hashIds)
+DoneAnimatorSetup::DoneAnimatorSetup(engine::Ref<engine::Animator> animator,
+                                     engine::Ref<DoneHashIDs> hashIds)
     : anim(std::move(animator)), hash(std::move(hashIds)) {}
 
 void DoneAnimatorSetup::Setup(float speed, float angle) {

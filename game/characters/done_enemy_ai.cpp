@@ -31,17 +31,20 @@ void DoneEnemyAI::Awake() {
     player = runtime().Find("Player");
     playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
     if (!playerHealth) {
-        log().Warning("DoneEnemyAI on '" + self + "': no \"Player\" with DonePlayerHealth; he only patrols");
+        log().Warning("DoneEnemyAI on '" + self +
+                      "': no \"Player\" with DonePlayerHealth; he only patrols");
     }
     GameObject* record = runtime().FindWithTag("LastPlayerSighting");
     lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
     patrol = runtime().Find("PoliceWayPoints1");
     patrolWayPoints.clear();
     if (patrol) {
-        for (engine::Transform* child : patrol->transform().children()) patrolWayPoints.emplace_back(child->gameObject());
+        for (engine::Transform* child : patrol->transform().children())
+            patrolWayPoints.emplace_back(child->gameObject());
     } else {
         // Without the way points there is no patrol: he stands where he is until he has a lead.
-        log().Warning("DoneEnemyAI on '" + self + "': no object named \"PoliceWayPoints1\"; he has no patrol");
+        log().Warning("DoneEnemyAI on '" + self +
+                      "': no object named \"PoliceWayPoints1\"; he has no patrol");
     }
     GetClosestEnemy(patrolWayPoints);
 }
@@ -66,14 +69,17 @@ void DoneEnemyAI::GetClosestEnemy(const std::vector<engine::Ref<GameObject>>& po
     }
 }
 
-bool DoneEnemyAI::PlayerAlive() const { return playerHealth && playerHealth->health > 0.0f; }
+bool DoneEnemyAI::PlayerAlive() const {
+    return playerHealth && playerHealth->health > 0.0f;
+}
 
 void DoneEnemyAI::Update() {
     if (!enemySight || !nav || !lastPlayerSighting) return;
     const auto& target = statics<GameManager>().currentTarget;
     if (enemySight->playerInSight && PlayerAlive() && target && target->name == "Player") {
         Shooting();
-    } else if (!engine::ApproximatelyEqual(enemySight->personalLastSighting, lastPlayerSighting->resetPosition) &&
+    } else if (!engine::ApproximatelyEqual(enemySight->personalLastSighting,
+                                           lastPlayerSighting->resetPosition) &&
                PlayerAlive()) {
         Chasing();
     } else {
@@ -81,12 +87,15 @@ void DoneEnemyAI::Update() {
     }
 }
 
-void DoneEnemyAI::Shooting() { nav->isStopped = true; }
+void DoneEnemyAI::Shooting() {
+    nav->isStopped = true;
+}
 
 void DoneEnemyAI::Chasing() {
     nav->isStopped = false;
     const Vector3 toSighting = enemySight->personalLastSighting - transform().position();
-    if (glm::dot(toSighting, toSighting) > 2.0f) nav->SetDestination(enemySight->personalLastSighting);
+    if (glm::dot(toSighting, toSighting) > 2.0f)
+        nav->SetDestination(enemySight->personalLastSighting);
     nav->speed = chaseSpeed;
     if (nav->remainingDistance() < nav->stoppingDistance) {
         chaseTimer += time().deltaTime;

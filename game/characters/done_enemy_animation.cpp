@@ -32,7 +32,8 @@ void DoneEnemyAnimation::Awake() {
     nav = GetComponent<engine::NavMeshAgent>();
     anim = GetComponent<engine::Animator>();
     if (nav) nav->updateRotation = false;
-    animSetup = std::make_unique<DoneAnimatorSetup>(anim, engine::Ref<DoneHashIDs>(GetComponent<DoneHashIDs>()));
+    animSetup = std::make_unique<DoneAnimatorSetup>(
+        anim, engine::Ref<DoneHashIDs>(GetComponent<DoneHashIDs>()));
     if (anim) {
         anim->SetLayerWeight(1, 1.0f);
         anim->SetLayerWeight(2, 1.0f);
@@ -58,11 +59,14 @@ void DoneEnemyAnimation::NavAnimSetup() {
     float speed = 0.0f;
     float angle = 0.0f;
     if (enemySight->playerInSight) {
-        if (player) angle = FindAngle(self.forward(), player->transform().position() - self.position(), self.up());
+        if (player)
+            angle = FindAngle(self.forward(), player->transform().position() - self.position(),
+                              self.up());
     } else {
         const Vector3 wanted = nav->desiredVelocity();
         const Vector3 forward = self.forward();
-        speed = std::abs(glm::dot(wanted, forward));  // the wanted velocity's length along his forward axis
+        speed = std::abs(
+            glm::dot(wanted, forward));  // the wanted velocity's length along his forward axis
         angle = FindAngle(forward, wanted, self.up());
         if (std::abs(angle) < deadZone) {
             // Standing still (nothing wanted) keeps his heading: there is no direction to face.
@@ -83,7 +87,9 @@ void DoneEnemyAnimation::OnAnimatorMove() {
     transform().SetRotation(anim->rootRotation());
 }
 
-void DoneEnemyAnimation::Dying() { runtime().Destroy(gameObject()); }
+void DoneEnemyAnimation::Dying() {
+    runtime().Destroy(gameObject());
+}
 
 float DoneEnemyAnimation::FindAngle(const Vector3& from, const Vector3& to, const Vector3& up) {
     if (engine::ApproximatelyEqual(to, engine::vec3::zero)) return 0.0f;

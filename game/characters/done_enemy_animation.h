@@ -21,7 +21,8 @@ class DoneEnemySight;
 
 class DoneEnemyAnimation : public engine::Behaviour {
 public:
-    float deadZone = 5.0f;  // [Units: degrees in the scene, radians after creation] heading tolerance
+    float deadZone =
+        5.0f;  // [Units: degrees in the scene, radians after creation] heading tolerance
     engine::Ref<engine::GameObject> player;
     engine::Ref<DoneEnemySight> enemySight;
     engine::Ref<engine::NavMeshAgent> nav;
@@ -39,7 +40,8 @@ public:
 
     // The angle from `from` to `to` about `up`, in radians: positive when `to` lies clockwise
     // of `from` seen from above (to the right), 0 for a zero `to`.
-    static float FindAngle(const engine::Vector3& from, const engine::Vector3& to, const engine::Vector3& up);
+    static float FindAngle(const engine::Vector3& from, const engine::Vector3& to,
+                           const engine::Vector3& up);
 
     static void Describe(engine::TypeInfo<DoneEnemyAnimation>& t);
 

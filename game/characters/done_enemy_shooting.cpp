@@ -24,9 +24,11 @@ void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
     t.Operation("Shoot", &DoneEnemyShooting::Shoot);
     t.Operation("ShotEffects", &DoneEnemyShooting::ShotEffects);
     // The damage falls over the sight range: a range of no size divides by zero.
-    t.CheckSibling<engine::SphereCollider>("radius", [](const DoneEnemyShooting&, const engine::SphereCollider& sphere) {
-        return sphere.radius > 0.0f ? std::string() : std::string("the damage range must be above 0");
-    });
+    t.CheckSibling<engine::SphereCollider>(
+        "radius", [](const DoneEnemyShooting&, const engine::SphereCollider& sphere) {
+            return sphere.radius > 0.0f ? std::string()
+                                        : std::string("the damage range must be above 0");
+        });
 }
 
 void DoneEnemyShooting::Awake() {
@@ -47,7 +49,8 @@ void DoneEnemyShooting::LateUpdate() {
 void DoneEnemyShooting::OnAnimatorIK(int /*layer*/) {
     if (!anim || !player) return;
     const float aimWeight = anim->GetFloat("AimWeight");
-    anim->SetIKPosition(engine::AvatarIKGoal::RightHand, player->transform().position() + engine::vec3::up * 1.5f);
+    anim->SetIKPosition(engine::AvatarIKGoal::RightHand,
+                        player->transform().position() + engine::vec3::up * 1.5f);
     anim->SetIKPositionWeight(engine::AvatarIKGoal::RightHand, aimWeight);
 }
 
@@ -62,7 +65,8 @@ void DoneEnemyShooting::Shoot() {
     shooting = true;
     if (playerHealth && player) {
         const float radius = col ? col->radius : 0.0f;
-        const float distance = engine::Distance(transform().position(), player->transform().position());
+        const float distance =
+            engine::Distance(transform().position(), player->transform().position());
         playerHealth->TakeDamage(DamageAt(distance, radius));
     }
     ShotEffects();
@@ -70,14 +74,16 @@ void DoneEnemyShooting::Shoot() {
 
 void DoneEnemyShooting::ShotEffects() {
     runtime().Get<engine::Audio>().PlayClipAtPoint(shotClip, transform().position());
-    if (auto* line = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab", bulletSpawnPoint, "bulletSpawnPoint")) {
+    if (auto* line = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab",
+                                       bulletSpawnPoint, "bulletSpawnPoint")) {
         bulletLineClone = *line;
     }
-    if (auto* flash = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab", bulletSpawnPoint, "bulletSpawnPoint")) {
+    if (auto* flash = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab",
+                                        bulletSpawnPoint, "bulletSpawnPoint")) {
         muzzleFlashClone = *flash;
     }
-    if (auto* cartridge = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab", cartridgeSpawnPoint,
-                                            "cartridgeSpawnPoint")) {
+    if (auto* cartridge = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab",
+                                            cartridgeSpawnPoint, "cartridgeSpawnPoint")) {
         cartridgeClone = *cartridge;
     }
 }

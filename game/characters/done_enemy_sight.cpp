@@ -16,9 +16,11 @@ void DoneEnemySight::Describe(engine::TypeInfo<DoneEnemySight>& t) {
     t.Field("playerInSight", &DoneEnemySight::playerInSight);
     t.Field("personalLastSighting", &DoneEnemySight::personalLastSighting);
     // The shooting divides by the sight range, and a sphere of no size sees nothing.
-    t.CheckSibling<engine::SphereCollider>("radius", [](const DoneEnemySight&, const engine::SphereCollider& sphere) {
-        return sphere.radius > 0.0f ? std::string() : std::string("the sight range must be above 0");
-    });
+    t.CheckSibling<engine::SphereCollider>(
+        "radius", [](const DoneEnemySight&, const engine::SphereCollider& sphere) {
+            return sphere.radius > 0.0f ? std::string()
+                                        : std::string("the sight range must be above 0");
+        });
 }
 
 void DoneEnemySight::Awake() {
@@ -27,10 +29,13 @@ void DoneEnemySight::Awake() {
     engine::GameObject* record = runtime().FindWithTag("LastPlayerSighting");
     lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
     currentTarget = statics<GameManager>().currentTarget;
-    if (!col) log().Warning("DoneEnemySight on '" + gameObject().name + "': no SphereCollider; he sees nothing");
-    if (!lastPlayerSighting) {
+    if (!col)
         log().Warning("DoneEnemySight on '" + gameObject().name +
-                              "': no object tagged \"LastPlayerSighting\" with its record; he shares no sightings");
+                      "': no SphereCollider; he sees nothing");
+    if (!lastPlayerSighting) {
+        log().Warning(
+            "DoneEnemySight on '" + gameObject().name +
+            "': no object tagged \"LastPlayerSighting\" with its record; he shares no sightings");
         return;
     }
     personalLastSighting = lastPlayerSighting->resetPosition;
@@ -58,13 +63,14 @@ void DoneEnemySight::OnTriggerStay(engine::Collider& other) {
     if (engine::Angle(direction, self.forward()) >= fieldOfViewAngle * 0.5f) return;
     if (!col) return;
     engine::RaycastHit hit;
-    if (!runtime().Get<engine::Physics>().Raycast(self.position() + self.up(), engine::Normalized(direction), hit,
-                                                  col->radius)) {
+    if (!runtime().Get<engine::Physics>().Raycast(
+            self.position() + self.up(), engine::Normalized(direction), hit, col->radius)) {
         return;
     }
     if (hit.collider && &hit.collider->gameObject() == currentTarget.get()) {
         playerInSight = true;
-        if (lastPlayerSighting) lastPlayerSighting->position = currentTarget->transform().position();
+        if (lastPlayerSighting)
+            lastPlayerSighting->position = currentTarget->transform().position();
     }
 }
 

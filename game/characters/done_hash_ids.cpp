@@ -4,7 +4,9 @@
 
 namespace game {
 
-void DoneHashIDs::Describe(engine::TypeInfo<DoneHashIDs>& t) { t.Name("DoneHashIDs"); }
+void DoneHashIDs::Describe(engine::TypeInfo<DoneHashIDs>& t) {
+    t.Name("DoneHashIDs");
+}
 
 void DoneHashIDs::Awake() {
     using engine::Animator;

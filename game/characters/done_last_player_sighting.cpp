@@ -19,7 +19,8 @@ void DoneLastPlayerSighting::Awake() {
 void DoneLastPlayerSighting::Update() {
     const float t = musicFadeSpeed * time().deltaTime;
     if (HasSighting()) {
-        if (auto* own = GetComponent<engine::AudioSource>()) own->volume = engine::Lerp(own->volume, 0.0f, t);
+        if (auto* own = GetComponent<engine::AudioSource>())
+            own->volume = engine::Lerp(own->volume, 0.0f, t);
         if (panicAudio) panicAudio->volume = engine::Lerp(panicAudio->volume, 0.8f, t);
     } else if (panicAudio) {
         panicAudio->volume = engine::Lerp(panicAudio->volume, 0.0f, t);

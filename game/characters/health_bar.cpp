@@ -33,11 +33,14 @@ void HealthBar::Start() {
     currenthealth = maxHealth;
 }
 
-static int Channel(float value) { return std::clamp(static_cast<int>(value), 0, 255); }
+static int Channel(float value) {
+    return std::clamp(static_cast<int>(value), 0, 255);
+}
 
 HealthBar::Rgba HealthBar::HealthColour(float health, float maxHealth) {
     const float half = maxHealth * 0.5f;
-    if (health > half) return {Channel(MapValues(health, half, maxHealth, 200.0f, 0.0f)), 200, 0, 255};
+    if (health > half)
+        return {Channel(MapValues(health, half, maxHealth, 200.0f, 0.0f)), 200, 0, 255};
     return {255, Channel(MapValues(health, 0.0f, half, 0.0f, 200.0f)), 0, 255};
 }
 
@@ -48,12 +51,14 @@ void HealthBar::Update() {
 
     if (healthText) {
         // Halves go to the even neighbour (the default rounding mode).
-        healthText->text = currenthealth > 0.0f
-                               ? "Health: " + std::to_string(static_cast<long long>(std::nearbyint(currenthealth)))
-                               : "Health: 0";
+        healthText->text =
+            currenthealth > 0.0f
+                ? "Health: " + std::to_string(static_cast<long long>(std::nearbyint(currenthealth)))
+                : "Health: 0";
     }
     if (healthTransform) {
-        healthTransform->SetPosition({MapValues(currenthealth, 0.0f, maxHealth, minXValue, maxXValue), cachedY, 0.0f});
+        healthTransform->SetPosition(
+            {MapValues(currenthealth, 0.0f, maxHealth, minXValue, maxXValue), cachedY, 0.0f});
     }
     if (visualHealth) {
         const Rgba c = HealthColour(currenthealth, maxHealth);

@@ -137,7 +137,8 @@ TEST(HealthBarLoadTest, MaxHealthNotAboveZeroIsRefusedAtLoad) {
         RegisterGameComponents(rt.Get<engine::ComponentRegistry>());
         std::string error;
         const std::string scene = std::string(R"({"objects": [{"name": "Hud", "components": [
-            {"type": "HealthBar", "maxHealth": )") + value + "}]}]}";
+            {"type": "HealthBar", "maxHealth": )") +
+                                  value + "}]}]}";
         EXPECT_FALSE(rt.Get<engine::Assets>().PrepareSceneText("Hud.json", scene, error));
         EXPECT_NE(error.find("Hud.json"), std::string::npos) << error;
         EXPECT_NE(error.find("maxHealth must be above 0"), std::string::npos) << error;

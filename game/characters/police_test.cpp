@@ -141,7 +141,8 @@ public:
         sphere.center = {0, 1, 0};
         sphere.radius = sightRadius;
         p.anim = &o.AddComponent<engine::Animator>();
-        auto parsed = engine::AnimatorController::Parse(kPoliceParameters, "police_test", "police_test");
+        auto parsed =
+            engine::AnimatorController::Parse(kPoliceParameters, "police_test", "police_test");
         EXPECT_TRUE(parsed.controller) << parsed.error;
         p.anim->SetController(parsed.controller);
         if (parts.ai || parts.animation) {
@@ -217,7 +218,6 @@ TEST(PoliceSightTest, SeesOnlyInsideTheConeInRangeAndInTheOpen) {
     }
 }
 
-
 TEST_F(PoliceTest, ATargetWhoseColliderIsOnAChildIsNeverSeen) {
     GameObject& decoy = MakeBody("Decoy", {0, 0, 5}, /*colliderOnChild=*/true);
     player.transform().SetPosition({30, 0, 30});
@@ -250,14 +250,17 @@ TEST_F(PoliceTest, TheDrivenCarIsReportedButRaisesNoPlayerInSight) {
 TEST_F(PoliceTest, EveryPolicemanAdoptsEachNewSightingEvenOneMadeBeforeHeCame) {
     Police far = MakePolice({40, 0, 40});
     StepFrames(2);
-    EXPECT_EQ(far.sight->personalLastSighting, sighting.resetPosition) << "no lead while the record is at rest";
+    EXPECT_EQ(far.sight->personalLastSighting, sighting.resetPosition)
+        << "no lead while the record is at rest";
     sighting.position = {3, 0, 4};
     StepFrames(2);
-    EXPECT_EQ(far.sight->personalLastSighting, Vector3(3, 0, 4)) << "out of range, the record still reaches him";
+    EXPECT_EQ(far.sight->personalLastSighting, Vector3(3, 0, 4))
+        << "out of range, the record still reaches him";
     Police late = MakePolice({-40, 0, -40});
     EXPECT_EQ(late.sight->personalLastSighting, sighting.resetPosition);
     StepFrames(1);
-    EXPECT_EQ(late.sight->personalLastSighting, Vector3(3, 0, 4)) << "a newcomer takes the standing sighting";
+    EXPECT_EQ(late.sight->personalLastSighting, Vector3(3, 0, 4))
+        << "a newcomer takes the standing sighting";
 }
 
 // --- Pursuit ------------------------------------------------------------------------------
@@ -353,7 +356,8 @@ TEST_F(PoliceTest, PatrolWaitsAtEachWayPointAndWrapsToTheFirst) {
     StepSeconds(0.2f);
     EXPECT_EQ(police.ai->wayPointIndex, 1);
     ASSERT_TRUE(StepUntil([&] { return police.ai->wayPointIndex == 2; }, 5.0f));
-    ASSERT_TRUE(StepUntil([&] { return police.ai->wayPointIndex == 0; }, 5.0f)) << "after the last, the first";
+    ASSERT_TRUE(StepUntil([&] { return police.ai->wayPointIndex == 0; }, 5.0f))
+        << "after the last, the first";
     EXPECT_LT(glm::distance(police.object->transform().position(), Vector3(3, 0, 3)), 0.6f);
 }
 
@@ -434,7 +438,8 @@ TEST_F(PoliceTest, DeadIsRemovedFiveSecondsLaterAndNotBefore) {
 TEST_F(PoliceTest, DamageFallsWithDistanceOverTheSightRange) {
     Police police = MakePolice({0, 0, 0}, {.shooting = true}, 10.0f);
     EXPECT_FLOAT_EQ(police.shooting->scaledDamage, 75.0f);
-    for (auto [distance, damage] : std::vector<std::pair<float, float>>{{0, 120}, {5, 82.5f}, {10, 45}, {20, 45}}) {
+    for (auto [distance, damage] :
+         std::vector<std::pair<float, float>>{{0, 120}, {5, 82.5f}, {10, 45}, {20, 45}}) {
         player.transform().SetPosition({0, 0, distance});
         health.health = 200.0f;
         police.shooting->Shoot();
@@ -483,7 +488,8 @@ TEST(PoliceLoadTest, ASightRangeNotAboveZeroIsRefusedNamingTheFileAndField) {
         RegisterGameComponents(rt.Get<engine::ComponentRegistry>());
         std::string error;
         const std::string scene = std::string(R"({"objects": [{"name": "Officer", "components": [
-            {"type": "SphereCollider", "isTrigger": true, "radius": )") + radius + R"(},
+            {"type": "SphereCollider", "isTrigger": true, "radius": )") +
+                                  radius + R"(},
             {"type": "DoneEnemySight"}, {"type": "DoneEnemyShooting"}]}]})";
         EXPECT_FALSE(rt.Get<engine::Assets>().PrepareSceneText("Beat.json", scene, error));
         EXPECT_NE(error.find("Beat.json"), std::string::npos) << error;

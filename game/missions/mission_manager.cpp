@@ -31,9 +31,11 @@ bool FindMissionOffer(std::string_view missionId, MissionOffer& offer) {
     } else if (missionId == "Race2") {
         offer = {"Start Long Race?", "Turn around and drive fast in a straight line"};
     } else if (missionId == "Mission1") {
-        offer = {"Start Mission?", "The driver leaving the hotel triggers a memory. Follow him carefully."};
+        offer = {"Start Mission?",
+                 "The driver leaving the hotel triggers a memory. Follow him carefully."};
     } else if (missionId == "Mission2") {
-        offer = {"Start Mission?", "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"};
+        offer = {"Start Mission?",
+                 "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"};
     } else {
         return false;
     }
@@ -73,7 +75,9 @@ void MissionManager::Describe(engine::TypeInfo<MissionManager>& t) {
     t.Static("missionStart", &Statics::missionStart);
 }
 
-void MissionManager::Update() { currentMission = statics<MissionManager>().currentSelectdMission; }
+void MissionManager::Update() {
+    currentMission = statics<MissionManager>().currentSelectdMission;
+}
 
 void MissionManager::MissionDialogActive(const std::string& mission) {
     // A missing reference ends the operation at the step that needs it.
@@ -212,8 +216,8 @@ void MissionManager::MissionFinished() {
 
 void MissionManager::WaypointSound() {
     if (!waypointSoundPrefab || !mainCamera) return;
-    waypointSoundClone = runtime().Instantiate(*waypointSoundPrefab, mainCamera->transform().position(),
-                                               engine::IdentityRotation());
+    waypointSoundClone = runtime().Instantiate(
+        *waypointSoundPrefab, mainCamera->transform().position(), engine::IdentityRotation());
 }
 
 }  // namespace game

@@ -4,9 +4,9 @@
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/text.h"
 #include "game/characters/done_last_player_sighting.h"
+#include "game/missions/level2_manager.h"
 #include "game/missions/mission1.h"
 #include "game/missions/mission2.h"
-#include "game/missions/level2_manager.h"
 #include "game/missions/race1.h"
 #include "game/missions/race2.h"
 #include "game/missions/race3.h"
@@ -59,7 +59,9 @@ protected:
 };
 
 TEST_F(MissionManagerTest, OfferTextsPerIdAndUnknownIdKeepsThePreviousOffer) {
-    const char* race = "Follow the waypoints, be fast and dont look back, get in a car quick the clock is ticking!";
+    const char* race =
+        "Follow the waypoints, be fast and dont look back, get in a car quick the clock is "
+        "ticking!";
     struct Case {
         const char* id;
         const char* header;
@@ -70,9 +72,12 @@ TEST_F(MissionManagerTest, OfferTextsPerIdAndUnknownIdKeepsThePreviousOffer) {
         {"Race2", "Start Long Race?", "Turn around and drive fast in a straight line"},
         {"Race3", "Start Race?", race},
         {"Race4", "Start Race?", race},
-        {"Mission1", "Start Mission?", "The driver leaving the hotel triggers a memory. Follow him carefully."},
-        {"Mission2", "Start Mission?", "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"},
-        {"race1", "Start Mission?", "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"},
+        {"Mission1", "Start Mission?",
+         "The driver leaving the hotel triggers a memory. Follow him carefully."},
+        {"Mission2", "Start Mission?",
+         "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"},
+        {"race1", "Start Mission?",
+         "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"},
     };
     for (const Case& c : cases) {
         player.SetActive(false);
@@ -211,7 +216,9 @@ protected:
     }
 };
 
-TEST_F(RaceCarScriptTest, FindsTheManagerByName) { EXPECT_EQ(script->missionManager.get(), &manager); }
+TEST_F(RaceCarScriptTest, FindsTheManagerByName) {
+    EXPECT_EQ(script->missionManager.get(), &manager);
+}
 
 TEST_F(RaceCarScriptTest, TimedRaceWaypointsAndFinish) {
     auto& r = runtime.statics<Race1>();

@@ -21,7 +21,9 @@ void RaceCarScript::Awake() {
     missionManager = managerObject ? managerObject->GetComponent<MissionManager>() : nullptr;
 }
 
-void RaceCarScript::Update() { currentRace = statics<MissionManager>().currentSelectdMission; }
+void RaceCarScript::Update() {
+    currentRace = statics<MissionManager>().currentSelectdMission;
+}
 
 template <class Race>
 void RaceCarScript::TimedRaceContact(engine::GameObject& other, std::string_view waypointTag,

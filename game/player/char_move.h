@@ -20,11 +20,11 @@ public:
     float moveSpeedMultiplier = 1.0f;    // scale of the root-motion speed
     float stationaryTurnSpeed = 180.0f;  // [Units: deg/s per rad of turn] extra turn at forward 0
     float movingTurnSpeed = 180.0f;      // [Units: deg/s per rad of turn] extra turn at forward 1
-    float groundCheck = 0.3f;         // [Units: m] length of the ray down from 0.1 above the feet
-    float turnAmount = 0.0f;          // [Units: rad] -pi..pi, positive to the right
-    float forwardAmount = 0.0f;       // -1..1 along the character's forward axis
-    bool onGround = false;            // result of the last ground check
-    bool aim = false;                 // aim flag of the last Move
+    float groundCheck = 0.3f;    // [Units: m] length of the ray down from 0.1 above the feet
+    float turnAmount = 0.0f;     // [Units: rad] -pi..pi, positive to the right
+    float forwardAmount = 0.0f;  // -1..1 along the character's forward axis
+    bool onGround = false;       // result of the last ground check
+    bool aim = false;            // aim flag of the last Move
     engine::Ref<engine::Animator> animator;
     engine::Vector3 moveInput{0.0f};       // the last move, at most length 1
     engine::Vector3 velocity{0.0f};        // the body's velocity at the last Move

@@ -32,8 +32,8 @@ public:
     float ySpeed = 0.0f;                 // constant part of the vertical turn speed
     float mouseDiffX = 0.0f;
     float mouseDiffY = 0.0f;
-    float mouseDiffDividerX = 0.0f;         // [Units: px] [Limit: != 0] checked at load
-    float mouseDiffDividerY = 0.0f;         // [Units: px] [Limit: != 0] checked at load
+    float mouseDiffDividerX = 0.0f;  // [Units: px] [Limit: != 0] checked at load
+    float mouseDiffDividerY = 0.0f;  // [Units: px] [Limit: != 0] checked at load
 
     void Awake() override;
     void Update() override;

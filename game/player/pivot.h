@@ -9,8 +9,8 @@ namespace game {
 
 class Pivot : public FollowTarget {
 public:
-    engine::Ref<engine::GameObject> cam;       // the first camera on this object or below it
-    engine::Ref<engine::GameObject> pivot;     // the camera's parent, the part that tilts
+    engine::Ref<engine::GameObject> cam;    // the first camera on this object or below it
+    engine::Ref<engine::GameObject> pivot;  // the camera's parent, the part that tilts
 
     // Overridable, after the base's.
     virtual void Awake();

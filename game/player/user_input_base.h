@@ -31,15 +31,15 @@ public:
     float normalViewX = 0.0f, normalViewY = 0.0f,
           normalViewZ = 0.0f;                                 // [Units: m] camera in the rig
     float aimViewX = 0.0f, aimViewY = 0.0f, aimViewZ = 0.0f;  // [Units: m] camera while aiming
-    bool walkByDefault = false;         // walking (half speed) is the default gait
-    bool lookInCameraDirection = true;  // the look position follows the camera
-    bool aim = false;                   // aiming; nothing in the game sets it
-    bool shooting = false;              // a shot's reset is pending; blocks further shots
-    bool crouching = false;             // blocks the grenade throw
-    bool rotationOn = false;            // bend the spine while aiming
-    engine::Ref<engine::GameObject> cam;                               // the camera
-    engine::Ref<engine::GameObject> spine;                             // bent while aiming
-    engine::Ref<engine::GameObject> bulletSpawnPoint;                  // the muzzle
+    bool walkByDefault = false;             // walking (half speed) is the default gait
+    bool lookInCameraDirection = true;      // the look position follows the camera
+    bool aim = false;                       // aiming; nothing in the game sets it
+    bool shooting = false;                  // a shot's reset is pending; blocks further shots
+    bool crouching = false;                 // blocks the grenade throw
+    bool rotationOn = false;                // bend the spine while aiming
+    engine::Ref<engine::GameObject> cam;    // the camera
+    engine::Ref<engine::GameObject> spine;  // bent while aiming
+    engine::Ref<engine::GameObject> bulletSpawnPoint;     // the muzzle
     engine::Ref<engine::GameObject> cartridgeSpawnPoint;  // where spent cartridges appear
     engine::Ref<engine::GameObject> bulletHoleClone, bulletHolePrefab;
     engine::Ref<engine::GameObject> bulletSoundClone, bulletSoundPrefab;

@@ -94,7 +94,9 @@ void GameManager::EndGame() {
     Advert();
 }
 
-void GameManager::Advert() { log().Info("Advert"); }
+void GameManager::Advert() {
+    log().Info("Advert");
+}
 
 void GameManager::EnterVehicle() {
     Statics& shared = statics<GameManager>();
@@ -109,7 +111,8 @@ void GameManager::EnterVehicle() {
         controller->SetEnabled(true);
         controller->StartEngine();
     }
-    if (auto* follow = Thecamera ? Thecamera->GetComponent<engine::VehicleFollowCamera>() : nullptr) {
+    if (auto* follow =
+            Thecamera ? Thecamera->GetComponent<engine::VehicleFollowCamera>() : nullptr) {
         follow->target = shared.vehicle;
         const auto* marker = vehicle->GetComponent<VehicleScript>();
         if (marker && marker->isCar) {
@@ -136,7 +139,8 @@ void GameManager::ExitVehicle() {
         player->SetActive(true);
         player->tag = "Player";
     }
-    if (auto* follow = Thecamera ? Thecamera->GetComponent<engine::VehicleFollowCamera>() : nullptr) {
+    if (auto* follow =
+            Thecamera ? Thecamera->GetComponent<engine::VehicleFollowCamera>() : nullptr) {
         follow->target = player;
         follow->distance = 3.0f;
         follow->height = 2.0f;
@@ -150,7 +154,8 @@ void GameManager::ExitVehicle() {
     if (player && door) player->transform().SetPosition(door->position());
     if (playerControls) playerControls->SetActive(true);
     if (vehicleControls) vehicleControls->SetActive(false);
-    if (auto* controller = vehicle->GetComponent<engine::VehicleController>()) controller->StopEngine();
+    if (auto* controller = vehicle->GetComponent<engine::VehicleController>())
+        controller->StopEngine();
     vehicle->tag = "Vehicle";
     shared.currentTarget = player;
     if (auto* raceCar = vehicle->GetComponent<RaceCarScript>()) runtime().Destroy(*raceCar);
@@ -189,9 +194,11 @@ void GameManager::SpawnPolice() {
         const size_t index = static_cast<size_t>(currentSpawn);
         GameObject* point = index < policeSpawn.size() ? policeSpawn[index].get() : nullptr;
         if (!point) {
-            log().WarningOnce("GameManager.policeSpawn." + std::to_string(index),
-                              fmt::format("GameManager: police spawn point {} is missing; no police spawned there",
-                                          index));
+            log().WarningOnce(
+                "GameManager.policeSpawn." + std::to_string(index),
+                fmt::format(
+                    "GameManager: police spawn point {} is missing; no police spawned there",
+                    index));
         } else if (!policePrefab) {
             log().WarningOnce("GameManager.policePrefab", "GameManager: no police template set");
         } else {

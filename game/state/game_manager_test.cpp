@@ -89,7 +89,8 @@ protected:
     GameManager::Statics& shared() { return runtime.statics<GameManager>(); }
     std::vector<float> PoliceXs() {
         std::vector<float> xs;
-        for (GameObject* p : runtime.FindGameObjectsWithTag("Police")) xs.push_back(p->transform().position().x);
+        for (GameObject* p : runtime.FindGameObjectsWithTag("Police"))
+            xs.push_back(p->transform().position().x);
         return xs;
     }
 };
@@ -274,7 +275,8 @@ protected:
         runtime.scenes.SetSource([](engine::Runtime&, const std::string& name,
                                     std::string&) -> std::optional<engine::SceneBuilder> {
             if (name == "Title")
-                return engine::SceneBuilder([](engine::Runtime& rt) { rt.CreateObject("Menu").AddComponent<TitleExit>(); });
+                return engine::SceneBuilder(
+                    [](engine::Runtime& rt) { rt.CreateObject("Menu").AddComponent<TitleExit>(); });
             return engine::SceneBuilder([](engine::Runtime& rt) { PlayScene::Build(rt); });
         });
     }
@@ -319,7 +321,8 @@ TEST_F(GameManagerScenesTest, TheBackKeyHeldFromTheCityStopsAtTheTitleAndAFreshP
     StepFrames(3);
     EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
     StepSeconds(1.0f);
-    EXPECT_FALSE(application.quitRequested()) << "the press that went back to the title does not also quit";
+    EXPECT_FALSE(application.quitRequested())
+        << "the press that went back to the title does not also quit";
 
     keys.HoldKey("escape", keys.clock() + 0.1, 0.1);
     StepSeconds(0.3f);

@@ -22,7 +22,9 @@ class WorldScriptsTest : public engine::testing::RuntimeFixture {
 protected:
     GameManager::Statics& shared() { return runtime.statics<GameManager>(); }
 
-    engine::BoxCollider& ColliderOn(GameObject& object) { return object.AddComponent<engine::BoxCollider>(); }
+    engine::BoxCollider& ColliderOn(GameObject& object) {
+        return object.AddComponent<engine::BoxCollider>();
+    }
 
     GameObject& Pickup(int value) {
         GameObject& money = Object("Money(Clone)");
@@ -46,7 +48,8 @@ TEST_F(WorldScriptsTest, MoneyValuesAreDrawnFrom10To199) {
     int lowest = 1000, highest = -1;
     for (int i = 0; i < 400; ++i) {
         GameObject& money = Object("Money(Clone)");
-        const int value = (money.AddComponent<MoneyScript>(), StepFrames(1), money.GetComponent<MoneyScript>()->moneyValue);
+        const int value = (money.AddComponent<MoneyScript>(), StepFrames(1),
+                           money.GetComponent<MoneyScript>()->moneyValue);
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
         runtime.Destroy(money);
@@ -73,7 +76,8 @@ TEST_F(WorldScriptsTest, VehicleColliderSelectsTheVisitorsRoot) {
     EXPECT_EQ(shared().vehicle.get(), &car);
     EXPECT_EQ(car.tag, "Player");
     vc.OnTriggerStay(bodyCollider);
-    EXPECT_EQ(LogCount("Vehicle: Car"), 2u) << "the child keeps its own tag, so it matches every step";
+    EXPECT_EQ(LogCount("Vehicle: Car"), 2u)
+        << "the child keeps its own tag, so it matches every step";
 
     // A visitor that is its own root stops matching once tagged "Player".
     GameObject& van = Object("Van");
@@ -206,7 +210,8 @@ TEST_F(WorldScriptsTest, WaterEndsTheGameForThePlayerAndAnyVehicle) {
         const char* rootTag;
         bool endsGame;
     };
-    for (const Case& c : {Case{"Player", true}, Case{"Vehicle", true}, Case{"Untagged", false}, Case{"Police", false}}) {
+    for (const Case& c : {Case{"Player", true}, Case{"Vehicle", true}, Case{"Untagged", false},
+                          Case{"Police", false}}) {
         engine::Runtime rt;
         GameObject& water = rt.CreateObject("Water");
         auto& script = water.AddComponent<WaterCollide>();

@@ -140,7 +140,8 @@ const char* const kRootReadComponents[] = {"VehicleScript", "VehicleController",
 // Tags, component types and names of the points the game places things at or sends them to.
 const char* const kPlacedPointTags[] = {"Mission",       "Race1Waypoint", "Race3Waypoint",
                                         "Race4Waypoint", "RaceWaypoint",  "EndFlag"};
-const char* const kPlacedPointComponents[] = {"MoneyScript", "ParkArea", "EndFlag", "Mission1Waypoints"};
+const char* const kPlacedPointComponents[] = {"MoneyScript", "ParkArea", "EndFlag",
+                                              "Mission1Waypoints"};
 const char* const kPlacedPointNames[] = {"VanEnd", "Race1Finish", "Race2Finish", "Race3Finish",
                                          "Race4Finish"};
 
@@ -217,7 +218,8 @@ TEST_F(ContentCheckTest, EverySceneAndTemplateFileLoads) {
     auto& assets = runtime.Get<engine::Assets>();
     const auto scenes = FileNames(kContent / "scenes");
     for (const char* needed : {"Title", "City"}) {
-        EXPECT_NE(std::find(scenes.begin(), scenes.end(), needed), scenes.end()) << needed << ".json is missing";
+        EXPECT_NE(std::find(scenes.begin(), scenes.end(), needed), scenes.end())
+            << needed << ".json is missing";
     }
     for (const std::string& scene : scenes) {
         std::string error;
@@ -245,8 +247,10 @@ TEST_F(ContentCheckTest, TheTitlesLevelButtonsOpenTheLevelScenes) {
         ASSERT_NE(button, nullptr);
         button->GetComponent<engine::Button>()->Run(engine::Button::Event::Click);
         StepFrames(2);
-        EXPECT_EQ(runtime.scenes.GetActiveScene().name, std::string(level) == "Level1" ? "Mission1New" : "Mission2New");
-        EXPECT_EQ(runtime.scenes.GetActiveScene().buildIndex, std::string(level) == "Level1" ? 2 : 3);
+        EXPECT_EQ(runtime.scenes.GetActiveScene().name,
+                  std::string(level) == "Level1" ? "Mission1New" : "Mission2New");
+        EXPECT_EQ(runtime.scenes.GetActiveScene().buildIndex,
+                  std::string(level) == "Level1" ? 2 : 3);
     }
 }
 
@@ -309,23 +313,27 @@ TEST_F(ContentCheckTest, CityHoldsEveryNameAndTagTheGameLooksUp) {
 
 TEST_F(ContentCheckTest, CityReferencesTheGameNeedsAreSet) {
     Load("City");
-    ExpectFieldsSet("GameManager", {"player", "Thecamera", "enterVehicleButton", "vehicleControls", "playerControls",
-                                    "gameOverPanel", "pausePanel", "moneyText", "policePrefab", "policeSpawn"});
+    ExpectFieldsSet("GameManager", {"player", "Thecamera", "enterVehicleButton", "vehicleControls",
+                                    "playerControls", "gameOverPanel", "pausePanel", "moneyText",
+                                    "policePrefab", "policeSpawn"});
     std::string error;
-    auto spawns = engine::GetFieldJson(*runtime.Find("GameManager")->components().front(), "policeSpawn", error);
+    auto spawns = engine::GetFieldJson(*runtime.Find("GameManager")->components().front(),
+                                       "policeSpawn", error);
     ASSERT_TRUE(spawns) << error;
     EXPECT_EQ(spawns->size(), 5u);
-    ExpectFieldsSet("MissionManager", {"player", "mainCamera", "missionStartPanel", "playerControlsPanel",
-                                       "VehicleControlsPanel", "missionFinishPanel", "gameOverPanel", "gamePanel",
-                                       "missionPanel", "missionPoints", "lastPlayerSighting", "missionHeader",
-                                       "missionText", "waypointSoundPrefab", "gameManager"});
-    ExpectFieldsSet("ThirdPersonShooter", {"bulletSpawnPoint", "cartridgeSpawnPoint", "rifle", "enterVehicleBtn",
-                                           "cameraPoint", "bulletLinePrefab", "muzzleFlashPrefab", "bulletHolePrefab",
-                                           "cartridgePrefab", "bulletSoundPrefab", "missionManager", "gameOverPanel",
-                                           "gamePanel", "playerControlsPanel", "vehicleControlsPanel",
-                                           "gameManager"});
-    ExpectFieldsSet("UserInput", {"bulletSpawnPoint", "cartridgeSpawnPoint", "bulletHolePrefab", "bulletSoundPrefab",
-                                  "bulletLinePrefab", "muzzleFlashPrefab", "cartridgePrefab"});
+    ExpectFieldsSet("MissionManager",
+                    {"player", "mainCamera", "missionStartPanel", "playerControlsPanel",
+                     "VehicleControlsPanel", "missionFinishPanel", "gameOverPanel", "gamePanel",
+                     "missionPanel", "missionPoints", "lastPlayerSighting", "missionHeader",
+                     "missionText", "waypointSoundPrefab", "gameManager"});
+    ExpectFieldsSet("ThirdPersonShooter",
+                    {"bulletSpawnPoint", "cartridgeSpawnPoint", "rifle", "enterVehicleBtn",
+                     "cameraPoint", "bulletLinePrefab", "muzzleFlashPrefab", "bulletHolePrefab",
+                     "cartridgePrefab", "bulletSoundPrefab", "missionManager", "gameOverPanel",
+                     "gamePanel", "playerControlsPanel", "vehicleControlsPanel", "gameManager"});
+    ExpectFieldsSet("UserInput", {"bulletSpawnPoint", "cartridgeSpawnPoint", "bulletHolePrefab",
+                                  "bulletSoundPrefab", "bulletLinePrefab", "muzzleFlashPrefab",
+                                  "cartridgePrefab"});
     ExpectFieldsSet("HealthBar", {"healthTransform", "healthText", "visualHealth", "player"});
     ExpectFieldsSet("MiniMap", {"target"});
     ExpectFieldsSet("VehicleFollowCamera", {"target"});
@@ -334,21 +342,43 @@ TEST_F(ContentCheckTest, CityReferencesTheGameNeedsAreSet) {
 TEST_F(ContentCheckTest, CityStoryMissionsAreComplete) {
     Load("City");
     ExpectFieldsSet("MissionManager", {"mission1", "mission2"});
-    ExpectFieldsSet("Mission1", {"distanceSlider", "slider", "yellowVan", "gameOverPanel", "gamePanel",
-                                 "missionFinishPanel", "waypoint1", "waypoint2", "waypoint3", "missionPanel",
-                                 "playerControlsPanel", "VehicleControlsPanel", "missionHeader", "missionText", "time",
-                                 "bestTime", "endTime", "endBestTime", "missionCompleteHeader", "missionCompleteText",
-                                 "gameOverText1", "soldier1", "soldier2", "soldier3", "soldier4"});
+    ExpectFieldsSet("Mission1", {"distanceSlider",
+                                 "slider",
+                                 "yellowVan",
+                                 "gameOverPanel",
+                                 "gamePanel",
+                                 "missionFinishPanel",
+                                 "waypoint1",
+                                 "waypoint2",
+                                 "waypoint3",
+                                 "missionPanel",
+                                 "playerControlsPanel",
+                                 "VehicleControlsPanel",
+                                 "missionHeader",
+                                 "missionText",
+                                 "time",
+                                 "bestTime",
+                                 "endTime",
+                                 "endBestTime",
+                                 "missionCompleteHeader",
+                                 "missionCompleteText",
+                                 "gameOverText1",
+                                 "soldier1",
+                                 "soldier2",
+                                 "soldier3",
+                                 "soldier4"});
     ExpectFieldsSet("Mission2", {"lastPlayerSighting", "gamePanel", "gameOverPanel", "missionPanel",
-                                 "playerControlsPanel", "VehicleControlsPanel", "missionHeader", "missionText", "time",
-                                 "bestTime", "endTime", "endBestTime", "missionCompleteHeader", "missionCompleteText"});
+                                 "playerControlsPanel", "VehicleControlsPanel", "missionHeader",
+                                 "missionText", "time", "bestTime", "endTime", "endBestTime",
+                                 "missionCompleteHeader", "missionCompleteText"});
     // The zones: 1, 2, 3 and 10; zone 1 armed from the start, zones 2 and 3 by the stages.
     std::set<int> zones;
     for (GameObject* object : Objects()) {
         const auto* zone = object->GetComponent<game::Mission1Waypoints>();
         if (!zone) continue;
         zones.insert(zone->wayPoint);
-        EXPECT_EQ(object->activeSelf(), zone->wayPoint == 1 || zone->wayPoint == 10) << object->name;
+        EXPECT_EQ(object->activeSelf(), zone->wayPoint == 1 || zone->wayPoint == 10)
+            << object->name;
         if (zone->wayPoint == 10) {
             EXPECT_TRUE(zone->yellowVan) << "zone 10 takes the van off the street";
         }
@@ -362,15 +392,18 @@ TEST_F(ContentCheckTest, CityStoryMissionsAreComplete) {
 
 TEST_F(ContentCheckTest, TitleHasItsMenu) {
     Load("Title");
-    ExpectFieldsSet("Title", {"graphicsPanelAnim", "graphicLow", "graphicMed", "graphicHigh", "moneyText"});
+    ExpectFieldsSet("Title",
+                    {"graphicsPanelAnim", "graphicLow", "graphicMed", "graphicHigh", "moneyText"});
     struct Binding {
         const char* button;
         const char* operation;
     };
-    for (const Binding& b : {Binding{"PlayButton", "Play"}, Binding{"Level1Button", "Level1"},
-                             Binding{"Level2Button", "Level2"}, Binding{"GraphicsButton", "GraphicsIn"},
-                             Binding{"GraphicsBackButton", "GraphicsOut"}, Binding{"GraphicLowButton", "GraphicsLow"},
-                             Binding{"GraphicMedButton", "GraphicsMed"}, Binding{"GraphicHighButton", "GraphicsHigh"}}) {
+    for (const Binding& b :
+         {Binding{"PlayButton", "Play"}, Binding{"Level1Button", "Level1"},
+          Binding{"Level2Button", "Level2"}, Binding{"GraphicsButton", "GraphicsIn"},
+          Binding{"GraphicsBackButton", "GraphicsOut"}, Binding{"GraphicLowButton", "GraphicsLow"},
+          Binding{"GraphicMedButton", "GraphicsMed"},
+          Binding{"GraphicHighButton", "GraphicsHigh"}}) {
         SCOPED_TRACE(b.button);
         ASSERT_EQ(Named(b.button).size(), 1u);
         const auto* button = Named(b.button)[0]->GetComponent<engine::Button>();
@@ -391,7 +424,8 @@ TEST_F(ContentCheckTest, NavmeshesAreBakedForTheScenesAsTheyAre) {
         SCOPED_TRACE(scene);
         Load(scene);
         EXPECT_EQ(navigation.origin(), engine::NavMeshOrigin::Baked)
-            << "content/navmesh/" << scene << ".navmesh is missing or stale: run `backstreets bake " << scene << "`";
+            << "content/navmesh/" << scene << ".navmesh is missing or stale: run `backstreets bake "
+            << scene << "`";
     }
 }
 
@@ -406,7 +440,9 @@ protected:
         }
         return nullptr;
     }
-    static bool TopLevel(const GameObject& object) { return object.transform().parent() == nullptr; }
+    static bool TopLevel(const GameObject& object) {
+        return object.transform().parent() == nullptr;
+    }
     // Stands on the ground of a street or forecourt, and a car's height above it is free of
     // anything solid.
     void ExpectDrivable(const engine::Vector3& at, const std::string& what) {
@@ -423,8 +459,10 @@ protected:
             }
         }
         ASSERT_NE(ground, nullptr) << "nothing below";
-        EXPECT_LT(std::fabs(ground->point.y), 0.3f) << "stands on '" << ground->gameObject->name << "'";
-        for (engine::Collider* collider : physics.OverlapSphere(at + engine::Vector3(0, 1.2f, 0), 0.9f)) {
+        EXPECT_LT(std::fabs(ground->point.y), 0.3f)
+            << "stands on '" << ground->gameObject->name << "'";
+        for (engine::Collider* collider :
+             physics.OverlapSphere(at + engine::Vector3(0, 1.2f, 0), 0.9f)) {
             if (collider->isTrigger || collider->attachedRigidbody()) continue;
             ADD_FAILURE() << "inside '" << collider->gameObject().name << "'";
         }
@@ -441,7 +479,8 @@ protected:
             if (const auto* button = at->gameObject().GetComponent<engine::Button>()) {
                 EXPECT_EQ(button->CheckBindings(), "");
                 for (size_t i = 0; i < button->onClickOperations.size(); ++i) {
-                    if (button->onClickTargets[i] && button->onClickTargets[i]->GetComponent<game::GameManager>())
+                    if (button->onClickTargets[i] &&
+                        button->onClickTargets[i]->GetComponent<game::GameManager>())
                         operations.insert(button->onClickOperations[i]);
                 }
             }
@@ -467,9 +506,10 @@ protected:
 
 TEST_F(LevelContentTest, TheVanLevelHoldsItsVansRouteParkingAreasAndPanels) {
     Load("Mission1New");
-    ExpectFieldsSet("Level1Manager", {"mission1", "gameOverReason", "distanceSlider", "slider", "yellowVan", "player",
-                                      "gameOverPanel", "gamePanel", "missionCompletePanel", "cameraHotel", "parkArrow",
-                                      "parkArrow2"});
+    ExpectFieldsSet("Level1Manager",
+                    {"mission1", "gameOverReason", "distanceSlider", "slider", "yellowVan",
+                     "player", "gameOverPanel", "gamePanel", "missionCompletePanel", "cameraHotel",
+                     "parkArrow", "parkArrow2"});
     ExpectCommonParts();
 
     // The player's van: driven through its controller, tagged "Vehicle" for the parking areas.
@@ -524,8 +564,9 @@ TEST_F(LevelContentTest, TheVanLevelHoldsItsVansRouteParkingAreasAndPanels) {
     ASSERT_EQ(Named("GetInButton").size(), 1u);
     const auto* getIn = Named("GetInButton")[0]->GetComponent<engine::Button>();
     EXPECT_EQ(getIn->CheckBindings(), "");
-    EXPECT_NE(std::find(getIn->onClickOperations.begin(), getIn->onClickOperations.end(), "InVanTrigger"),
-              getIn->onClickOperations.end());
+    EXPECT_NE(
+        std::find(getIn->onClickOperations.begin(), getIn->onClickOperations.end(), "InVanTrigger"),
+        getIn->onClickOperations.end());
 
     ASSERT_EQ(Named("CameraRig").size(), 1u);
     const auto* rig = Named("CameraRig")[0]->GetComponent<game::AutoCamVehicle>();
@@ -535,8 +576,8 @@ TEST_F(LevelContentTest, TheVanLevelHoldsItsVansRouteParkingAreasAndPanels) {
 
 TEST_F(LevelContentTest, TheRaceLevelHoldsItsCarWayPointsFinishAndPanels) {
     Load("Mission2New");
-    ExpectFieldsSet("Level2Manager", {"mission1", "gameOverReason", "raceTime", "gameOverPanel", "gamePanel",
-                                      "missionCompletePanel", "cameraHotel"});
+    ExpectFieldsSet("Level2Manager", {"mission1", "gameOverReason", "raceTime", "gameOverPanel",
+                                      "gamePanel", "missionCompletePanel", "cameraHotel"});
     ExpectCommonParts();
 
     const auto points = Tagged("RaceWaypoint");
@@ -699,7 +740,8 @@ TEST_F(ContentCheckTest, PolicePatrolPointsStandOnTheMeshAndCoverTheCity) {
     auto& physics = runtime.Get<engine::Physics>();
     const auto parents = Named("PoliceWayPoints1");
     ASSERT_EQ(parents.size(), 1u);
-    EXPECT_EQ(parents[0]->transform().parent(), nullptr) << "the police find it at the top of the scene";
+    EXPECT_EQ(parents[0]->transform().parent(), nullptr)
+        << "the police find it at the top of the scene";
     engine::Vector3 low(1e9f), high(-1e9f);
     for (engine::Transform* point : parents[0]->transform().children()) {
         SCOPED_TRACE(point->gameObject().name);
