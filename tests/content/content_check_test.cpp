@@ -238,6 +238,19 @@ TEST_F(ContentCheckTest, EverySceneAndTemplateFileLoads) {
     EXPECT_EQ(list[3], "Mission2New");
 }
 
+// Shot effects fall about with colliders of their own; on "Ignore Raycast" they never stop the
+// next shot's aim ray or a sight ray.
+TEST_F(ContentCheckTest, ShotEffectsAreLeftOutOfRays) {
+    auto& assets = runtime.Get<engine::Assets>();
+    for (const char* name : {"MuzzleFlash", "Cartridge", "BulletLine"}) {
+        std::string error;
+        const GameObject* effect = assets.GetTemplate(name, error);
+        ASSERT_NE(effect, nullptr) << error;
+        EXPECT_EQ(effect->layer, engine::kIgnoreRaycastLayer)
+            << name << " should be on the Ignore Raycast layer";
+    }
+}
+
 TEST_F(ContentCheckTest, TheTitlesLevelButtonsOpenTheLevelScenes) {
     for (const char* level : {"Level1", "Level2"}) {
         SCOPED_TRACE(level);
