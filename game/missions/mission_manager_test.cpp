@@ -291,6 +291,23 @@ TEST_F(RaceCarScriptTest, MarkerOpensTheOffer) {
     EXPECT_TRUE(startPanel.activeSelf());
 }
 
+// The car's body, entry zone and pickup zone all meet the marker: one offer for the one
+// drive in; after a decline, a new offer only once the car has left and come back.
+TEST_F(RaceCarScriptTest, MarkerOffersOncePerDriveInWhateverTheCarsColliders) {
+    GameObject& marker = Object("Race1");
+    marker.tag = "Mission";
+    auto& markerCollider = marker.AddComponent<engine::BoxCollider>();
+    markerCollider.isTrigger = true;
+    for (int collider = 0; collider < 3; ++collider) script->OnTriggerEnter(markerCollider);
+    EXPECT_EQ(LogCount("Entered Mission"), 1u);
+    for (int collider = 0; collider < 2; ++collider) script->OnTriggerExit(markerCollider);
+    script->OnTriggerEnter(markerCollider);  // still inside with one collider: no new offer
+    EXPECT_EQ(LogCount("Entered Mission"), 1u);
+    for (int collider = 0; collider < 2; ++collider) script->OnTriggerExit(markerCollider);
+    script->OnTriggerEnter(markerCollider);
+    EXPECT_EQ(LogCount("Entered Mission"), 2u);
+}
+
 TEST_F(RaceCarScriptTest, CurrentRaceFollowsTheSelection) {
     selected() = "Race3";
     StepFrames(1);

@@ -71,12 +71,33 @@ void RaceCarScript::OnTriggerEnter(engine::Collider& collider) {
     }
 
     if (other.CompareTag("Mission")) {
+        if (!EnterMarker(other)) return;
         log().Info("Entered Mission");
         // With no mission manager in the scene a marker offers nothing.
         if (!missionManager) return;
         missionManager->MissionDialogActive(other.name);
         statics<MissionManager>().missionStart = true;
     }
+}
+
+void RaceCarScript::OnTriggerExit(engine::Collider& collider) {
+    engine::GameObject& other = collider.gameObject();
+    for (auto it = markersInside_.begin(); it != markersInside_.end(); ++it) {
+        if (it->marker.get() != &other) continue;
+        if (--it->colliders <= 0) markersInside_.erase(it);
+        return;
+    }
+}
+
+bool RaceCarScript::EnterMarker(engine::GameObject& marker) {
+    std::erase_if(markersInside_, [](const MarkerContact& contact) { return !contact.marker; });
+    for (MarkerContact& contact : markersInside_) {
+        if (contact.marker.get() != &marker) continue;
+        ++contact.colliders;
+        return false;
+    }
+    markersInside_.push_back({engine::Ref<engine::GameObject>(marker), 1});
+    return true;
 }
 
 }  // namespace game
