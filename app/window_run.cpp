@@ -151,19 +151,41 @@ engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const Notic
     return options;
 }
 
-std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err) {
+namespace {
+
+// Opens the window and its renderer. No window means the caller runs headless; a renderer
+// that cannot start on a working GL context is a fault of ours, not of the machine.
+enum class WindowStart { Open, NoWindow, RendererFailed };
+
+WindowStart OpenWindow(std::unique_ptr<engine::Window>& window,
+                       std::unique_ptr<engine::Renderer>& renderer, std::ostream& err) {
     std::string error;
-    std::unique_ptr<engine::Window> window = engine::Window::Open(engine::WindowOptions{}, error);
+    window = engine::Window::Open(engine::WindowOptions{}, error);
     if (!window) {
         err << "backstreets: no window: " << error << "\n";
-        return std::nullopt;
+        return WindowStart::NoWindow;
     }
-    // With a GL context, a renderer that cannot start is a fault of ours, not of the machine.
-    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(*window, error);
+    renderer = engine::Renderer::Create(*window, error);
     if (!renderer) {
         err << "backstreets: the renderer cannot start: " << error << "\n";
-        return kExitFailure;
+        return WindowStart::RendererFailed;
     }
+    return WindowStart::Open;
+}
+
+// What a run returns when its window did not open: nothing to run headless instead.
+std::optional<int> NotOpened(WindowStart start) {
+    return start == WindowStart::NoWindow ? std::nullopt : std::optional<int>(kExitFailure);
+}
+
+}  // namespace
+
+std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> renderer;
+    if (const WindowStart start = OpenWindow(window, renderer, err); start != WindowStart::Open)
+        return NotOpened(start);
+    std::string error;
 
     Session session(options, err);
     if (!session.ok()) return kExitFailure;
@@ -234,17 +256,10 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
 }
 
 std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std::ostream& err) {
-    std::string error;
-    std::unique_ptr<engine::Window> window = engine::Window::Open(engine::WindowOptions{}, error);
-    if (!window) {
-        err << "backstreets: no window: " << error << "\n";
-        return std::nullopt;
-    }
-    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(*window, error);
-    if (!renderer) {
-        err << "backstreets: the renderer cannot start: " << error << "\n";
-        return kExitFailure;
-    }
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> renderer;
+    if (const WindowStart start = OpenWindow(window, renderer, err); start != WindowStart::Open)
+        return NotOpened(start);
     // The scenario plays; the window only shows it, at the pace of its frames. Closing the
     // window stops the run; F12 still takes a screenshot.
     bool closed = false;

@@ -919,11 +919,10 @@ def game_objects():
     ]
 
 
-def city(rng):
-    objects = []
-    objects += game_objects()
-    objects.append(player())
-    objects.append(camera_rig())
+def scenery(rng):
+    """The static world: streets, the blocks and the traffic lights, drawn from `rng` in a
+    fixed order (the level scenes draw it from the City's seed, so they stand in the same
+    streets)."""
     env = streets()
     for i in range(5):
         for j in range(5):
@@ -937,8 +936,16 @@ def city(rng):
                 env += open_ground(rng, i, j)
             else:
                 env += buildings(rng, i, j)
-    objects.append({"name": "City", "children": env})
-    objects.append({"name": "TrafficLights", "children": traffic_lights()})
+    return [{"name": "City", "children": env}, {"name": "TrafficLights", "children": traffic_lights()}]
+
+
+def city(rng):
+    objects = []
+    objects += game_objects()
+    objects.append(player())
+    objects.append(camera_rig())
+    world = scenery(rng)
+    objects += world
     # Vehicles and pickups are top-level: the rules of the game read the root of a collider's
     # object (a vehicle's tag, a pickup's name), and a folder above them would be that root.
     objects += vehicles()
@@ -947,7 +954,7 @@ def city(rng):
     objects += story_missions()
     objects += races(block_bounds)[0]
     objects.append(hud())
-    objects += citygen_people.street_characters(env, LINES, block_bounds(*YARD))
+    objects += citygen_people.street_characters(world[0]["children"], LINES, block_bounds(*YARD))
     return objects
 
 

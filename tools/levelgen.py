@@ -29,30 +29,16 @@ import random
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
-from citygen import (CARPARK, HOTEL, OPEN_GROUND, ROAD_HALF, SCENES, YARD, box_span,  # noqa: E402
-                     button, buildings, car_park, hotel, image, mesh, open_ground, panel, rect, shipping_yard,
-                     streets, text, traffic_lights, vec)
+from citygen import (ROAD_HALF, SCENES, box_span, button, image, mesh, panel, rect,  # noqa: E402
+                     text, vec)
+from citygen import scenery as city_scenery  # noqa: E402
 
 
 # ---- shared parts -----------------------------------------------------------------------
 
 def scenery():
     """The city's static world, as the City has it (the same seed and order of draws)."""
-    rng = random.Random(7)
-    env = streets()
-    for i in range(5):
-        for j in range(5):
-            if (i, j) == HOTEL:
-                env += hotel(i, j)
-            elif (i, j) == YARD:
-                env += shipping_yard(rng, i, j)
-            elif (i, j) == CARPARK:
-                env += car_park(i, j)
-            elif (i, j) in OPEN_GROUND:
-                env += open_ground(rng, i, j)
-            else:
-                env += buildings(rng, i, j)
-    return [{"name": "City", "children": env}, {"name": "TrafficLights", "children": traffic_lights()}]
+    return city_scenery(random.Random(7))
 
 
 def vehicle(oid, name, tag, color, position, yaw, van, extra_components=(), controller_extra=None):

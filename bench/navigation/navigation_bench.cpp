@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/raw_detour.h"
 #include "engine/core/runtime.h"
 #include "engine/navigation/nav_bake.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -103,22 +104,11 @@ struct OurWorld {
 
 // The reference: the same mesh, crowd settings, agents and requests through Detour alone.
 struct DetourWorld {
-    dtNavMesh* mesh = dtAllocNavMesh();
+    dtNavMesh* mesh = nullptr;
     dtCrowd* crowd = dtAllocCrowd();
     DetourWorld(int count) {
         const engine::NavMeshData& data = CityMesh();
-        dtNavMeshParams params{};
-        std::memcpy(params.orig, &data.origin.x, sizeof params.orig);
-        params.tileWidth = data.tileWidth;
-        params.tileHeight = data.tileHeight;
-        params.maxTiles = data.maxTiles;
-        params.maxPolys = data.maxPolysPerTile;
-        mesh->init(&params);
-        for (const auto& tile : data.tiles) {
-            auto* copy = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
-            std::memcpy(copy, tile.data(), tile.size());
-            mesh->addTile(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr);
-        }
+        mesh = bench::RawDetourMesh(data);
         crowd->init(4096, 1.0f, mesh);
         dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
         avoidance.velBias = 0.5f;

@@ -33,6 +33,7 @@
 #include <DetourNavMesh.h>
 
 #include "bench/common/bench_support.h"
+#include "bench/common/raw_detour.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
@@ -174,7 +175,7 @@ btVector3 Bt(const Vector3& v) {
 // The reference: the same mesh, agents, bodies, overlaps and rays through the libraries.
 struct RawPoliceCity {
     // Navigation.
-    dtNavMesh* mesh = dtAllocNavMesh();
+    dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = dtAllocNavMeshQuery();
     dtCrowd* crowd = dtAllocCrowd();
     // Physics: the city's static boxes and the police bodies in one world, the sight spheres
@@ -208,18 +209,7 @@ struct RawPoliceCity {
         auto runtime = MakeRuntime();
         runtime->Step(kFrame);
         const engine::NavMeshData& data = runtime->Get<engine::Navigation>().data();
-        dtNavMeshParams params{};
-        std::memcpy(params.orig, &data.origin.x, sizeof params.orig);
-        params.tileWidth = data.tileWidth;
-        params.tileHeight = data.tileHeight;
-        params.maxTiles = data.maxTiles;
-        params.maxPolys = data.maxPolysPerTile;
-        mesh->init(&params);
-        for (const auto& tile : data.tiles) {
-            auto* copy = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
-            std::memcpy(copy, tile.data(), tile.size());
-            mesh->addTile(copy, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr);
-        }
+        mesh = bench::RawDetourMesh(data);
         query->init(mesh, 4096);
         // The city never moves: its bounds are computed once, not at every step.
         world.setForceUpdateAllAabbs(false);
