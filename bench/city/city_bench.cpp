@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/bench_support.h"
+#include "bench/common/game_runtime.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
@@ -23,24 +24,10 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-std::unique_ptr<engine::Runtime> MakeRuntime() {
-    auto runtime = std::make_unique<engine::Runtime>();
-    game::RegisterGameComponents(runtime->Get<engine::ComponentRegistry>());
-    auto& assets = runtime->Get<engine::Assets>();
-    assets.SetContentRoot(BACKSTREETS_CONTENT_DIR);
-    std::string error;
-    if (!assets.Install(error)) {
-        std::fprintf(stderr, "content: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return runtime;
-}
+using bench::LoadCity;
 
-void LoadCity(engine::Runtime& runtime) {
-    if (!runtime.scenes.LoadNow("City")) {
-        std::fprintf(stderr, "the City scene did not load\n");
-        std::exit(1);
-    }
+std::unique_ptr<engine::Runtime> MakeRuntime() {
+    return bench::GameRuntime();
 }
 
 // A city a while into play: a short walk, then standing while the police arrive (the last of

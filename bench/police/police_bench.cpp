@@ -33,6 +33,7 @@
 #include <DetourNavMesh.h>
 
 #include "bench/common/bench_support.h"
+#include "bench/common/game_runtime.h"
 #include "bench/common/raw_detour.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
@@ -88,19 +89,8 @@ std::vector<Vector3> StartPoints(engine::Navigation& nav, int count) {
 }
 
 std::unique_ptr<engine::Runtime> MakeRuntime() {
-    auto runtime = std::make_unique<engine::Runtime>();
-    game::RegisterGameComponents(runtime->Get<engine::ComponentRegistry>());
-    auto& assets = runtime->Get<engine::Assets>();
-    assets.SetContentRoot(BACKSTREETS_CONTENT_DIR);
-    std::string error;
-    if (!assets.Install(error)) {
-        std::fprintf(stderr, "content: %s\n", error.c_str());
-        std::exit(1);
-    }
-    if (!runtime->scenes.LoadNow("City")) {
-        std::fprintf(stderr, "the City scene did not load\n");
-        std::exit(1);
-    }
+    auto runtime = bench::GameRuntime();
+    bench::LoadCity(*runtime);
     return runtime;
 }
 

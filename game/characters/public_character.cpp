@@ -243,12 +243,7 @@ void PublicCharacter::BeginDeath() {
 }
 
 void PublicCharacter::Shoot() {
-    bulletLineClone = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab",
-                                        bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab",
-                                         bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab",
-                                       cartridgeSpawnPoint, "cartridgeSpawnPoint");
+    SpawnMuzzleEffects(*this);
     bulletSoundClone = SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab",
                                          bulletSpawnPoint, "bulletSpawnPoint");
     Invoke("ResetShoot", kShotReset);

@@ -26,4 +26,18 @@ engine::GameObject* SpawnShotEffectAt(engine::Component& shooter,
                                       const engine::Ref<engine::GameObject>& at,
                                       std::string_view atField);
 
+// The tracer and muzzle flash at the muzzle and the cartridge at the ejection port, in that
+// order, from a shooter's own fields (every shooter names them alike) into its clones.
+template <class Shooter>
+void SpawnMuzzleEffects(Shooter& shooter) {
+    shooter.bulletLineClone =
+        SpawnShotEffectAt(shooter, shooter.bulletLinePrefab, "bulletLinePrefab",
+                          shooter.bulletSpawnPoint, "bulletSpawnPoint");
+    shooter.muzzleFlashClone =
+        SpawnShotEffectAt(shooter, shooter.muzzleFlashPrefab, "muzzleFlashPrefab",
+                          shooter.bulletSpawnPoint, "bulletSpawnPoint");
+    shooter.cartridgeClone = SpawnShotEffectAt(shooter, shooter.cartridgePrefab, "cartridgePrefab",
+                                               shooter.cartridgeSpawnPoint, "cartridgeSpawnPoint");
+}
+
 }  // namespace game

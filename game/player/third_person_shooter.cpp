@@ -142,12 +142,7 @@ void ThirdPersonShooter::Shoot() {
         engine::FromToRotation(engine::vec3::forward, hit.normal);
     log().Info("Hit: " + target.name + "Tag= " + target.tag);
 
-    bulletLineClone = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab",
-                                        bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab",
-                                         bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab",
-                                       cartridgeSpawnPoint, "cartridgeSpawnPoint");
+    SpawnMuzzleEffects(*this);
     bulletSoundClone = SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab",
                                          bulletSpawnPoint, "bulletSpawnPoint");
 

@@ -158,12 +158,7 @@ void UserInputBase::Shoot() {
     const engine::Quaternion holeRotation =
         engine::FromToRotation(engine::vec3::forward, camCurrenthit.normal);
 
-    bulletLineClone = SpawnShotEffectAt(*this, bulletLinePrefab, "bulletLinePrefab",
-                                        bulletSpawnPoint, "bulletSpawnPoint");
-    muzzleFlashClone = SpawnShotEffectAt(*this, muzzleFlashPrefab, "muzzleFlashPrefab",
-                                         bulletSpawnPoint, "bulletSpawnPoint");
-    cartridgeClone = SpawnShotEffectAt(*this, cartridgePrefab, "cartridgePrefab",
-                                       cartridgeSpawnPoint, "cartridgeSpawnPoint");
+    SpawnMuzzleEffects(*this);
     if (hitObject) {
         bulletHoleClone = SpawnShotEffect(*this, bulletHolePrefab, "bulletHolePrefab",
                                           camCurrenthit.point, holeRotation);

@@ -1,0 +1,38 @@
+#pragma once
+// The game's runtime for the benchmarks that play it: every component type registered and
+// the content installed from BACKSTREETS_CONTENT_DIR (set by the benchmark's target). A
+// benchmark that cannot start says why and exits.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/assets/assets.h"
+#include "engine/assets/component_registry.h"
+#include "engine/core/runtime.h"
+#include "game/register.h"
+
+namespace bench {
+
+inline std::unique_ptr<engine::Runtime> GameRuntime() {
+    auto runtime = std::make_unique<engine::Runtime>();
+    game::RegisterGameComponents(runtime->Get<engine::ComponentRegistry>());
+    auto& assets = runtime->Get<engine::Assets>();
+    assets.SetContentRoot(BACKSTREETS_CONTENT_DIR);
+    std::string error;
+    if (!assets.Install(error)) {
+        std::fprintf(stderr, "content: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return runtime;
+}
+
+inline void LoadCity(engine::Runtime& runtime) {
+    if (!runtime.scenes.LoadNow("City")) {
+        std::fprintf(stderr, "the City scene did not load\n");
+        std::exit(1);
+    }
+}
+
+}  // namespace bench
