@@ -98,6 +98,9 @@ public:
             }
         }
         engine::Navigation& navigation = runtime_.Get<engine::Navigation>();
+        // The streets in long polygons, as the peer's hand-made mesh has them.
+        navigation.bakeSettings.edgeMaxLength = 0.0f;
+        navigation.bakeSettings.tileSize = 256;
         navigation.Build(geometry);
 
         target_ = &runtime_.CreateObject("Target");
@@ -112,7 +115,10 @@ public:
             navigation.SamplePosition(start, 2.0f, start);
             police.transform().SetPosition(start);
             AddCapsule(police);
-            agents_.push_back(&police.AddComponent<engine::NavMeshAgent>());
+            auto& agent = police.AddComponent<engine::NavMeshAgent>();
+            // Each heads straight for its next corner, as the peer's agents do.
+            agent.obstacleAvoidanceType = engine::ObstacleAvoidanceType::NoObstacleAvoidance;
+            agents_.push_back(&agent);
         }
     }
 

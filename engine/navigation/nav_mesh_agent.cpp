@@ -23,6 +23,13 @@ void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t) {
     t.Field("updateRotation", &NavMeshAgent::updateRotation);
     t.Field("updatePosition", &NavMeshAgent::updatePosition);
     t.Field("isStopped", &NavMeshAgent::isStopped);
+    t.Field(
+        "obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType,
+        {{"NoObstacleAvoidance", ObstacleAvoidanceType::NoObstacleAvoidance},
+         {"LowQualityObstacleAvoidance", ObstacleAvoidanceType::LowQualityObstacleAvoidance},
+         {"MedQualityObstacleAvoidance", ObstacleAvoidanceType::MedQualityObstacleAvoidance},
+         {"GoodQualityObstacleAvoidance", ObstacleAvoidanceType::GoodQualityObstacleAvoidance},
+         {"HighQualityObstacleAvoidance", ObstacleAvoidanceType::HighQualityObstacleAvoidance}});
     t.Operation("ResetPath", &NavMeshAgent::ResetPath);
     t.Check([](const NavMeshAgent& a) -> std::string {
         if (a.speed < 0.0f) return "speed must not be negative";

@@ -26,6 +26,17 @@
 
 namespace engine {
 
+// How an agent steers round the agents it meets. Without avoidance it heads straight for its
+// next corner; the crowd still pushes overlapping agents apart, as solid bodies would be.
+// The qualities sample more candidate velocities each step, at a higher cost.
+enum class ObstacleAvoidanceType {
+    NoObstacleAvoidance,
+    LowQualityObstacleAvoidance,
+    MedQualityObstacleAvoidance,
+    GoodQualityObstacleAvoidance,
+    HighQualityObstacleAvoidance,
+};
+
 class NavMeshAgent : public Behaviour {
 public:
     // Settable from scene files.
@@ -37,6 +48,8 @@ public:
     float height = 1.8f;            // [Units: m]
     bool updateRotation = true;     // the agent turns the body towards its motion
     bool updatePosition = true;     // the agent moves the transform
+    ObstacleAvoidanceType obstacleAvoidanceType =
+        ObstacleAvoidanceType::LowQualityObstacleAvoidance;
     // Stopped agents brake and stand, keeping their path; clearing it resumes the path.
     bool isStopped = false;
 

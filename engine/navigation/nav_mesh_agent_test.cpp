@@ -203,6 +203,40 @@ TEST_F(NavMeshAgentTest, ManyRequestsQueueAndEveryAgentGetsGoing) {
         10.0f));
 }
 
+// Two agents walking at each other along one street: with avoidance they step aside
+// before they touch; without it each heads straight for its corner until they touch, and the
+// crowd only keeps them from passing through each other. Both get past either way.
+TEST_F(NavMeshAgentTest, AvoidanceStepsAsideEarlyAndNoAvoidanceOnlyKeepsAgentsApart) {
+    for (const auto type : {ObstacleAvoidanceType::LowQualityObstacleAvoidance,
+                            ObstacleAvoidanceType::NoObstacleAvoidance}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        NavMeshAgent& east = Agent({-20, 0, -20.1f}, "East");
+        NavMeshAgent& west = Agent({20, 0, -19.9f}, "West");
+        for (NavMeshAgent* agent : {&east, &west}) agent->obstacleAvoidanceType = type;
+        east.SetDestination({20, 0, -20.1f});
+        west.SetDestination({-20, 0, -19.9f});
+        float closest = 1e9f, asideWhileApart = 0.0f;
+        const bool passed = StepUntil(
+            [&] {
+                const Vector3 a = east.transform().position(), b = west.transform().position();
+                closest = std::min(closest, glm::distance(a, b));
+                if (glm::distance(a, b) > 1.2f && a.x < b.x)
+                    asideWhileApart = std::max(asideWhileApart, std::fabs(a.z + 20.1f));
+                return a.x > 15.0f && b.x < -15.0f;
+            },
+            30.0f);
+        EXPECT_TRUE(passed);
+        EXPECT_GT(closest, 0.6f);  // radii 0.4 each: they never pass through each other
+        if (type == ObstacleAvoidanceType::NoObstacleAvoidance)
+            EXPECT_LT(asideWhileApart, 0.05f);
+        else
+            EXPECT_GT(asideWhileApart, 0.2f);
+        runtime.Destroy(east.gameObject());
+        runtime.Destroy(west.gameObject());
+        StepFrames(1);
+    }
+}
+
 TEST_F(NavMeshAgentTest, WarpAndMovesByOtherCode) {
     NavMeshAgent& agent = Agent({-20, 0, -20});
     agent.SetDestination({20, 0, -20});

@@ -111,12 +111,19 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
         error = "out of memory for the navigation query or crowd";
         return false;
     }
-    dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
-    avoidance.velBias = 0.5f;
-    avoidance.adaptiveDivs = 5;
-    avoidance.adaptiveRings = 2;
-    avoidance.adaptiveDepth = 1;
-    crowd->setObstacleAvoidanceParams(0, &avoidance);
+    // One set of sampling parameters per avoidance quality, low to high (index quality - 1).
+    struct Sampling {
+        unsigned char divisions, rings, depth;
+    };
+    constexpr Sampling kSampling[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 4; ++i) {
+        dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(i);
+        avoidance.velBias = 0.5f;
+        avoidance.adaptiveDivs = kSampling[i].divisions;
+        avoidance.adaptiveRings = kSampling[i].rings;
+        avoidance.adaptiveDepth = kSampling[i].depth;
+        crowd->setObstacleAvoidanceParams(i, &avoidance);
+    }
     for (AgentRecord& record : records) {
         if (record.agent) JoinCrowd(record);
     }
@@ -133,7 +140,13 @@ dtCrowdAgentParams Navigation::Impl::ParamsOf(const NavMeshAgent& agent) {
     params.pathOptimizationRange = params.radius * 30.0f;
     params.separationWeight = 2.0f;
     params.updateFlags = kCrowdUpdateFlags;
-    params.obstacleAvoidanceType = 0;
+    const int quality = static_cast<int>(agent.obstacleAvoidanceType);
+    if (quality == 0) {
+        params.updateFlags &= ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION);
+        // Without avoidance, neighbours matter only once they touch.
+        params.collisionQueryRange = params.radius + kMaxAgentRadius;
+    }
+    params.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(quality - 1, 0, 3));
     params.queryFilterType = 0;
     return params;
 }

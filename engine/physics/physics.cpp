@@ -80,6 +80,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 // the ray). Other shapes (meshes, hulls) go through Bullet's own test.
 class RayQuery {
 public:
+    // Moving objects are tested one by one when the mask keeps at most one in this many.
+    static constexpr int kDirectTestShare = 8;
+
     RayQuery(physics_internal::World& world, RayCallback& callback, const btVector3& from,
              const btVector3& to)
         : world_(world), callback_(callback), from_(from), to_(to) {
@@ -102,7 +105,23 @@ public:
         // The tree of objects at rest first (static geometry settles there): the nearest wall
         // it meets shortens the ray for the tree of moving objects.
         Walk(world_.broadphase.m_sets[1].m_root);
-        Walk(world_.broadphase.m_sets[0].m_root);
+        // Moving objects: when the mask keeps only a few of them (a sight ray leaves the
+        // characters' bodies out), those few are tested directly rather than walking the tree.
+        const physics_internal::MovingByLayers& moving = world_.MovingObjectsByLayer();
+        int kept = 0;
+        for (const auto& group : moving.groups)
+            if (group.layers & callback_.layerMask) kept += static_cast<int>(group.proxies.size());
+        if (kept * kDirectTestShare > moving.total) {
+            Walk(world_.broadphase.m_sets[0].m_root);
+            return;
+        }
+        for (const auto& group : moving.groups) {
+            if (!(group.layers & callback_.layerMask)) continue;
+            for (btBroadphaseProxy* proxy : group.proxies) {
+                btScalar entry = 0;
+                if (Enters(*static_cast<btDbvtProxy*>(proxy)->leaf, entry)) Test(*proxy);
+            }
+        }
     }
 
 private:

@@ -162,6 +162,10 @@ World::World(Runtime& owner) : runtime(owner) {
     // refreshed when they move): the broadphase then keeps them in its tree of objects at
     // rest, apart from the moving ones that pair finding and rays walk.
     dynamics.setForceUpdateAllAabbs(false);
+    // A moving object's box in the broadphase tree reaches half its size ahead in the way it
+    // moves, so that a walker is re-filed in the tree every few steps rather than every step.
+    // Pairs are only candidates: the exact tests decide every contact.
+    broadphase.m_prediction = 0.5f;
 }
 
 btRigidBody* World::NewBody(const btRigidBody::btRigidBodyConstructionInfo& info) {
@@ -193,6 +197,44 @@ World::~World() {
         if (record->inWorld) dynamics.removeRigidBody(record->body.get());
         if (record->rigidbody) record->rigidbody->record_ = nullptr;
     }
+}
+
+const MovingByLayers& World::MovingObjectsByLayer() {
+    MovingByLayers& moving = movingByLayers;
+    if (moving.builtAt == broadphase.changes) return moving;
+    moving.builtAt = broadphase.changes;
+    moving.total = 0;
+    for (MovingByLayers::Group& group : moving.groups) group.proxies.clear();
+    auto layersOf = [](const btCollisionObject& object) {
+        if (object.getUserIndex() == kColliderObject) {
+            const auto* record = static_cast<const ColliderRecord*>(object.getUserPointer());
+            return LayerBit(record->collider->gameObject().layer);
+        }
+        int layers = 0;
+        if (object.getUserIndex() == kBodyObject) {
+            const auto* body = static_cast<const BodyRecord*>(object.getUserPointer());
+            for (const ColliderRecord* solid : body->solids)
+                layers |= LayerBit(solid->collider->gameObject().layer);
+        }
+        return layers;
+    };
+    // Every proxy of the tree of moving objects is on one of the stage lists before the last.
+    for (int stage = 0; stage < btDbvtBroadphase::STAGECOUNT; ++stage) {
+        for (btDbvtProxy* proxy = broadphase.m_stageRoots[stage]; proxy; proxy = proxy->links[1]) {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const int layers = layersOf(*object);
+            if (layers == 0) continue;
+            auto group = std::find_if(moving.groups.begin(), moving.groups.end(),
+                                      [&](const auto& g) { return g.layers == layers; });
+            if (group == moving.groups.end()) {
+                moving.groups.push_back({layers, {}});
+                group = moving.groups.end() - 1;
+            }
+            group->proxies.push_back(proxy);
+            ++moving.total;
+        }
+    }
+    return moving;
 }
 
 BodyRecord* World::BodyOf(const Rigidbody& rigidbody) const {

@@ -151,6 +151,49 @@ struct PendingExit {
     Ref<Collider> other;
 };
 
+// The main world's broadphase, counting every change to which objects it holds and where
+// (added, removed, moved, or moved between its tree of moving objects and its tree of objects
+// at rest), so that what ray casts keep of it is rebuilt only after one.
+class CountingBroadphase : public btDbvtBroadphase {
+public:
+    uint64_t changes = 0;
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override {
+        ++changes;
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                             collisionFilterGroup, collisionFilterMask, dispatcher);
+    }
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        ++changes;
+        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    }
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+        ++changes;
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        ++changes;
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    }
+};
+
+// The objects of the broadphase's tree of moving objects, grouped by the layers of their
+// solid colliders, as of the broadphase change `builtAt`. A ray whose mask leaves out most
+// moving objects (a sight ray and the characters' bodies) tests the few it keeps directly
+// instead of walking the whole tree.
+struct MovingByLayers {
+    struct Group {
+        int layers = 0;
+        std::vector<btBroadphaseProxy*> proxies;
+    };
+    uint64_t builtAt = ~uint64_t{0};
+    std::vector<Group> groups;
+    int total = 0;
+};
+
 struct World {
     explicit World(Runtime& runtime);
     ~World();
@@ -158,7 +201,7 @@ struct World {
     Runtime& runtime;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    CountingBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
     // Triggers live in a world of their own: they never push, rays never see them, and
@@ -202,6 +245,9 @@ struct World {
         btScalar entry;
     };
     std::vector<RayNode> rayStack;
+    MovingByLayers movingByLayers;
+    // The moving objects by layer, rebuilt first if the broadphase changed since.
+    const MovingByLayers& MovingObjectsByLayer();
 
     // Component registration.
     void AddCollider(Collider& collider);
