@@ -10,6 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
 #include "engine/navigation/navigation.h"
+#include "engine/services/frame_services.h"
 #include "game/register.h"
 
 namespace app {
@@ -25,10 +26,11 @@ int RunBake(const AppOptions& options, std::ostream& out, std::ostream& err) {
     for (const std::string& scene : options.bakeScenes) {
         // A fresh run per scene, so one scene's objects never reach another's mesh.
         engine::Runtime runtime(engine::RuntimeOptions{.seed = options.seed, .echoLog = true});
+        engine::CreateFrameServices(runtime);
         runtime.Get<engine::Audio>().OpenSilent();
         game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
         UseContentDirectory(runtime, content);
-        runtime.Get<engine::Navigation>().loadOnSceneLoaded = false;
+        runtime.Get<engine::Navigation>().loadSceneNavMesh = false;
         std::string error;
         if (!runtime.Get<engine::Assets>().Install(error)) {
             err << "backstreets bake: " << error << "\n";

@@ -15,6 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/services/frame_services.h"
 #include "engine/ui/button.h"
 #include "engine/vehicles/vehicle_controller.h"
 #include "game/register.h"
@@ -32,6 +33,7 @@ class CityPlay {
 public:
     explicit CityPlay(uint64_t seed = 1, float frame = kFrame)
         : frame_(frame), runtime_(engine::RuntimeOptions{.seed = seed, .echoLog = false}) {
+        engine::CreateFrameServices(runtime_);
         runtime_.Get<engine::Audio>().OpenSilent();
         game::RegisterGameComponents(runtime_.Get<engine::ComponentRegistry>());
         std::string error;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 
 namespace app {
@@ -28,6 +29,7 @@ public:
 
 TEST(NoticeBoard, AStoreThatCannotBeWrittenIsShownOnScreenOnceForAFewSeconds) {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     engine::Settings& settings = runtime.Get<engine::Settings>();
     ASSERT_FALSE(settings.Open("/proc/self/backstreets"));  // not writable, not even by root
     NoticeBoard board;

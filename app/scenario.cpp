@@ -631,7 +631,6 @@ public:
 
     json Run() {
         script_ = &runtime_.Get<engine::Input>().UseScript();
-        runtime_.Get<engine::Ui>();  // taps and touches reach widgets from the first frame
         json expectations = json::array();
         json stepErrors = json::array();
         bool passed = true;

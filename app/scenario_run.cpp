@@ -21,6 +21,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/data_directory_lock.h"
 #include "engine/storage/settings.h"
 #include "game/register.h"
@@ -98,6 +99,7 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
         return Refuse(file, fmt::format("{}: {}: {}", file, error.where, error.reason), out, err);
 
     engine::Runtime runtime(engine::RuntimeOptions{.seed = 1, .echoLog = false});
+    engine::CreateFrameServices(runtime);
     // Scenarios are headless: no sound, even where there is a sound card (one played in the
     // window to watch has its sound).
     if (options.autoplay.empty()) runtime.Get<engine::Audio>().OpenSilent();

@@ -20,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
 #include "engine/input/window_input.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/data_directory_lock.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui.h"
@@ -75,6 +76,7 @@ Session::Session(const AppOptions& options, std::ostream& err) : options_(option
     }
     runtime_ =
         std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = seed, .echoLog = true});
+    engine::CreateFrameServices(*runtime_);
     ok_ = Start(err);
 }
 
@@ -129,7 +131,6 @@ bool Session::Start(std::ostream& err) {
     }
     if (!options_.record.empty()) input.StartRecording();
 
-    runtime.Get<engine::Ui>();  // pointers reach widgets from the first frame
     // Headless runs (tests, bots, replays) make no sound, even where there is a sound card.
     if (options_.headless || !options_.script.empty()) runtime.Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());

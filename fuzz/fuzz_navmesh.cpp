@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/navigation/nav_bake.h"
 #include "engine/navigation/navigation.h"
+#include "engine/services/frame_services.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     auto& navigation = runtime.Get<engine::Navigation>();
     if (!navigation.Use(mesh, error)) return 0;
     std::vector<engine::Vector3> lines, corners;

@@ -9,6 +9,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
+#include "engine/services/frame_services.h"
 #include "game/register.h"
 
 namespace fuzz {
@@ -36,6 +37,7 @@ std::filesystem::path GameContent() {
 std::unique_ptr<engine::Runtime> MakeRuntime(const std::filesystem::path& contentRoot) {
     auto runtime =
         std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = 1, .echoLog = false});
+    engine::CreateFrameServices(*runtime);
     runtime->Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime->Get<engine::ComponentRegistry>());
     runtime->Get<engine::Assets>().SetContentRoot(contentRoot);

@@ -13,6 +13,7 @@
 #include "engine/animation/animator.h"
 #include "engine/animation/skeleton_fixture.h"
 #include "engine/core/engine.h"
+#include "engine/services/frame_services.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void BuildWorld(Runtime& runtime) {
 
 void BM_Animate500Characters(benchmark::State& state) {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     BuildWorld(runtime);
     for (auto _ : state) runtime.Step(kFrame);
     state.counters["ns_per_character"] = benchmark::Counter(
@@ -65,6 +67,7 @@ BENCHMARK(BM_Animate500Characters)->Unit(benchmark::kMicrosecond);
 
 void ReportHeadlineFigures() {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     BuildWorld(runtime);
     Animation& animation = runtime.Get<Animation>();
     constexpr int kFrames = 600;

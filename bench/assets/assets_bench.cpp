@@ -19,6 +19,7 @@
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
+#include "engine/services/frame_services.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ private:
 
 std::unique_ptr<engine::Runtime> MakeRuntime(const BenchContent& content) {
     auto runtime = std::make_unique<engine::Runtime>();
+    engine::CreateFrameServices(*runtime);
     runtime->Get<engine::ComponentRegistry>().Register<StreetPart>();
     runtime->Get<engine::ComponentRegistry>().Register<Light>();
     runtime->Get<engine::Assets>().SetContentRoot(content.root());

@@ -21,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/services/frame_services.h"
 #include "game/register.h"
 #include "game/state/game_manager.h"
 
@@ -38,6 +39,7 @@ City LoadCity() {
     City city;
     city.runtime = std::make_unique<engine::Runtime>();
     engine::Runtime& runtime = *city.runtime;
+    engine::CreateFrameServices(runtime);
     runtime.Get<engine::Audio>().OpenSilent();
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     auto& assets = runtime.Get<engine::Assets>();

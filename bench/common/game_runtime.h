@@ -11,12 +11,14 @@
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/runtime.h"
+#include "engine/services/frame_services.h"
 #include "game/register.h"
 
 namespace bench {
 
 inline std::unique_ptr<engine::Runtime> GameRuntime() {
     auto runtime = std::make_unique<engine::Runtime>();
+    engine::CreateFrameServices(*runtime);
     game::RegisterGameComponents(runtime->Get<engine::ComponentRegistry>());
     auto& assets = runtime->Get<engine::Assets>();
     assets.SetContentRoot(BACKSTREETS_CONTENT_DIR);

@@ -26,6 +26,7 @@
 #include "engine/navigation/nav_bake.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
+#include "engine/services/frame_services.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ Chase MakeChase(engine::Navigation& nav, int count) {
 // Our side: a runtime whose objects carry NavMeshAgents.
 struct OurWorld {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     OurWorld(int count) {
         engine::Navigation& nav = runtime.Get<engine::Navigation>();
         std::string error;
@@ -118,6 +120,7 @@ struct DetourWorld {
         crowd->setObstacleAvoidanceParams(0, &avoidance);
 
         engine::Runtime scratch;  // only for picking the same points
+        engine::CreateFrameServices(scratch);
         std::string error;
         scratch.Get<engine::Navigation>().Use(data, error);
         const Chase chase = MakeChase(scratch.Get<engine::Navigation>(), count);
@@ -186,6 +189,7 @@ BENCHMARK_TEMPLATE(BM_CrowdStep, DetourWorld)
 
 void BM_PathQuery(benchmark::State& state) {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     engine::Navigation& nav = runtime.Get<engine::Navigation>();
     std::string error;
     nav.Use(CityMesh(), error);
@@ -213,6 +217,7 @@ void BM_NavMeshLoadCity(benchmark::State& state) {
             return;
         }
         engine::Runtime runtime;
+        engine::CreateFrameServices(runtime);
         if (!runtime.Get<engine::Navigation>().Use(data, error)) {
             state.SkipWithError(error.c_str());
             return;

@@ -17,6 +17,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/services/frame_services.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ Vector3 BodyPosition(int i) {
 
 struct EngineRays {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     engine::Physics& physics = runtime.Get<engine::Physics>();
     EngineRays() {
         for (int i = 0; i < kStaticBoxes; ++i) {
@@ -128,6 +130,7 @@ struct RawRays : RawWorld {
 
 struct EngineBodies {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     std::vector<engine::GameObject*> bodies;
     EngineBodies() {
         auto& ground = runtime.CreateObject("Ground");

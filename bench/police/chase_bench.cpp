@@ -27,6 +27,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/services/frame_services.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ struct Result {
 class ChaseWorld {
 public:
     explicit ChaseWorld(int count) {
+        engine::CreateFrameServices(runtime_);
         runtime_.time.fixedDeltaTime = kFrame;
         engine::NavGeometry geometry;
         geometry.AddGround(0.0f, 0.0f, 0.0f, 400.0f, 400.0f);

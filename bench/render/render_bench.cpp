@@ -23,6 +23,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/ui_painter.h"
 #include "engine/render/window.h"
+#include "engine/services/frame_services.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -111,7 +112,7 @@ struct Fixture {
         if (window) renderer = engine::Renderer::Create(*window, error);
         if (!renderer) return;
         runtime = std::make_unique<engine::Runtime>();
-        runtime->Get<engine::Ui>();
+        engine::CreateFrameServices(*runtime);
         BuildScene(*runtime);
         ok = true;
     }

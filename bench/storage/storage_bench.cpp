@@ -15,6 +15,7 @@
 #include "bench/common/bench_support.h"
 
 #include "engine/core/runtime.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 
 namespace {
@@ -46,6 +47,7 @@ const char* const kKeys[] = {"Money",        "Race1Best",    "Race2Best",
 void BM_SettingsWrite(benchmark::State& state) {
     ScratchDirectory directory;
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     auto& settings = runtime.Get<engine::Settings>();
     if (!settings.Open(directory.path))
         state.SkipWithError("the settings file could not be opened");
@@ -60,6 +62,7 @@ BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMicrosecond);
 void ReportHeadlineFigures() {
     ScratchDirectory directory;
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     auto& settings = runtime.Get<engine::Settings>();
     if (!settings.Open(directory.path)) {
         std::fprintf(stderr, "the settings file could not be opened in %s\n",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ads/ad_layout.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine {
@@ -178,6 +179,7 @@ TEST_F(AdsTest, FailedLoadsAndShowsRaiseTheirEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Runtime fresh;
+        engine::CreateFrameServices(fresh);
         Ads& sdk = fresh.Get<Ads>();
         c.arrange(sdk);
         EventLog log;

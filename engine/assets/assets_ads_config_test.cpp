@@ -2,6 +2,7 @@
 
 #include "engine/ads/ads.h"
 #include "engine/assets/assets_test_support.h"
+#include "engine/services/frame_services.h"
 
 namespace engine::assets_test {
 namespace {
@@ -10,6 +11,7 @@ using ::testing::HasSubstr;
 
 TEST(AdsConfigFile, TheGamesSettingsConfigureTheSdk) {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     runtime.Get<Assets>().SetContentRoot("content");
     std::string error;
     ASSERT_TRUE(runtime.Get<Assets>().LoadAdsConfig(error)) << error;
@@ -41,6 +43,7 @@ TEST(AdsConfigFile, KeysLeftOutKeepTheirDefaultsAndBadValuesAreRefused) {
         ContentFolder content;
         content.Write("ads.json", c.text);
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         runtime.Get<Assets>().SetContentRoot(content.root());
         std::string error;
         const bool loaded = runtime.Get<Assets>().LoadAdsConfig(error);
@@ -62,6 +65,7 @@ TEST(AdsConfigFile, KeysLeftOutKeepTheirDefaultsAndBadValuesAreRefused) {
 TEST(AdsConfigFile, NoFileIsNoChange) {
     ContentFolder content;
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     runtime.Get<Assets>().SetContentRoot(content.root());
     std::string error;
     EXPECT_TRUE(runtime.Get<Assets>().LoadAdsConfig(error)) << error;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/assets/assets_test_support.h"
+#include "engine/services/frame_services.h"
 
 namespace engine::assets_test {
 namespace {
@@ -9,6 +10,7 @@ using ::testing::HasSubstr;
 
 TEST(BuildList, TheGamesListLoadsInIndexOrder) {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     runtime.Get<Assets>().SetContentRoot("content");
     std::string error;
     ASSERT_TRUE(runtime.Get<Assets>().LoadBuildList(error)) << error;
@@ -49,6 +51,7 @@ TEST(BuildList, BadEntriesAreRefusedAndTheListStays) {
         ContentFolder content;
         content.Write("build.json", c.text);
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         runtime.scenes.SetBuildList({"Kept"});
         runtime.Get<Assets>().SetContentRoot(content.root());
         std::string error;

@@ -4,6 +4,7 @@
 
 #include "engine/assets/assets_test_support.h"
 #include "engine/assets/layers.h"
+#include "engine/services/frame_services.h"
 
 namespace engine::assets_test {
 namespace {
@@ -18,6 +19,7 @@ struct Unnamed : Behaviour {
 
 TEST(ComponentRegistry, FindsTypesAndStaticsByNameAndRefusesASecondTypeOfOneName) {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     auto& registry = runtime.Get<ComponentRegistry>();
     const size_t engineTypes = registry.size();
     registry.Register<Mover>();

@@ -4,6 +4,7 @@
 
 #include "engine/assets/assets_test_support.h"
 #include "engine/assets/field_values.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine::assets_test {
@@ -231,6 +232,7 @@ TEST(SceneLoaderRefusals, EachBrokenFileIsRefusedWithFilePathAndReason) {
         ContentFolder content;
         for (const auto& [file, text] : refusal.files) content.Write(file, text);
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         RegisterTestTypes(runtime, content);
         std::string error;
         EXPECT_FALSE(runtime.Get<Assets>().PrepareScene("Scene", error).has_value());
@@ -243,6 +245,7 @@ TEST(SceneLoaderRefusals, NamesThatWouldLeaveTheContentFolderAreRefused) {
     ContentFolder content;
     content.Write("secret.json", R"({"objects": []})");
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     RegisterTestTypes(runtime, content);
     std::string error;
     EXPECT_FALSE(runtime.Get<Assets>().PrepareScene("../secret", error));

@@ -56,7 +56,6 @@ class Audio : public Service {
 public:
     explicit Audio(Runtime& runtime);
     ~Audio() override;
-    int Order() const override { return 100; }
     void OnAfterLateUpdate() override;  // advances sounds; places them and the listener
 
     // Device. Opening again closes what was open (and stops every sound).

@@ -1,7 +1,15 @@
 #include "engine/core/runtime.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
+
+#include <fmt/format.h>
 
 namespace engine {
 
@@ -16,16 +24,36 @@ Runtime::~Runtime() {
     ApplyDestroys();
     templates_.clear();
     objects_.clear();
-    services_.clear();
+    // Services end in the reverse of the order they were made.
+    while (!services_.empty()) services_.pop_back();
 }
 
 void Runtime::AddService(const std::type_info* key, std::unique_ptr<Service> service) {
-    Service* raw = service.get();
     serviceIndex_[key] = services_.size();
     services_.push_back(std::move(service));
-    serviceOrder_.push_back(raw);
-    std::stable_sort(serviceOrder_.begin(), serviceOrder_.end(),
-                     [](const Service* a, const Service* b) { return a->Order() < b->Order(); });
+}
+
+namespace {
+
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+void Runtime::MissingService(const std::type_info& type) {
+    throw std::logic_error(
+        fmt::format("Runtime::Get<{0}>: this runtime has no {0} (the frame's services are made "
+                    "by engine::CreateFrameServices)",
+                    TypeName(type)));
+}
+
+void Runtime::ServiceMadeTwice(const std::type_info& type) {
+    throw std::logic_error(
+        fmt::format("Runtime::Create<{0}>: this runtime already has a {0}", TypeName(type)));
 }
 
 void Runtime::Post(std::function<void()> work) {
@@ -53,7 +81,7 @@ void Runtime::Step(float frameSeconds) {
     time.time += scaled;
     ++time.frameCount;
 
-    for (Service* service : serviceOrder_) service->OnFrameStart();
+    for (const auto& service : services_) service->OnFrameStart();
 
     RunStarts();
     // Fixed steps catch the fixed clock up with game time; a tiny tolerance keeps float
@@ -64,7 +92,7 @@ void Runtime::Step(float frameSeconds) {
         time.inFixedStep = true;
         time.deltaTime = time.fixedDeltaTime;
         RunHooks(kFixedUpdate);
-        for (Service* service : serviceOrder_) service->OnFixedStep();
+        for (const auto& service : services_) service->OnFixedStep();
         time.inFixedStep = false;
     }
     time.deltaTime = scaled;
@@ -72,16 +100,16 @@ void Runtime::Step(float frameSeconds) {
     RunStarts();
     RunHooks(kUpdate);
     scheduler.RunDue();
-    for (Service* service : serviceOrder_) service->OnAfterUpdate();
-    for (Service* service : serviceOrder_) service->OnAnimate();
+    for (const auto& service : services_) service->OnAfterUpdate();
+    for (const auto& service : services_) service->OnAnimate();
     RunHooks(kLateUpdate);
-    for (Service* service : serviceOrder_) service->OnAfterLateUpdate();
+    for (const auto& service : services_) service->OnAfterLateUpdate();
 
     ApplyDestroys();
     scenes.ApplyPending();
     ApplyDestroys();
     CompactHookLists();
-    for (Service* service : serviceOrder_) service->OnEndOfFrame();
+    for (const auto& service : services_) service->OnEndOfFrame();
 }
 
 void Runtime::RunStarts() {

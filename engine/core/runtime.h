@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -82,21 +84,34 @@ public:
         return static_cast<StaticsHolder<typename T::Statics>*>(slot.get())->value;
     }
 
-    // The service of type S (a module's), made on first use as S(Runtime&).
-    template <class S>
-    S& Get() {
-        auto it = serviceIndex_.find(&typeid(S));
-        if (it != serviceIndex_.end()) return static_cast<S&>(*services_[it->second]);
-        auto service = std::make_unique<S>(*this);
+    // Makes the service S as S(Runtime&, args...). Within every phase services run in the
+    // order they were made. The frame's services are made in one place, in their phase order
+    // (engine/services/frame_services.h); making a service twice is a programming error.
+    template <class S, class... Args>
+    S& Create(Args&&... args) {
+        static_assert(std::is_base_of_v<Service, S>);
+        if (serviceIndex_.count(&typeid(S))) ServiceMadeTwice(typeid(S));
+        auto service = std::make_unique<S>(*this, std::forward<Args>(args)...);
         S& ref = *service;
         AddService(&typeid(S), std::move(service));
         return ref;
+    }
+    // The service of type S. Asking for a service this runtime never made is a programming
+    // error: it throws std::logic_error naming the type.
+    template <class S>
+    S& Get() {
+        auto it = serviceIndex_.find(&typeid(S));
+        if (it == serviceIndex_.end()) MissingService(typeid(S));
+        return static_cast<S&>(*services_[it->second]);
     }
     template <class S>
     S* TryGet() const {
         auto it = serviceIndex_.find(&typeid(S));
         return it == serviceIndex_.end() ? nullptr : static_cast<S*>(services_[it->second].get());
     }
+
+    // Every service, in the order they run within each phase.
+    const std::vector<std::unique_ptr<Service>>& services() const { return services_; }
 
     // Hands work to the frame loop from any thread; it runs at the start of the next frame.
     void Post(std::function<void()> work);
@@ -129,6 +144,8 @@ private:
     enum HookList { kFixedUpdate, kUpdate, kLateUpdate, kHookListCount };
 
     void AddService(const std::type_info* key, std::unique_ptr<Service> service);
+    [[noreturn]] static void MissingService(const std::type_info& type);
+    [[noreturn]] static void ServiceMadeTwice(const std::type_info& type);
     GameObject& NewObject(std::string name);
     void Register(Component& component);
     void OnBecameLive(Component& component);  // OnEnable, queue Start
@@ -155,8 +172,7 @@ private:
     int batchDepth_ = 0;
     std::vector<GameObject*> batchObjects_;
     std::unordered_map<const std::type_info*, std::unique_ptr<StaticsHolderBase>> statics_;
-    std::vector<std::unique_ptr<Service>> services_;
-    std::vector<Service*> serviceOrder_;
+    std::vector<std::unique_ptr<Service>> services_;  // in the order they were made
     std::unordered_map<const std::type_info*, size_t> serviceIndex_;
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;

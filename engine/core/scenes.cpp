@@ -37,10 +37,12 @@ bool Scenes::LoadNow(const std::string& name) {
     }
     runtime_.UnloadSceneObjects();
     active_ = {name, BuildIndexOf(name)};
+    loading_ = true;
     runtime_.BeginBatch();
     (*builder)(runtime_);
     runtime_.EndBatch();
-    for (Service* service : runtime_.serviceOrder_) service->OnSceneLoaded();
+    loading_ = false;
+    for (const auto& service : runtime_.services_) service->OnSceneLoaded();
     return true;
 }
 

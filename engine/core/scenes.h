@@ -37,6 +37,9 @@ public:
     void LoadScene(int buildIndex);
     const SceneInfo& GetActiveScene() const { return active_; }
     bool loadPending() const { return pending_.has_value(); }
+    // True while a loading scene's objects are made and awakened: its static world is not
+    // whole yet. Services hear OnSceneLoaded after.
+    bool loading() const { return loading_; }
 
     // Names the scene of objects built in code (tests, the demo).
     void SetActiveSceneInfo(SceneInfo info) { active_ = std::move(info); }
@@ -53,6 +56,7 @@ private:
     SceneSource source_;
     SceneInfo active_;
     std::optional<std::string> pending_;
+    bool loading_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // Engine modules (physics, navigation, animation, input, audio, ...) are services the
-// Runtime owns. Each hooks into the frame at fixed points; see docs/architecture.md.
+// Runtime owns. Each hooks into the frame at fixed points; within each point they run in the
+// order they were made, which engine/services/frame_services.cpp sets in one table. See
+// docs/architecture.md.
 
 namespace engine {
 
@@ -9,8 +11,6 @@ class Runtime;
 class Service {
 public:
     virtual ~Service() = default;
-    // Lower runs first within each phase.
-    virtual int Order() const { return 0; }
     // Start of the frame, before any fixed step: input sampling.
     virtual void OnFrameStart() {}
     // Each fixed step, after every FixedUpdate: the physics step and its events.

@@ -83,7 +83,6 @@ class Input : public Service {
 public:
     explicit Input(Runtime& runtime);
     ~Input() override;
-    int Order() const override { return -100; }  // before the Ui, which reads touches
     void OnFrameStart() override;
 
     // Touches.

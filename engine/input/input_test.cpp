@@ -5,6 +5,7 @@
 #include "engine/input/input_record.h"
 #include "engine/input/scripted_input.h"
 #include "engine/input/window_input.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine {
@@ -204,6 +205,7 @@ TEST_F(InputTest, ARecordedRunReplaysToTheSameInputThroughItsJson) {
     const std::string file = InputRecordingToJson(input.StopRecording()).dump();
 
     Runtime replayRun;
+    engine::CreateFrameServices(replayRun);
     std::vector<InputFrame> frames;
     std::string error;
     ASSERT_TRUE(InputRecordingFromJson(nlohmann::json::parse(file), frames, error)) << error;

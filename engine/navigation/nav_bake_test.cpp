@@ -13,6 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/navigation/nav_test_world.h"
 #include "engine/navigation/navigation.h"
+#include "engine/services/frame_services.h"
 
 namespace engine {
 namespace {
@@ -25,6 +26,7 @@ float PathLength(const std::vector<Vector3>& corners) {
 
 TEST(NavBake, PathGoesAroundTheBuildingAndKeepsOffItsWalls) {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     Navigation& nav = runtime.Get<Navigation>();
     nav.Build(nav_test::Block());
     ASSERT_TRUE(nav.hasNavMesh());
@@ -76,6 +78,8 @@ TEST(NavBake, FileRoundTripsToIdenticalPaths) {
     std::filesystem::remove_all(path.parent_path());
 
     Runtime first, second;
+    engine::CreateFrameServices(first);
+    engine::CreateFrameServices(second);
     ASSERT_TRUE(first.Get<Navigation>().Use(baked, error)) << error;
     ASSERT_TRUE(second.Get<Navigation>().Use(loaded, error)) << error;
     const std::pair<Vector3, Vector3> queries[] = {
@@ -123,6 +127,7 @@ TEST(NavBake, DamagedFilesAreReportedNotTrusted) {
     for (auto& tile : garbage.tiles) std::fill(tile.begin(), tile.end(), 0x5a);
     garbage.tiles.push_back({1, 2, 3});
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     std::string error;
     EXPECT_FALSE(runtime.Get<Navigation>().Use(garbage, error));
     EXPECT_FALSE(error.empty());
@@ -175,6 +180,7 @@ TEST(NavBake, CraftedContentsAreRefusedBeforeDetourSeesThem) {
         EXPECT_FALSE(ParseNavMesh(SerializeNavMesh(crafted), data, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         error.clear();
         EXPECT_FALSE(runtime.Get<Navigation>().Use(crafted, error)) << c.name;
         EXPECT_FALSE(runtime.Get<Navigation>().hasNavMesh()) << c.name;

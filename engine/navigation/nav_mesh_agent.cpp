@@ -54,7 +54,10 @@ void NavMeshAgent::OnEnable() {
     AgentRecord& record = impl.records[static_cast<size_t>(slot_)];
     record = AgentRecord{};
     record.agent = this;
-    if (impl.crowd) impl.JoinCrowd(record);
+    if (impl.crowd)
+        impl.JoinCrowd(record);
+    else
+        navigation_->LoadWhenNeeded();  // an agent needs the mesh; loading it joins every agent
 }
 
 void NavMeshAgent::OnDisable() {

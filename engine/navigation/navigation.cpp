@@ -382,6 +382,11 @@ Navigation::Impl::Live Navigation::Impl::Find(const NavMeshAgent& agent) {
     return live;
 }
 
+bool Navigation::Impl::HasAgents() const {
+    return std::any_of(records.begin(), records.end(),
+                       [](const AgentRecord& record) { return record.agent != nullptr; });
+}
+
 void Navigation::Impl::Step(float dt) {
     if (!crowd || dt <= 0.0f) return;
     // Inputs: moves made by other code, settings changed since the last step, braking.
@@ -465,8 +470,7 @@ void Navigation::Impl::Step(float dt) {
 
 Navigation::Navigation(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
     cacheDirectory = DefaultCacheDirectory();
-    // Made after a scene load (by the first agent, or by a caller): that scene still needs
-    // its navmesh, which the next step loads.
+    // Made after a scene load: that scene's navmesh is still to come.
     impl_->loadPending = !runtime.scenes.GetActiveScene().name.empty();
 }
 
@@ -485,7 +489,15 @@ void Navigation::SetProgressCallback(NavProgressCallback callback) {
     impl_->progress = std::move(callback);
 }
 
+void Navigation::LoadWhenNeeded() const {
+    const Runtime& runtime = impl_->runtime;
+    if (!impl_->loadPending || !loadSceneNavMesh || runtime.scenes.loading()) return;
+    // Loading fills the cache behind the const queries; the object itself is never const.
+    const_cast<Navigation&>(*this).LoadForScene(runtime.scenes.GetActiveScene().name);
+}
+
 bool Navigation::Use(const NavMeshData& data, std::string& error) {
+    impl_->loadPending = false;
     if (!impl_->MakeMesh(data, agentCapacity, error)) {
         impl_->data = {};
         impl_->origin = NavMeshOrigin::None;
@@ -508,18 +520,25 @@ void Navigation::Build(const NavGeometry& geometry) {
 }
 
 void Navigation::Clear() {
+    impl_->loadPending = false;
     impl_->DestroyMesh();
     impl_->data = {};
     impl_->origin = NavMeshOrigin::None;
 }
 
 bool Navigation::hasNavMesh() const {
+    LoadWhenNeeded();
     return impl_->mesh != nullptr;
 }
+bool Navigation::meshLoadPending() const {
+    return impl_->loadPending;
+}
 NavMeshOrigin Navigation::origin() const {
+    LoadWhenNeeded();
     return impl_->origin;
 }
 const NavMeshData& Navigation::data() const {
+    LoadWhenNeeded();
     return impl_->data;
 }
 
@@ -593,6 +612,7 @@ void Navigation::LoadForScene(const std::string& sceneName) {
 }
 
 bool Navigation::SamplePosition(const Vector3& near, float maxDistance, Vector3& onMesh) const {
+    LoadWhenNeeded();
     if (!impl_->query || maxDistance < 0.0f) return false;
     const float extents[3] = {maxDistance, maxDistance, maxDistance};
     dtPolyRef ref = 0;
@@ -610,6 +630,7 @@ bool Navigation::SamplePosition(const Vector3& near, float maxDistance, Vector3&
 NavPathStatus Navigation::CalculatePath(const Vector3& from, const Vector3& to,
                                         std::vector<Vector3>& corners) const {
     corners.clear();
+    LoadWhenNeeded();
     dtPolyRef startRef = 0, endRef = 0;
     Vector3 start, end;
     if (!impl_->Pull(from, startRef, start) || !impl_->Pull(to, endRef, end))
@@ -694,15 +715,16 @@ int Navigation::agentCount() const {
 }
 
 void Navigation::OnAfterUpdate() {
-    if (impl_->loadPending && loadOnSceneLoaded)
-        LoadForScene(impl_->runtime.scenes.GetActiveScene().name);
+    if (impl_->loadPending && impl_->HasAgents()) LoadWhenNeeded();
     impl_->Step(impl_->runtime.time.deltaTime);
 }
 
 void Navigation::OnSceneLoaded() {
-    impl_->loadPending = false;
-    if (!loadOnSceneLoaded) return;
-    LoadForScene(impl_->runtime.scenes.GetActiveScene().name);
+    // The last scene's mesh went with it. This one's comes when first needed: now, when the
+    // scene brought agents.
+    Clear();
+    impl_->loadPending = true;
+    if (impl_->HasAgents()) LoadWhenNeeded();
 }
 
 // --- baking a scene ---------------------------------------------------------------------------
@@ -714,10 +736,10 @@ bool BakeScene(Runtime& runtime, const std::string& sceneName, std::filesystem::
         error = "scene name '" + sceneName + "' cannot name a file";
         return false;
     }
-    const bool autoLoad = navigation.loadOnSceneLoaded;
-    navigation.loadOnSceneLoaded = false;
+    const bool autoLoad = navigation.loadSceneNavMesh;
+    navigation.loadSceneNavMesh = false;
     const bool loaded = runtime.scenes.LoadNow(sceneName);
-    navigation.loadOnSceneLoaded = autoLoad;
+    navigation.loadSceneNavMesh = autoLoad;
     if (!loaded) {
         error = "scene '" + sceneName + "' could not be loaded (see the log)";
         return false;

@@ -3,11 +3,14 @@
 //
 //   auto& navigation = runtime.Get<Navigation>();
 //
-// On every scene load the navmesh is taken from content/navmesh/<scene>.navmesh when its
-// geometry hash matches the scene's static geometry; a missing, stale or damaged file is
-// reported (stale and damaged ones by name) and the mesh is rebuilt, with progress shown,
-// and cached in the user's cache directory ($XDG_CACHE_HOME/backstreets/navmesh, else
-// ~/.cache/backstreets/navmesh), where the next load finds it.
+// A scene's navmesh is loaded when the scene first needs it: at its first agent (agents made
+// with the scene: once it has loaded), path query, position sample, or question about the
+// mesh (hasNavMesh, origin, data). A scene that needs none (the title) reads no navmesh file.
+// The mesh is taken from content/navmesh/<scene>.navmesh when its geometry hash matches the
+// scene's static geometry; a missing, stale or damaged file is reported (stale and damaged
+// ones by name) and the mesh is rebuilt, with progress shown, and cached in the user's cache
+// directory ($XDG_CACHE_HOME/backstreets/navmesh, else ~/.cache/backstreets/navmesh), where
+// the next load finds it.
 //
 // Agents (NavMeshAgent) move in OnAfterUpdate: after Update, scheduled calls and routines,
 // before animation.
@@ -51,7 +54,7 @@ public:
     std::filesystem::path contentDirectory = "content/navmesh";
     std::filesystem::path cacheDirectory;  // set from the environment at construction
     int agentCapacity = 4096;              // [Limit: >= 1] agents in the crowd at once
-    bool loadOnSceneLoaded = true;         // false while baking scenes from the command line
+    bool loadSceneNavMesh = true;          // false: scenes get no navmesh by themselves (baking)
 
     // The scene's static geometry; by default the static colliders of the scene.
     void SetGeometrySource(NavGeometrySource source);
@@ -59,14 +62,18 @@ public:
     // Told of bake progress (for a window's loading line), besides the terminal bar.
     void SetProgressCallback(NavProgressCallback callback);
 
-    // The scene-load path: baked file, else cache, else rebuild and cache.
+    // The scene's navmesh now: baked file, else cache, else rebuild and cache.
     void LoadForScene(const std::string& sceneName);
-    // Bakes `geometry` now and makes it the active navmesh.
+    // Bakes `geometry` now and makes it the active navmesh (in place of the scene's).
     void Build(const NavGeometry& geometry);
-    // Makes `data` the active navmesh; false, with the reason, when Detour refuses it.
+    // Makes `data` the active navmesh (in place of the scene's); false, with the reason, when
+    // Detour refuses it.
     bool Use(const NavMeshData& data, std::string& error);
+    // No navmesh until the next scene load.
     void Clear();
     bool hasNavMesh() const;
+    // True while the active scene's navmesh is still to come: nothing has needed it yet.
+    bool meshLoadPending() const;
     NavMeshOrigin origin() const;
     const NavMeshData& data() const;
 
@@ -78,13 +85,13 @@ public:
                                 std::vector<Vector3>& corners) const;
 
     // Debug view: segments as pairs of points (line list), for the renderer to draw while the
-    // debug key is held. Polygon edges of the navmesh, and each agent's remaining path.
+    // debug key is held. Polygon edges of the navmesh, and each agent's remaining path. The
+    // view shows a loaded mesh only: looking is no need for one.
     void NavMeshLines(std::vector<Vector3>& lines) const;
     void AgentPathLines(std::vector<Vector3>& lines) const;
 
     int agentCount() const;  // agents in the crowd
 
-    int Order() const override { return 0; }
     void OnAfterUpdate() override;
     void OnSceneLoaded() override;
 
@@ -92,6 +99,8 @@ public:
 
 private:
     friend class NavMeshAgent;
+    // Loads the active scene's navmesh if it has not been yet and the scene is whole.
+    void LoadWhenNeeded() const;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -65,6 +65,7 @@ struct Navigation::Impl {
     float CorridorLength(AgentRecord& record, const dtCrowdAgent& ag) const;
     void FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>& corners) const;
     void Step(float dt);
+    bool HasAgents() const;  // enabled agents, in a crowd or waiting for a mesh
 
     // An enabled agent's record and crowd agent; nulls while it is not in a crowd.
     struct Live {

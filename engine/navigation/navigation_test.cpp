@@ -7,6 +7,7 @@
 
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_test_world.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine {
@@ -58,6 +59,7 @@ TEST_F(NavigationLoadTest, RebuildsAndCachesThenTheNextRunUsesTheCache) {
     EXPECT_EQ(progress.back(), static_cast<int>(9));  // 60 m of ground in 25.6 m tiles: 3 x 3
 
     Runtime next;
+    engine::CreateFrameServices(next);
     Configure(next);
     ASSERT_TRUE(next.scenes.LoadNow("Town"));
     EXPECT_EQ(next.Get<Navigation>().origin(), NavMeshOrigin::Cache);
@@ -123,6 +125,38 @@ TEST_F(NavigationLoadTest, AgentsOfTheSceneJoinTheNewMesh) {
     StepSeconds(1.0f);
     EXPECT_LT(glm::distance(walker->transform().position(), Vector3(-20, 0, -20)), 0.01f);
     EXPECT_FALSE(walker->GetComponent<NavMeshAgent>()->hasPath());
+}
+
+TEST_F(NavigationLoadTest, ASceneLoadsItsMeshWhenSomethingFirstNeedsIt) {
+    int gathered = 0;
+    Navigation& nav = runtime.Get<Navigation>();
+    nav.SetGeometrySource([&](Runtime&) {
+        ++gathered;
+        return geometry;
+    });
+    ASSERT_TRUE(runtime.scenes.LoadNow("Town"));  // a scene without agents
+    StepFrames(3);
+    EXPECT_EQ(gathered, 0);
+    EXPECT_TRUE(nav.meshLoadPending());
+    EXPECT_FALSE(fs::exists(root));
+
+    // A walker made in play loads it, and is on it at once.
+    GameObject& walker = Object("Walker");
+    walker.transform().SetPosition({-20, 0, -20});
+    EXPECT_TRUE(walker.AddComponent<NavMeshAgent>().SetDestination({20, 0, -20}));
+    EXPECT_EQ(gathered, 1);
+    Vector3 onMesh;
+    EXPECT_TRUE(nav.SamplePosition({-20, 0, 20}, 1.0f, onMesh));
+    EXPECT_EQ(nav.origin(), NavMeshOrigin::Rebuilt);
+    EXPECT_EQ(gathered, 1);
+
+    // The next scene drops that mesh; a path query loads its own.
+    ASSERT_TRUE(runtime.scenes.LoadNow("Town"));
+    EXPECT_TRUE(nav.meshLoadPending());
+    std::vector<Vector3> corners;
+    EXPECT_EQ(nav.CalculatePath({-20, 0, -20}, {20, 0, -20}, corners), NavPathStatus::Complete);
+    EXPECT_EQ(nav.origin(), NavMeshOrigin::Cache);
+    EXPECT_EQ(gathered, 2);
 }
 
 TEST_F(NavigationLoadTest, SceneNamesThatAreNotFileNamesWriteNothing) {

@@ -36,7 +36,6 @@ public:
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
 
-    int Order() const override { return -50; }
     void OnFixedStep() override;
 
     Vector3 gravity() const;  // [Units: m/s^2] default (0, -9.81, 0)

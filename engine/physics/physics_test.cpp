@@ -15,6 +15,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine {
@@ -190,7 +191,7 @@ TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
     for (Leave leave :
          {Leave::DisableCollider, Leave::Deactivate, Leave::Destroy, Leave::Teleport}) {
         SCOPED_TRACE(static_cast<int>(leave));
-        ownedRuntime = std::make_unique<Runtime>();
+        ownedRuntime = testing::NewRuntime();
         Runtime& r = *ownedRuntime;
         GameObject& zone = r.CreateObject("Zone");
         zone.AddComponent<BoxCollider>().isTrigger = true;
@@ -231,7 +232,7 @@ TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
             EXPECT_EQ(r.log.Count("Zone Enter Visitor"), 2u);
         }
     }
-    ownedRuntime = std::make_unique<Runtime>();
+    ownedRuntime = testing::NewRuntime();
 }
 
 TEST_F(PhysicsTest, FallingBoxLandsWritesItsPoseAndReportsOneCollision) {
@@ -586,6 +587,7 @@ TEST_F(PhysicsTest, BuiltInClosedMeshesFaceOutwards) {
 TEST(PhysicsDeterminism, SameInputsSameResults) {
     auto run = [] {
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         GameObject& ground = runtime.CreateObject("Ground");
         ground.AddComponent<BoxCollider>().size = {40, 1, 40};
         std::vector<GameObject*> crates;

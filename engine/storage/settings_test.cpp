@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/services/frame_services.h"
 
 namespace engine {
 namespace {
@@ -66,6 +67,7 @@ protected:
     template <class Body>
     void Run(Body body) {
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         Settings& settings = runtime.Get<Settings>();
         ASSERT_TRUE(settings.Open(directory));
         body(settings, runtime);
@@ -83,6 +85,7 @@ protected:
 
 TEST_F(SettingsTest, StartsInMemoryAndTouchesNoFile) {
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     Settings& settings = runtime.Get<Settings>();
     settings.SetInt("Money", 100);
     EXPECT_EQ(settings.GetInt("Money"), 100);
@@ -96,6 +99,7 @@ TEST_F(SettingsTest, ValuesSurviveReopen) {
     const float infinity = std::numeric_limits<float>::infinity();
     {
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         Settings& settings = runtime.Get<Settings>();
         settings.SetInt("WrittenBeforeOpen", 7);  // saved when the file opens
         ASSERT_TRUE(settings.Open(directory));
@@ -312,6 +316,7 @@ TEST_F(SettingsTest, ReadOnlyDirectoryKeepsValuesInMemory) {
     fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
 
     Runtime runtime;
+    engine::CreateFrameServices(runtime);
     Settings& settings = runtime.Get<Settings>();
     EXPECT_FALSE(settings.Open(directory));
     EXPECT_EQ(settings.GetInt("Money"), 100);  // what was saved still shows
@@ -339,6 +344,7 @@ TEST_F(SettingsTest, AStoreThatCannotBeWrittenGivesOneNoticeForThePlayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         Settings& settings = runtime.Get<Settings>();
         EXPECT_FALSE(settings.Open(c.location));
         settings.SetInt("Money", 150);
@@ -371,6 +377,7 @@ TEST_F(SettingsTest, FullDiskIsLoggedOnceAndSavedWhenSpaceReturns) {
             };
             {
                 Runtime runtime;
+                engine::CreateFrameServices(runtime);
                 Settings& settings = runtime.Get<Settings>();
                 check(settings.Open(directory), "open");
                 rlimit limit{};
@@ -387,6 +394,7 @@ TEST_F(SettingsTest, FullDiskIsLoggedOnceAndSavedWhenSpaceReturns) {
                 check(runtime.log.Contains("again"), "recovery logged");
             }
             Runtime runtime;
+            engine::CreateFrameServices(runtime);
             Settings& settings = runtime.Get<Settings>();
             settings.Open(directory);
             for (int i = 0; i < 100; ++i)
@@ -404,6 +412,7 @@ TEST_F(SettingsTest, KilledWriterLosesNothingItCommitted) {
     if (child == 0) {
         close(pipeEnds[0]);
         Runtime runtime;
+        engine::CreateFrameServices(runtime);
         Settings& settings = runtime.Get<Settings>();
         if (!settings.Open(directory)) std::_Exit(2);
         for (int32_t i = 0;; ++i) {
@@ -443,6 +452,7 @@ TEST_F(SettingsTest, TwoProcessesWritingOneStoreCorruptNothing) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             Runtime runtime;
+            engine::CreateFrameServices(runtime);
             Settings& settings = runtime.Get<Settings>();
             settings.Open(directory);
             for (int i = 0; i < kWrites; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
-// The test fixture: a fresh headless Runtime per test, objects built in code, frames stepped
-// at a fixed time step, and the log captured (not printed) for checks.
+// The test fixture: a fresh headless Runtime per test with the frame's services, objects built
+// in code, frames stepped at a fixed time step, and the log captured (not printed) for checks.
 
 #include <memory>
 #include <string>
@@ -9,16 +9,24 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/services/frame_services.h"
 
 namespace engine::testing {
 
 inline constexpr float kTestFrame = 1.0f / 60.0f;
 
+// A fresh run as the game makes one: the runtime and its frame services.
+inline std::unique_ptr<Runtime> NewRuntime(RuntimeOptions options = {}) {
+    auto made = std::make_unique<Runtime>(options);
+    CreateFrameServices(*made);
+    return made;
+}
+
 class RuntimeFixture : public ::testing::Test {
 protected:
     // The runtime ends in TearDown, while members of derived fixtures that its components
     // point at still exist.
-    std::unique_ptr<Runtime> ownedRuntime = std::make_unique<Runtime>();
+    std::unique_ptr<Runtime> ownedRuntime = NewRuntime();
     Runtime& runtime = *ownedRuntime;
 
     void TearDown() override { ownedRuntime.reset(); }

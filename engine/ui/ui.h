@@ -44,7 +44,6 @@ struct UiDrawItem {
 class Ui : public Service {
 public:
     explicit Ui(Runtime& runtime);
-    int Order() const override { return -90; }  // after Input
     void OnFrameStart() override;
 
     // Headless presses, by the same path as a tap: a button that is inactive, disabled or

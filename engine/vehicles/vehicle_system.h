@@ -15,7 +15,6 @@ class VehicleController;
 class VehicleSystem : public Service {
 public:
     explicit VehicleSystem(Runtime&) {}
-    int Order() const override { return -60; }  // before Physics (-50)
     void OnFixedStep() override;
 
     void Add(VehicleController& controller);

@@ -88,7 +88,7 @@ TEST(HealthBarMathTest, TextPositionAndColourByHealth) {
     };
     for (const Case& c : cases) {
         engine::Runtime rt;
-        rt.Get<engine::Input>();
+        engine::CreateFrameServices(rt);
         GameObject& canvasObject = rt.CreateObject("Canvas");
         canvasObject.AddComponent<engine::Canvas>();
         canvasObject.AddComponent<engine::RectTransform>();
@@ -126,6 +126,7 @@ TEST(HealthBarMathTest, TextPositionAndColourByHealth) {
 
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
+#include "engine/services/frame_services.h"
 #include "game/register.h"
 
 namespace game {
@@ -134,6 +135,7 @@ namespace {
 TEST(HealthBarLoadTest, MaxHealthNotAboveZeroIsRefusedAtLoad) {
     for (const char* value : {"0", "-5"}) {
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         RegisterGameComponents(rt.Get<engine::ComponentRegistry>());
         std::string error;
         const std::string scene = std::string(R"({"objects": [{"name": "Hud", "components": [

@@ -18,6 +18,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/characters/done_enemy_ai.h"
 #include "game/characters/done_enemy_animation.h"
@@ -69,7 +70,7 @@ struct Parts {
 // test adds. Each test, and each case of a table, makes its own.
 class PoliceWorld {
 public:
-    std::unique_ptr<engine::Runtime> owned = std::make_unique<engine::Runtime>();
+    std::unique_ptr<engine::Runtime> owned = engine::testing::NewRuntime();
     engine::Runtime& runtime = *owned;
     GameObject& record = MakeRecord();
     DoneLastPlayerSighting& sighting = *record.GetComponent<DoneLastPlayerSighting>();
@@ -485,6 +486,7 @@ TEST(PoliceLoadTest, ASightRangeNotAboveZeroIsRefusedNamingTheFileAndField) {
     // A negative radius is refused by the collider itself.
     for (const char* radius : {"0", "-3"}) {
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         RegisterGameComponents(rt.Get<engine::ComponentRegistry>());
         std::string error;
         const std::string scene = std::string(R"({"objects": [{"name": "Officer", "components": [

@@ -14,6 +14,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/characters/done_player_health.h"
 #include "game/register.h"
@@ -351,6 +352,7 @@ TEST(PublicCharacterLoadTest, ASightRangeNotAboveZeroIsRefusedAtLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         RegisterGameComponents(rt.Get<engine::ComponentRegistry>());
         std::string error;
         const std::string scene =

@@ -1,5 +1,6 @@
 #include "game/missions/level1_manager.h"
 
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
@@ -95,6 +96,7 @@ TEST_F(Level1ManagerTest, TheSafeBandRunsFrom50To100MetresAndItsEdgesLoseWithThe
                           Case{10.0f, false, true, "You got too close and spooked the driver!"}}) {
         SCOPED_TRACE(c.distance);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         VanLevel s = VanLevel::Build(rt, c.distance);
         rt.Step(engine::testing::kTestFrame);
         EXPECT_EQ(s.fill->color, c.green ? kGreen : kRed);

@@ -5,6 +5,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/physics/box_collider.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/canvas_group.h"
@@ -177,6 +178,7 @@ TEST_F(Mission1Test, CreationStepStartsTheMissionAndKeepsAStoredRecord) {
     for (const Case& c :
          {Case{false, 0, 10000, "Best: --:--"}, Case{true, 95, 95, "Best: 01:35"}}) {
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission1World world(rt);
         if (c.stored) rt.Get<engine::Settings>().SetFloat("Mission1Best", c.best);
         rt.statics<Mission1>().vanEnd = true;
@@ -220,6 +222,7 @@ TEST_F(Mission1Test, DistanceBandColoursTheFillAndFailsAtItsEdges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission1World world(rt);
         world.PlacePlayer(c.distance);
         world.Start();
@@ -256,6 +259,7 @@ TEST_F(Mission1Test, DistanceIsToTheDrivenCarWhileDrivingAndToTheCharacterOnFoot
     for (const Case& c : {Case{true, 300, 60}, Case{false, 60, 10}}) {
         SCOPED_TRACE(c.driving);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission1World world(rt);
         world.Start();
         world.player.tag = c.driving ? "Untagged" : "Player";
@@ -278,6 +282,7 @@ TEST_F(Mission1Test, VanTakenOffByZoneTenIsStillMeasuredAndAGoneVanIsNot) {
     EXPECT_TRUE(w.mission.gameOver) << "measured to where the van was left";
 
     engine::Runtime rt;
+    engine::CreateFrameServices(rt);
     Mission1World gone(rt);
     gone.Start();
     rt.Destroy(gone.van);
@@ -313,6 +318,7 @@ TEST_F(Mission1Test, ZonesMoveTheStageByWhoEntersThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.who) + " in zone " + std::to_string(c.zone));
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission1World world(rt);
         // The character's own collider sits on a child of the object named "Player".
         GameObject& foot = rt.CreateObject("Capsule");
@@ -365,6 +371,7 @@ TEST_F(Mission1Test, SoldiersAreReadEveryStepOfTheYardStage) {
     EXPECT_TRUE(w.zone3.activeSelf());
 
     engine::Runtime rt;
+    engine::CreateFrameServices(rt);
     Mission1World early(rt);
     for (int n = 1; n <= 4; ++n) early.KillSoldier(n);
     early.Start();
@@ -384,6 +391,7 @@ TEST_F(Mission1Test, CompletionKeepsOnlyAStrictlyFasterTime) {
          {Case{60, 60, 60}, Case{60, 59.75f, 59.75f}, Case{60, 75, 60}, Case{10000, 75, 75}}) {
         SCOPED_TRACE(c.time);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission1World world(rt);
         rt.Get<engine::Settings>().SetFloat("Mission1Best", c.stored);
         world.Start(0.25f);
@@ -414,6 +422,7 @@ TEST_F(Mission1Test, TheStepThatShowsADeathOrAFailureStillRunsItsStageStepButKee
     for (bool death : {true, false}) {
         SCOPED_TRACE(death ? "death" : "broken band");
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission1World world(rt);
         world.Start();
         if (death) {
@@ -432,6 +441,7 @@ TEST_F(Mission1Test, TheStepThatShowsADeathOrAFailureStillRunsItsStageStepButKee
         }
 
         engine::Runtime rt2;
+        engine::CreateFrameServices(rt2);
         Mission1World last(rt2);
         last.Start();
         if (death) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/canvas_group.h"
@@ -81,6 +82,7 @@ TEST_F(Mission2Test, CreationStepStartsTheMissionAndKeepsAStoredRecord) {
     };
     for (const Case& c : {Case{false, 0, "Best: 00:00"}, Case{true, 95, "Best: 01:35"}}) {
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission2World world(rt);
         if (c.stored) rt.Get<engine::Settings>().SetFloat("Mission2Best", 95.0f);
         world.Start();
@@ -133,6 +135,7 @@ TEST_F(Mission2Test, RecordKeepsOnlyAStrictlyLongerTime) {
     for (const Case& c : {Case{60, 60}, Case{60.25f, 60.25f}, Case{30, 60}}) {
         SCOPED_TRACE(c.lasted);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         Mission2World world(rt);
         rt.Get<engine::Settings>().SetFloat("Mission2Best", 60.0f);
         world.Start(0.25f);

@@ -1,5 +1,6 @@
 #include "game/missions/timed_race.h"
 
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/canvas_group.h"
@@ -125,6 +126,7 @@ TEST(TimedRaceMembers, TheTableOfTheThreeRaces) {
     EXPECT_TRUE(Race4::kMember.startLog.empty());
     // Before a race's component is created its class holds a count of its own.
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     EXPECT_EQ(runtime.statics<Race1>().waypointCount, 10.0f);
     EXPECT_EQ(runtime.statics<Race3>().waypointCount, 12.0f);
     EXPECT_EQ(runtime.statics<Race4>().waypointCount, 12.0f);

@@ -5,6 +5,7 @@
 #include "engine/animation/animator.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/player/auto_cam_modified.h"
 #include "game/player/auto_cam_new.h"
@@ -90,6 +91,7 @@ TEST_F(AutoCamTest, ATargetSpinningPastTheLimitStopsTheRigTurningWithIt) {
                           Case{67.5f, 1.0f}, Case{30.0f, 1.0f}}) {
         SCOPED_TRACE(c.degreesPerSecond);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         GameObject& target = rt.CreateObject("Car");
         GameObject& root = rt.CreateObject("CameraRig");
         auto& rig = root.AddComponent<AutoCam>();
@@ -141,6 +143,7 @@ TEST_F(AutoCamTest, TheVehicleRigComesDownToEightMetresOverAVanAndStaysThere) {
     for (const Case& c : {Case{"PlayerVan", 8.0f}, Case{"Van", 8.0f}, Case{"Car", 58.0f}}) {
         SCOPED_TRACE(c.name);
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         GameObject& van = rt.CreateObject(c.name);
         van.transform().SetPosition({5.0f, 1.0f, 0.0f});
         auto& rig = rt.CreateObject("CameraRig").AddComponent<AutoCamVehicle>();

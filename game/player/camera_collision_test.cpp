@@ -5,6 +5,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/vehicles/vehicle_follow_camera.h"
 #include "game/player/free_camera_look.h"
@@ -110,6 +111,7 @@ TEST_F(CameraCollisionTest, TheDrivingCameraIsKeptClearOfTheWallBehindTheCar) {
 
 TEST(RigCatchUp, TheRigJumpsToATargetPutDownFarAwayButEasesAfterAWalkingOne) {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     engine::GameObject& player = runtime.CreateObject("Player");
     player.AddComponent<engine::Rigidbody>().useGravity = false;
     engine::GameObject& rig = runtime.CreateObject("CameraRig");

@@ -6,6 +6,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/player/free_camera_look_old.h"
 #include "game/player/touch_script.h"
@@ -191,6 +192,7 @@ TEST_F(FreeCameraLookTest, FindsThePlayerByTagOnlyWhenThereIsNoTarget) {
 
 TEST(FreeCameraLookCheckTest, ASceneWithAZeroDividerIsRefused) {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     game::RegisterGameComponents(runtime.Get<engine::ComponentRegistry>());
     struct Case {
         const char* dividers;
@@ -221,6 +223,7 @@ TEST(FreeCameraLookCheckTest, ASceneWithAZeroDividerIsRefused) {
 
 TEST(FreeCameraLookOldTest, TurnsByTheMouseAxesEveryFrame) {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     auto& rig = runtime.CreateObject("Rig");
     auto& look = rig.AddComponent<FreeCameraLookOld>();
     look.turnSmoothing = 0.0f;

@@ -33,8 +33,6 @@ void SortInto(engine::Log& log, const engine::Touch& touch, engine::Touch& recor
 }  // namespace
 
 void TouchScript::Awake() {
-    // The widgets must see every press from the first frame on, to tell which fingers are theirs.
-    runtime().Get<engine::Ui>();
     Statics& s = statics<TouchScript>();
     s.leftScreenActive = false;
     s.rightScreenActive = false;

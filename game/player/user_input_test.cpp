@@ -4,6 +4,7 @@
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
+#include "engine/services/frame_services.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/characters/public_character.h"
 #include "game/player/test_input_feed.h"
@@ -303,6 +304,7 @@ TEST_F(UserInputShotTest, AimingPointsTheMuzzleAtTheHitAndAMissKeepsIt) {
 
 TEST(UserInputOldTest, TheLeftZoneDragGrowsTheDriveInput) {
     engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
     auto& zones = runtime.statics<TouchScript>();
     auto& controls = runtime.CreateObject("Player").AddComponent<UserInputOld>();
     controls.deadZoneXSlow = 20.0f;

@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/text.h"
@@ -214,6 +215,7 @@ TEST_F(GameManagerTest, CameraPresetsByVehicleKind) {
                           {true, true, 6.8f, 2.5f, 1.2f}};
     for (const Case& c : cases) {
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         PlayScene s = PlayScene::Build(rt);
         GameObject& vehicle = MakeVehicle(rt, "Vehicle", c.isCar, c.isTruck);
         rt.Step(0.02f);

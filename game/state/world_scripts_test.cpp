@@ -1,6 +1,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "game/missions/level1_manager.h"
@@ -213,6 +214,7 @@ TEST_F(WorldScriptsTest, WaterEndsTheGameForThePlayerAndAnyVehicle) {
     for (const Case& c : {Case{"Player", true}, Case{"Vehicle", true}, Case{"Untagged", false},
                           Case{"Police", false}}) {
         engine::Runtime rt;
+        engine::CreateFrameServices(rt);
         GameObject& water = rt.CreateObject("Water");
         auto& script = water.AddComponent<WaterCollide>();
         GameObject& root = rt.CreateObject("Root");

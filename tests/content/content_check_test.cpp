@@ -673,8 +673,7 @@ TEST_F(ContentCheckTest, NoStaticBoxIsWiderThanSixtyMetres) {
 // character can walk or a car can drive, and not inside anything solid.
 TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSolids) {
     auto& physics = runtime.Get<engine::Physics>();
-    auto& navigation =
-        runtime.Get<engine::Navigation>();  // before the load, which brings the navmesh
+    auto& navigation = runtime.Get<engine::Navigation>();
     for (const std::string& scene : FileNames(kContent / "scenes")) {
         SCOPED_TRACE(scene);
         Load(scene);
