@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup format format-check build-release build-debug build-asan build-tsan bench fuzz clean
+.PHONY: run test setup format format-check build-release build-debug build-asan build-tsan bench bench-peer fuzz clean
 
 setup:
 	./scripts/setup
@@ -55,6 +55,14 @@ fuzz:
 
 bench: build-release
 	for b in build/release/bench/*/bench_*; do $$b || exit 1; done
+
+# The chase benchmark beside the peer engine's project (Godot 3.2, headless), three rounds of
+# 100 and 1000 police; prints each side's line and ratio_godot_over_other per round.
+PEER ?= ../shared/peers/godot
+bench-peer: build-release
+	@test -x $(PEER)/run.sh || { echo "bench-peer: no peer project at $(PEER) (set PEER=DIR)"; exit 1; }
+	./scripts/setup --peer
+	$(PEER)/run.sh "$(CURDIR)/build/release/bench/police/bench_chase" 3 100 1000
 
 clean:
 	rm -rf build
