@@ -86,8 +86,8 @@ Chase MakeChase(engine::Navigation& nav, int count) {
 
 // Our side: a runtime whose objects carry NavMeshAgents.
 struct OurWorld {
-    engine::Runtime runtime;
-    engine::CreateFrameServices(runtime);
+    std::unique_ptr<engine::Runtime> owned = engine::NewRuntime();
+    engine::Runtime& runtime = *owned;
     OurWorld(int count) {
         engine::Navigation& nav = runtime.Get<engine::Navigation>();
         std::string error;

@@ -61,8 +61,8 @@ Vector3 BodyPosition(int i) {
 }
 
 struct EngineRays {
-    engine::Runtime runtime;
-    engine::CreateFrameServices(runtime);
+    std::unique_ptr<engine::Runtime> owned = engine::NewRuntime();
+    engine::Runtime& runtime = *owned;
     engine::Physics& physics = runtime.Get<engine::Physics>();
     EngineRays() {
         for (int i = 0; i < kStaticBoxes; ++i) {
@@ -129,8 +129,8 @@ struct RawRays : RawWorld {
 };
 
 struct EngineBodies {
-    engine::Runtime runtime;
-    engine::CreateFrameServices(runtime);
+    std::unique_ptr<engine::Runtime> owned = engine::NewRuntime();
+    engine::Runtime& runtime = *owned;
     std::vector<engine::GameObject*> bodies;
     EngineBodies() {
         auto& ground = runtime.CreateObject("Ground");

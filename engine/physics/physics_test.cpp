@@ -191,7 +191,7 @@ TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
     for (Leave leave :
          {Leave::DisableCollider, Leave::Deactivate, Leave::Destroy, Leave::Teleport}) {
         SCOPED_TRACE(static_cast<int>(leave));
-        ownedRuntime = testing::NewRuntime();
+        ownedRuntime = NewRuntime();
         Runtime& r = *ownedRuntime;
         GameObject& zone = r.CreateObject("Zone");
         zone.AddComponent<BoxCollider>().isTrigger = true;
@@ -232,7 +232,7 @@ TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
             EXPECT_EQ(r.log.Count("Zone Enter Visitor"), 2u);
         }
     }
-    ownedRuntime = testing::NewRuntime();
+    ownedRuntime = NewRuntime();
 }
 
 TEST_F(PhysicsTest, FallingBoxLandsWritesItsPoseAndReportsOneCollision) {

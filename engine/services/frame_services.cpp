@@ -41,4 +41,10 @@ void CreateFrameServices(Runtime& runtime) {
     runtime.Create<Ads>();         // end of frame
 }
 
+std::unique_ptr<Runtime> NewRuntime(RuntimeOptions options) {
+    auto runtime = std::make_unique<Runtime>(options);
+    CreateFrameServices(*runtime);
+    return runtime;
+}
+
 }  // namespace engine

@@ -15,13 +15,6 @@ namespace engine::testing {
 
 inline constexpr float kTestFrame = 1.0f / 60.0f;
 
-// A fresh run as the game makes one: the runtime and its frame services.
-inline std::unique_ptr<Runtime> NewRuntime(RuntimeOptions options = {}) {
-    auto made = std::make_unique<Runtime>(options);
-    CreateFrameServices(*made);
-    return made;
-}
-
 class RuntimeFixture : public ::testing::Test {
 protected:
     // The runtime ends in TearDown, while members of derived fixtures that its components

@@ -70,7 +70,7 @@ struct Parts {
 // test adds. Each test, and each case of a table, makes its own.
 class PoliceWorld {
 public:
-    std::unique_ptr<engine::Runtime> owned = engine::testing::NewRuntime();
+    std::unique_ptr<engine::Runtime> owned = engine::NewRuntime();
     engine::Runtime& runtime = *owned;
     GameObject& record = MakeRecord();
     DoneLastPlayerSighting& sighting = *record.GetComponent<DoneLastPlayerSighting>();
