@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -401,6 +404,9 @@ void World::SyncStructure() {
 
 void World::BuildShape(ColliderRecord& record) {
     Collider& collider = *record.collider;
+    record.staticOverlaps.valid = false;
+    record.layer = collider.gameObject().layer;
+    record.excludeLayers = collider.excludeLayers;
     record.key = KeyOf(collider, record.body != nullptr);
     record.shape.reset();
     record.meshInterface.reset();
@@ -505,11 +511,14 @@ void World::InsertColliderObject(ColliderRecord& record) {
         record.object->setActivationState(ISLAND_SLEEPING);  // as Bullet does for static bodies
         dynamics.addCollisionObject(record.object.get(), kStaticGroup, kAllGroups ^ kStaticGroup);
         record.inMainWorld = true;
+        ++staticEpoch;
     }
 }
 
 void World::RemoveColliderObject(ColliderRecord& record) {
+    record.staticOverlaps.valid = false;
     if (!record.object) return;
+    if (record.inMainWorld) ++staticEpoch;
     if (record.inTriggerWorld) triggers.removeCollisionObject(record.object.get());
     if (record.inMainWorld) dynamics.removeCollisionObject(record.object.get());
     record.inTriggerWorld = false;
@@ -672,6 +681,12 @@ void World::SyncPoses() {
             continue;  // rebuilt by SyncStructure below
         }
         if (!record.shape) continue;
+        if (collider.gameObject().layer != record.layer ||
+            collider.excludeLayers != record.excludeLayers) {
+            record.layer = collider.gameObject().layer;
+            record.excludeLayers = collider.excludeLayers;
+            if (record.inMainWorld) ++staticEpoch;
+        }
         if (record.body) {
             const uint64_t stamp =
                 PoseStamp(collider.transform(), &record.body->rigidbody->transform());
@@ -694,7 +709,10 @@ void World::SyncPoses() {
             if (stamp == record.poseStamp) continue;
             record.poseStamp = stamp;
             record.object->setWorldTransform(ShapeFrame(collider));
-            if (record.inMainWorld) dynamics.updateSingleAabb(record.object.get());
+            if (record.inMainWorld) {
+                dynamics.updateSingleAabb(record.object.get());
+                ++staticEpoch;
+            }
             if (record.inTriggerWorld) triggers.updateSingleAabb(record.object.get());
         }
     }
@@ -778,13 +796,19 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const World& world;
     const ColliderRecord& self;
     std::vector<ColliderRecord*>& found;
+    // Compound bodies met in the broadphase, whose children are tested afterwards (see
+    // TestCompoundChildren); null to leave them to Bullet's compound test.
+    std::vector<BodyRecord*>* compounds = nullptr;
     OverlapCollector(const World& w, const ColliderRecord& s, std::vector<ColliderRecord*>& f)
         : world(w), self(s), found(f) {}
 
     // Whether the two colliders' layers leave the pair untested (either excludes the other).
+    static bool Excluded(int xLayer, int xExclude, int yLayer, int yExclude) {
+        return (xExclude & LayerBit(yLayer)) != 0 || (yExclude & LayerBit(xLayer)) != 0;
+    }
+    // With the layers as the poses' sync of this step took them.
     static bool Excluded(const ColliderRecord& x, const ColliderRecord& y) {
-        return (x.collider->excludeLayers & LayerBit(y.collider->gameObject().layer)) != 0 ||
-               (y.collider->excludeLayers & LayerBit(x.collider->gameObject().layer)) != 0;
+        return Excluded(x.layer, x.excludeLayers, y.layer, y.excludeLayers);
     }
 
     // Before the exact test: a candidate this trigger's layers leave out costs nothing more.
@@ -795,13 +819,51 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         if (object->getUserIndex() == kColliderObject)
             return !Excluded(self, *static_cast<const ColliderRecord*>(object->getUserPointer()));
         if (object->getUserIndex() == kBodyObject) {
-            const auto* body = static_cast<const BodyRecord*>(object->getUserPointer());
-            for (const ColliderRecord* solid : body->solids) {
-                if (!Excluded(self, *solid)) return true;
+            auto* body = static_cast<BodyRecord*>(object->getUserPointer());
+            if (body->solids.empty()) return true;
+            if (body->layersSearch != world.overlapSearch) TakeLayers(*body);
+            bool wanted = false;
+            if (body->layersUniform) {
+                wanted = !Excluded(self.layer, self.excludeLayers, body->solidsLayer,
+                                   body->solidsExcludeLayers);
+            } else {
+                for (const ColliderRecord* solid : body->solids) {
+                    if (!Excluded(self, *solid)) {
+                        wanted = true;
+                        break;
+                    }
+                }
             }
-            return body->solids.empty();
+            if (wanted && compounds && body->compound) {
+                compounds->push_back(body);
+                return false;
+            }
+            return wanted;
         }
         return true;
+    }
+
+    // Whether a collider the trigger touches makes a pair with it.
+    bool Pairs(const ColliderRecord& other) const {
+        if (&other == &self) return false;
+        if (self.body && other.body == self.body) return false;  // one body does not touch itself
+        if (Excluded(self, other)) return false;
+        return self.body || other.body;  // static with static: no events
+    }
+
+    void TakeLayers(BodyRecord& body) const {
+        body.layersSearch = world.overlapSearch;
+        const ColliderRecord& first = *body.solids.front();
+        body.solidsLayer = first.layer;
+        body.solidsExcludeLayers = first.excludeLayers;
+        body.layersUniform = true;
+        for (const ColliderRecord* solid : body.solids) {
+            if (solid->layer != body.solidsLayer ||
+                solid->excludeLayers != body.solidsExcludeLayers) {
+                body.layersUniform = false;
+                return;
+            }
+        }
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int,
@@ -811,19 +873,71 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         const bool selfIsA = a->getCollisionObject() == self.object.get();
         ColliderRecord* other = world.ColliderOf(
             selfIsA ? b->getCollisionObject() : a->getCollisionObject(), selfIsA ? indexB : indexA);
-        if (!other || other == &self) return 0;
-        if (self.body && other->body == self.body) return 0;  // one body does not touch itself
-        if (Excluded(self, *other)) return 0;
-        if (!self.body && !other->body) return 0;  // static with static: no events
+        if (!other || !Pairs(*other)) return 0;
         found.push_back(other);
         return 0;
     }
 };
 
+// Reports whether a pair test found the two shapes touching.
+struct TouchResult : btManifoldResult {
+    bool touching = false;
+    TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+        : btManifoldResult(a, b) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth <= 0.0f) touching = true;
+    }
+};
+
+// The children of a compound body that a trigger touches, found as Bullet's compound test
+// finds them for a contact test (the same two bounds tests, then the same pair test of the
+// child against the trigger), without the lists that test makes and frees at every query.
+void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord& body) {
+    const ColliderRecord& self = collector.self;
+    if (self.body == &body) return;  // one body does not touch itself
+    const btCollisionObject& trigger = *self.object;
+    const btCollisionObject& bodyObject = *body.body;
+    const btCompoundShape& compound = *body.compound;
+    const btTransform& bodyPose = bodyObject.getWorldTransform();
+    btCollisionObjectWrapper triggerWrap(nullptr, trigger.getCollisionShape(), &trigger,
+                                         trigger.getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper bodyWrap(nullptr, &compound, &bodyObject, bodyPose, -1, -1);
+    btVector3 triggerMin, triggerMax, inBodyMin, inBodyMax;
+    trigger.getCollisionShape()->getAabb(trigger.getWorldTransform(), triggerMin, triggerMax);
+    trigger.getCollisionShape()->getAabb(bodyPose.inverse() * trigger.getWorldTransform(),
+                                         inBodyMin, inBodyMax);
+    const int children =
+        std::min(compound.getNumChildShapes(), static_cast<int>(body.solids.size()));
+    for (int i = 0; i < children; ++i) {
+        ColliderRecord& child = *body.solids[static_cast<size_t>(i)];
+        if (!collector.Pairs(child)) continue;
+        const btCollisionShape* shape = compound.getChildShape(i);
+        const btTransform& childPose = compound.getChildTransform(i);
+        btVector3 childMin, childMax;
+        shape->getAabb(childPose, childMin, childMax);
+        if (!TestAabbAgainstAabb2(childMin, childMax, inBodyMin, inBodyMax)) continue;
+        const btTransform childWorld = bodyPose * childPose;
+        shape->getAabb(childWorld, childMin, childMax);
+        if (!TestAabbAgainstAabb2(childMin, childMax, triggerMin, triggerMax)) continue;
+        btCollisionObjectWrapper childWrap(&bodyWrap, shape, &bodyObject, childWorld, -1, i);
+        btCollisionAlgorithm* algorithm = world.dispatcher.findAlgorithm(
+            &childWrap, &triggerWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (!algorithm) continue;
+        TouchResult result(&triggerWrap, &childWrap);
+        result.setShapeIdentifiersB(-1, i);
+        algorithm->processCollision(&childWrap, &triggerWrap, world.dynamics.getDispatchInfo(),
+                                    &result);
+        algorithm->~btCollisionAlgorithm();
+        world.dispatcher.freeCollisionAlgorithm(algorithm);
+        if (result.touching) collector.found.push_back(&child);
+    }
+}
+
 }  // namespace
 
 void World::FindOverlaps(std::vector<OverlapPair>& found) {
     found.clear();
+    ++overlapSearch;
     std::vector<ColliderRecord*>& touching = touchingScratch;
     for (auto& owned : colliders) {
         ColliderRecord& record = *owned;
@@ -834,10 +948,36 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
         // mask leaves the static group out, so a static trigger asking as static would never
         // meet a kinematic body moved through it.
         collector.m_collisionFilterGroup = kDynamicGroup;
-        // A static trigger can only meet bodies; leave the static world out of its test.
-        collector.m_collisionFilterMask =
-            record.body ? kAllGroups : (kDynamicGroup | kKinematicGroup);
+        // A static trigger can only meet bodies; leave the static world out of its test. A
+        // trigger on a body that kept its pose since its last test meets the static colliders
+        // it met then (when none of them changed).
+        ColliderRecord::StaticOverlaps& kept = record.staticOverlaps;
+        const int layer = record.layer;
+        const int excludeLayers = record.excludeLayers;
+        const bool keep = record.body && kept.valid && kept.epoch == staticEpoch &&
+                          kept.layer == layer && kept.excludeLayers == excludeLayers &&
+                          kept.pose == record.object->getWorldTransform();
+        collector.m_collisionFilterMask = !record.body ? (kDynamicGroup | kKinematicGroup)
+                                          : keep       ? (kAllGroups & ~kStaticGroup)
+                                                       : kAllGroups;
+        compoundScratch.clear();
+        collector.compounds = &compoundScratch;
         dynamics.contactTest(record.object.get(), collector);
+        collector.compounds = nullptr;
+        for (BodyRecord* body : compoundScratch) TestCompoundChildren(*this, collector, *body);
+        if (record.body && !keep) {
+            kept.found.clear();
+            for (ColliderRecord* other : touching) {
+                if (!other->body) kept.found.push_back(other);
+            }
+            kept.valid = true;
+            kept.epoch = staticEpoch;
+            kept.layer = layer;
+            kept.excludeLayers = excludeLayers;
+            kept.pose = record.object->getWorldTransform();
+        } else if (keep) {
+            touching.insert(touching.end(), kept.found.begin(), kept.found.end());
+        }
         collector.m_collisionFilterMask = record.body ? kAllGroups : kDynamicGroup;
         triggers.contactTest(record.object.get(), collector);
         for (ColliderRecord* other : touching) {

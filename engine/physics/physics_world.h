@@ -88,6 +88,20 @@ struct ColliderRecord {
     // found in the step numbered `contactListenersStep`.
     uint64_t contactListenersStep = 0;
     bool hasContactListeners = false;
+    // A static solid collider's layer and excluded layers as last seen, to notice a change.
+    int layer = 0;
+    int excludeLayers = 0;
+    // A trigger on a body: the static colliders it overlapped at its last full test. They hold
+    // while the trigger keeps its pose, shape and layers and no static collider changed (the
+    // world's `staticEpoch`), so a trigger standing still tests only the moving bodies.
+    struct StaticOverlaps {
+        bool valid = false;
+        uint64_t epoch = 0;
+        btTransform pose;
+        int layer = 0;
+        int excludeLayers = 0;
+        std::vector<ColliderRecord*> found;
+    } staticOverlaps;
 };
 
 struct BodyRecord {
@@ -122,6 +136,14 @@ struct BodyRecord {
     bool writeBack = false;  // a kinematic body moved by MovePosition writes its pose back
 
     btTransform ObjectPose() const;  // the object's frame from the body's frame
+
+    // The layers of its solid colliders, taken once per overlap search (`layersSearch`): when
+    // they all share one layer and one set of excluded layers, whether a trigger's layers
+    // leave the whole body out is one test instead of one per collider.
+    uint64_t layersSearch = 0;
+    bool layersUniform = false;
+    int solidsLayer = 0;
+    int solidsExcludeLayers = 0;
 };
 
 // A pair of overlapping colliders, lower id first.
@@ -232,11 +254,16 @@ struct World {
     std::vector<PendingExit> pendingExits;
     bool dispatching = false;
     uint64_t stepCount = 0;
+    uint64_t overlapSearch = 0;  // counts FindOverlaps calls
+    // Changes whenever a static solid collider is added, removed, moved, reshaped or changes
+    // layers: the triggers' kept static overlaps are then tested again.
+    uint64_t staticEpoch = 1;
     // Reused from step to step.
     std::vector<OverlapPair> foundOverlaps;
     std::vector<ContactPair> foundContacts;
     // Scratch lists of one step, kept so that a step in steady state allocates nothing.
     std::vector<ColliderRecord*> touchingScratch;
+    std::vector<BodyRecord*> compoundScratch;
     std::vector<OverlapPair> exitsScratch, entersScratch, staysScratch;
     std::vector<ContactPair> newContactsScratch;
     // Nodes of the broadphase trees a ray cast still has to walk, with where the ray enters them.
