@@ -164,13 +164,13 @@ void ScriptedInput::Sample(InputFrame& frame, float deltaTime) {
         }
     }
 
-    for (const auto& [name, value] : liveAxes_) {
+    for (const auto& live : liveAxes_) {
         auto existing = std::find_if(frame.axisValues.begin(), frame.axisValues.end(),
-                                     [&](const auto& entry) { return entry.first == name; });
+                                     [&](const auto& entry) { return entry.first == live.first; });
         if (existing != frame.axisValues.end()) {
-            existing->second = value;
+            existing->second = live.second;
         } else {
-            frame.axisValues.emplace_back(name, value);
+            frame.axisValues.emplace_back(live.first, live.second);
         }
     }
 

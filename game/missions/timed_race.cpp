@@ -55,7 +55,7 @@ void TimedRace<Race>::Start() {
     shared().waypointCount = race.waypointTotal;
     // A finish left over from a run the scene was reloaded in would end this run at once.
     shared().finished = false;
-    auto& settings = runtime().Get<engine::Settings>();
+    auto& settings = runtime().template Get<engine::Settings>();
     if (!settings.HasKey(race.bestTimeKey)) settings.SetFloat(race.bestTimeKey, kNoRecordTime);
     if (!RacePanelSet(*this, bestTime, "bestTime")) return;
     bestTime->text = "Best: " + BestTimeText(settings.GetFloat(race.bestTimeKey));
@@ -98,7 +98,7 @@ void TimedRace<Race>::FinishRace() {
         return;
     }
     runtime().time.timeScale = 0.5f;
-    auto& settings = runtime().Get<engine::Settings>();
+    auto& settings = runtime().template Get<engine::Settings>();
     const std::string_view key = member().bestTimeKey;
     if (shared().waypointCount <= 0.0f) {
         KeepBestTime(settings, key, raceTime);
