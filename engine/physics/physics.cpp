@@ -56,8 +56,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
                              bool normalInWorldSpace) override {
         const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRecord* record = world.ColliderOf(result.m_collisionObject, child);
-        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer)))
-            return m_closestHitFraction;
+        if (!record || !(layerMask & LayerBit(record->layer))) return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
                                : result.m_collisionObject->getWorldTransform().getBasis() *
@@ -170,8 +169,9 @@ private:
         return btRayAabb2(from_, inverse_, signs_, bounds, entry, 0, reach);
     }
 
+    // The layer as of the last step (or the shape's building), as pairs and triggers see it.
     bool OnMask(const ColliderRecord& record) const {
-        return (callback_.layerMask & LayerBit(record.collider->gameObject().layer)) != 0;
+        return (callback_.layerMask & LayerBit(record.layer)) != 0;
     }
 
     void Test(btBroadphaseProxy& proxy) {

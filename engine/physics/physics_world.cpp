@@ -208,16 +208,16 @@ const MovingByLayers& World::MovingObjectsByLayer() {
     moving.builtAt = broadphase.changes;
     moving.total = 0;
     for (MovingByLayers::Group& group : moving.groups) group.proxies.clear();
+    // The layers as of the last step, as pairs and triggers see them.
     auto layersOf = [](const btCollisionObject& object) {
         if (object.getUserIndex() == kColliderObject) {
             const auto* record = static_cast<const ColliderRecord*>(object.getUserPointer());
-            return LayerBit(record->collider->gameObject().layer);
+            return LayerBit(record->layer);
         }
         int layers = 0;
         if (object.getUserIndex() == kBodyObject) {
             const auto* body = static_cast<const BodyRecord*>(object.getUserPointer());
-            for (const ColliderRecord* solid : body->solids)
-                layers |= LayerBit(solid->collider->gameObject().layer);
+            for (const ColliderRecord* solid : body->solids) layers |= LayerBit(solid->layer);
         }
         return layers;
     };
@@ -683,6 +683,7 @@ void World::SyncPoses() {
         if (!record.shape) continue;
         if (collider.gameObject().layer != record.layer ||
             collider.excludeLayers != record.excludeLayers) {
+            if (collider.gameObject().layer != record.layer) ++broadphase.changes;  // ray groups
             record.layer = collider.gameObject().layer;
             record.excludeLayers = collider.excludeLayers;
             if (record.inMainWorld) ++staticEpoch;

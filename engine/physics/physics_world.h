@@ -173,9 +173,9 @@ struct PendingExit {
     Ref<Collider> other;
 };
 
-// The main world's broadphase, counting every change to which objects it holds and where
-// (added, removed, moved, or moved between its tree of moving objects and its tree of objects
-// at rest), so that what ray casts keep of it is rebuilt only after one.
+// The main world's broadphase, counting every change to which objects it holds in which of
+// its two trees (added, removed, or moved between the tree of moving objects and the tree of
+// objects at rest), so that what ray casts keep of it is rebuilt only after one.
 class CountingBroadphase : public btDbvtBroadphase {
 public:
     uint64_t changes = 0;
@@ -191,21 +191,25 @@ public:
         ++changes;
         btDbvtBroadphase::destroyProxy(proxy, dispatcher);
     }
+    // A move brings an object at rest back to the tree of moving objects.
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override {
-        ++changes;
+        const int moving = m_sets[0].m_leaves;
         btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        if (m_sets[0].m_leaves != moving) ++changes;
     }
+    // Pair finding files the objects that stopped moving under the tree of objects at rest.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override {
-        ++changes;
+        const int moving = m_sets[0].m_leaves;
         btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+        if (m_sets[0].m_leaves != moving) ++changes;
     }
 };
 
 // The objects of the broadphase's tree of moving objects, grouped by the layers of their
-// solid colliders, as of the broadphase change `builtAt`. A ray whose mask leaves out most
-// moving objects (a sight ray and the characters' bodies) tests the few it keeps directly
-// instead of walking the whole tree.
+// solid colliders, as of the change `builtAt` (of the broadphase or of a collider's layer). A ray
+// whose mask leaves out most moving objects (a sight ray and the characters' bodies) tests the few
+// it keeps directly instead of walking the whole tree.
 struct MovingByLayers {
     struct Group {
         int layers = 0;
