@@ -126,13 +126,79 @@ btScalar DampingFromDrag(float drag, float dt) {
 
 }  // namespace
 
-uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
-    uint64_t stamp = 1469598103934665603ull;
-    for (const Transform* t = &transform; t && t != stop; t = t->parent()) {
-        stamp =
-            (stamp ^ (t->poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(t))) *
-            1099511628211ull;
+namespace {
+
+constexpr uint64_t kStampSeed = 1469598103934665603ull;
+
+uint64_t FoldStamp(uint64_t stamp, const Transform& t) {
+    return (stamp ^ (t.poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(&t))) *
+           1099511628211ull;
+}
+
+// A collider's transforms from its own up to the root, walked once: its two pose stamps (up
+// to its body, and to the root) and its world pose computed as Transform computes it, the
+// same operations in the same order, without walking the chain again for each part.
+struct PoseChain {
+    static constexpr int kLinks = 24;
+    const Transform* links[kLinks];
+    int count = 0;
+    bool whole = true;  // every link kept (else the pose is asked of the Transform)
+    uint64_t bodyStamp = kStampSeed;
+    uint64_t worldStamp = kStampSeed;
+
+    PoseChain(const Transform& transform, const Transform* body) {
+        uint64_t stamp = kStampSeed;
+        bool bodySeen = false;
+        for (const Transform* t = &transform; t; t = t->parent()) {
+            if (t == body) {
+                bodyStamp = stamp;
+                bodySeen = true;
+            }
+            stamp = FoldStamp(stamp, *t);
+            if (count < kLinks)
+                links[count++] = t;
+            else
+                whole = false;
+        }
+        worldStamp = stamp;
+        if (!bodySeen) bodyStamp = stamp;
     }
+
+    Vector3 Scale() const {
+        if (!whole) return links[0]->lossyScale();
+        Vector3 scale = links[count - 1]->localScale();
+        for (int i = count - 2; i >= 0; --i) scale = scale * links[i]->localScale();
+        return scale;
+    }
+    // The frame of a collider's shape: its object's pose moved by the scaled centre.
+    btTransform ShapeFrame(const Vector3& center) const {
+        if (!whole) {
+            const Transform& t = *links[0];
+            const Quaternion rotation = t.rotation();
+            return btTransform(ToBt(rotation),
+                               ToBt(t.position() + rotation * (center * t.lossyScale())));
+        }
+        Quaternion rotation = links[count - 1]->localRotation();
+        Vector3 scale = links[count - 1]->localScale();
+        for (int i = count - 2; i >= 0; --i) {
+            rotation = rotation * links[i]->localRotation();
+            scale = scale * links[i]->localScale();
+        }
+        Vector3 position = links[0]->localPosition();
+        for (int i = 1; i < count; ++i) {
+            const Transform& t = *links[i];
+            position = t.localPosition() + t.localRotation() * (t.localScale() * position);
+        }
+        return btTransform(ToBt(rotation), ToBt(position + rotation * (center * scale)));
+    }
+};
+
+}  // namespace
+
+uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
+    uint64_t stamp = kStampSeed;
+    for (const Transform* t = &transform; t && t != stop; t = t->parent())
+        stamp = FoldStamp(stamp, *t);
     return stamp;
 }
 
@@ -291,6 +357,7 @@ void World::AddBody(Rigidbody& rigidbody) {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &emptyShape);
     record->body = std::unique_ptr<btRigidBody, BodyDeleter>(NewBody(info), BodyDeleter{this});
     record->body->setUserIndex(kBodyObject);
+    record->body->setUserIndex2(kLayersDiffer);
     record->body->setUserPointer(record.get());
     record->body->setFlags(record->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     rigidbody.record_ = record.get();
@@ -490,6 +557,8 @@ void World::InsertColliderObject(ColliderRecord& record) {
         record.object->setUserIndex(kColliderObject);
         record.object->setUserPointer(&record);
     }
+    record.object->setUserIndex2(record.layer);
+    record.object->setUserIndex3(record.excludeLayers);
     record.object->setCollisionShape(record.shape.get());
     if (record.body) {
         record.toBody = BodyFrameFromTransform(*record.body->rigidbody).inverse() *
@@ -657,14 +726,29 @@ void World::ApplyBodySettings(BodyRecord& record) {
 void World::SyncPoses() {
     structureDirty = true;
     SyncStructure();
-    for (auto& owned : colliders) {
-        ColliderRecord& record = *owned;
+    ++posePass;
+    // The records, their colliders and their objects lie apart in memory: each is fetched a
+    // few records ahead, so that the walk does not wait for one after the other.
+    constexpr size_t kRecordsAhead = 8, kCollidersAhead = 4, kObjectsAhead = 2;
+    const size_t count = colliders.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kRecordsAhead < count) __builtin_prefetch(colliders[i + kRecordsAhead].get());
+        if (i + kCollidersAhead < count)
+            __builtin_prefetch(colliders[i + kCollidersAhead]->collider);
+        if (i + kObjectsAhead < count) {
+            const Transform& ahead = colliders[i + kObjectsAhead]->collider->transform();
+            __builtin_prefetch(&ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
+        }
+        ColliderRecord& record = *colliders[i];
         if (!record.resolved) continue;
         Collider& collider = *record.collider;
+        const PoseChain chain(collider.transform(),
+                              record.body ? &record.body->rigidbody->transform() : nullptr);
         // The world scale only changes with a pose on the way to the root.
-        const uint64_t worldStamp = PoseStamp(collider.transform());
+        const uint64_t worldStamp = chain.worldStamp;
         if (worldStamp != record.scaleStamp) {
-            record.scale = collider.transform().lossyScale();
+            record.scale = chain.Scale();
             record.scaleStamp = worldStamp;
         }
         if (!KeyHolds(record.key, collider, record.body != nullptr, record.scale)) {
@@ -686,15 +770,36 @@ void World::SyncPoses() {
             if (collider.gameObject().layer != record.layer) ++broadphase.changes;  // ray groups
             record.layer = collider.gameObject().layer;
             record.excludeLayers = collider.excludeLayers;
+            if (record.object) {
+                record.object->setUserIndex2(record.layer);
+                record.object->setUserIndex3(record.excludeLayers);
+            }
             if (record.inMainWorld) ++staticEpoch;
         }
+        if (record.body && !collider.isTrigger) {  // the body's layers, written below
+            BodyRecord& body = *record.body;
+            if (body.layersPass != posePass) {
+                body.layersPass = posePass;
+                body.layersSeen = 0;
+                body.layersUniform = true;
+                body.solidsLayer = record.layer;
+                body.solidsExcludeLayers = record.excludeLayers;
+            } else if (record.layer != body.solidsLayer ||
+                       record.excludeLayers != body.solidsExcludeLayers) {
+                body.layersUniform = false;
+            }
+            ++body.layersSeen;
+        }
         if (record.body) {
-            const uint64_t stamp =
-                PoseStamp(collider.transform(), &record.body->rigidbody->transform());
+            const uint64_t stamp = chain.bodyStamp;
             if (stamp == record.poseStamp) continue;
             record.poseStamp = stamp;
-            record.toBody =
-                BodyFrameFromTransform(*record.body->rigidbody).inverse() * ShapeFrame(collider);
+            BodyRecord& body = *record.body;
+            if (body.framePass != posePass) {  // the body's frame, once per body per sync
+                body.framePass = posePass;
+                body.frameInverse = BodyFrameFromTransform(*body.rigidbody).inverse();
+            }
+            record.toBody = body.frameInverse * chain.ShapeFrame(collider.center);
             if (!collider.isTrigger) {
                 if (record.body->compound && record.childIndex >= 0) {
                     // The compound's bounds are recalculated once per body below.
@@ -709,7 +814,7 @@ void World::SyncPoses() {
             const uint64_t stamp = worldStamp;
             if (stamp == record.poseStamp) continue;
             record.poseStamp = stamp;
-            record.object->setWorldTransform(ShapeFrame(collider));
+            record.object->setWorldTransform(chain.ShapeFrame(collider.center));
             if (record.inMainWorld) {
                 dynamics.updateSingleAabb(record.object.get());
                 ++staticEpoch;
@@ -731,6 +836,12 @@ void World::SyncPoses() {
         if (!record.inWorld) continue;
         ApplyBodySettings(record);
         if (record.shapeDirty) RebuildBody(record);
+        // The layers of its solid colliders on the Bullet body, for the overlap tests: one
+        // layer and one set of excluded layers when they all share them.
+        const bool uniform = record.layersPass == posePass && record.layersUniform &&
+                             record.layersSeen == record.solids.size() && !record.solids.empty();
+        record.body->setUserIndex2(uniform ? record.solidsLayer : kLayersDiffer);
+        record.body->setUserIndex3(uniform ? record.solidsExcludeLayers : 0);
         Rigidbody& rigidbody = *record.rigidbody;
         btRigidBody& body = *record.body;
         const uint64_t stamp = PoseStamp(rigidbody.transform());
@@ -782,7 +893,10 @@ void World::PlaceAttachedTriggers() {
         if (!record.inWorld) continue;
         for (ColliderRecord* trigger : record.triggers) {
             if (!trigger->object || !trigger->inTriggerWorld) continue;
-            trigger->object->setWorldTransform(record.body->getWorldTransform() * trigger->toBody);
+            const btTransform pose = record.body->getWorldTransform() * trigger->toBody;
+            // A trigger that kept its pose keeps its bounds: its broadphase entry stays as it is.
+            if (pose == trigger->object->getWorldTransform()) continue;
+            trigger->object->setWorldTransform(pose);
             triggers.updateSingleAabb(trigger->object.get());
         }
     }
@@ -817,16 +931,20 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         if (!ContactResultCallback::needsCollision(proxy)) return false;
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (!object) return true;
-        if (object->getUserIndex() == kColliderObject)
-            return !Excluded(self, *static_cast<const ColliderRecord*>(object->getUserPointer()));
+        // The layers are read from the Bullet object itself (see World::SyncPoses), so that a
+        // candidate left out costs no visit to its records.
+        if (object->getUserIndex() == kColliderObject) {
+            return !Excluded(self.layer, self.excludeLayers, object->getUserIndex2(),
+                             object->getUserIndex3());
+        }
         if (object->getUserIndex() == kBodyObject) {
-            auto* body = static_cast<BodyRecord*>(object->getUserPointer());
-            if (body->solids.empty()) return true;
-            if (body->layersSearch != world.overlapSearch) TakeLayers(*body);
             bool wanted = false;
-            if (body->layersUniform) {
-                wanted = !Excluded(self.layer, self.excludeLayers, body->solidsLayer,
-                                   body->solidsExcludeLayers);
+            auto* body = static_cast<BodyRecord*>(object->getUserPointer());
+            if (object->getUserIndex2() != kLayersDiffer) {
+                wanted = !Excluded(self.layer, self.excludeLayers, object->getUserIndex2(),
+                                   object->getUserIndex3());
+            } else if (body->solids.empty()) {
+                wanted = true;
             } else {
                 for (const ColliderRecord* solid : body->solids) {
                     if (!Excluded(self, *solid)) {
@@ -850,21 +968,6 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         if (self.body && other.body == self.body) return false;  // one body does not touch itself
         if (Excluded(self, other)) return false;
         return self.body || other.body;  // static with static: no events
-    }
-
-    void TakeLayers(BodyRecord& body) const {
-        body.layersSearch = world.overlapSearch;
-        const ColliderRecord& first = *body.solids.front();
-        body.solidsLayer = first.layer;
-        body.solidsExcludeLayers = first.excludeLayers;
-        body.layersUniform = true;
-        for (const ColliderRecord* solid : body.solids) {
-            if (solid->layer != body.solidsLayer ||
-                solid->excludeLayers != body.solidsExcludeLayers) {
-                body.layersUniform = false;
-                return;
-            }
-        }
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int,
@@ -938,7 +1041,6 @@ void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord&
 
 void World::FindOverlaps(std::vector<OverlapPair>& found) {
     found.clear();
-    ++overlapSearch;
     std::vector<ColliderRecord*>& touching = touchingScratch;
     for (auto& owned : colliders) {
         ColliderRecord& record = *owned;

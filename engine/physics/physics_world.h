@@ -34,8 +34,11 @@ inline Quaternion FromBt(const btQuaternion& q) {
     return Quaternion(q.w(), q.x(), q.y(), q.z());
 }
 
-// What a collision object in a Bullet world stands for (its user index).
+// What a collision object in a Bullet world stands for (its user index). Its second and
+// third user indices hold the layer and excluded layers of its collider (or of all its body's
+// solid colliders; kLayersDiffer when they differ).
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+inline constexpr int kLayersDiffer = -2147483647 - 1;
 
 // Everything that decides a collider's Bullet shape; a change rebuilds the shape.
 struct ShapeKey {
@@ -137,10 +140,14 @@ struct BodyRecord {
 
     btTransform ObjectPose() const;  // the object's frame from the body's frame
 
-    // The layers of its solid colliders, taken once per overlap search (`layersSearch`): when
-    // they all share one layer and one set of excluded layers, whether a trigger's layers
-    // leave the whole body out is one test instead of one per collider.
-    uint64_t layersSearch = 0;
+    // The inverse of the body's frame as the pose sync numbered `framePass` found it.
+    uint64_t framePass = 0;
+    btTransform frameInverse;
+    // The layers of its solid colliders as the pose sync numbered `layersPass` read them:
+    // written on the Bullet body (its second and third user indices) when they all share one
+    // layer and one set of excluded layers, so an overlap test judges the whole body at once.
+    uint64_t layersPass = 0;
+    size_t layersSeen = 0;
     bool layersUniform = false;
     int solidsLayer = 0;
     int solidsExcludeLayers = 0;
@@ -258,7 +265,7 @@ struct World {
     std::vector<PendingExit> pendingExits;
     bool dispatching = false;
     uint64_t stepCount = 0;
-    uint64_t overlapSearch = 0;  // counts FindOverlaps calls
+    uint64_t posePass = 0;  // counts SyncPoses calls
     // Changes whenever a static solid collider is added, removed, moved, reshaped or changes
     // layers: the triggers' kept static overlaps are then tested again.
     uint64_t staticEpoch = 1;
