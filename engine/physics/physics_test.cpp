@@ -533,10 +533,10 @@ TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollid
     EXPECT_GT(hits, 100);
 }
 
-// The pairs a step finds (with kept static overlaps for triggers that stood still, and
-// compound children tested one by one) are the pairs Bullet's own contact tests find, step
-// after step, while some triggers and bodies move, others stand, and static colliders are
-// moved or change layers under triggers that stand.
+// The pairs a step finds (with kept static overlaps for triggers that stood still, compound
+// children tested one by one, and candidates listed by layer in place of tree walks) are the
+// pairs Bullet's own contact tests find, step after step, while some triggers and bodies move,
+// others stand, and static colliders are moved or change layers under triggers that stand.
 TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
     uint32_t seed = 11;
     auto next = [&seed] {
@@ -600,11 +600,31 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
         }
         (i % 2 ? movers : standers).push_back(&object);
     }
+    // A crowd on the characters' layer, each with a sight sphere that leaves the crowd out: its
+    // spheres test the few others directly, by their bounds, instead of walking the trees.
+    for (int i = 0; i < 160; ++i) {
+        GameObject& person = Object("Person" + std::to_string(i));
+        place(person, 24.0f);
+        person.layer = kCharactersLayer;
+        person.AddComponent<Rigidbody>().isKinematic = true;
+        auto& capsule = person.AddComponent<CapsuleCollider>();
+        capsule.radius = 0.3f;
+        capsule.height = 1.8f;
+        GameObject& sight = Object("Sight" + std::to_string(i));
+        sight.transform().SetParent(&person.transform());
+        sight.transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+        sight.layer = kCharactersLayer;
+        auto& sphere = sight.AddComponent<SphereCollider>();
+        sphere.isTrigger = true;
+        sphere.radius = 1.0f + next() * 3.0f;
+        sphere.excludeLayers = LayerBit(kCharactersLayer);
+        (i % 2 ? movers : standers).push_back(&person);
+    }
     for (int i = 0; i < 20; ++i) {  // triggers: on bodies (some standing, some moving), static
         GameObject& object = Object("Trigger" + std::to_string(i));
         place(object, 14.0f);
         Collider& trigger = addShape(object, i, true);
-        if (i % 3 == 0) trigger.excludeLayers = LayerBit(kCharactersLayer);
+        if (i % 3 != 1) trigger.excludeLayers = LayerBit(kCharactersLayer);
         if (i % 4 != 3) {
             object.AddComponent<Rigidbody>().isKinematic = true;
             (i % 2 ? movers : standers).push_back(&object);
@@ -680,7 +700,7 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
         ASSERT_EQ(found, reference());
         compared += found.size();
     }
-    EXPECT_GT(compared, 300u);  // the triggers do meet things
+    EXPECT_GT(compared, 1000u);  // the triggers do meet things
 }
 
 TEST_F(PhysicsTest, SphereCastStopsTheSphereItsRadiusShortOfWhatItMeets) {

@@ -27,6 +27,9 @@ constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
 constexpr int kAllGroups = btBroadphaseProxy::AllFilter;
 // Contacts closer than this count as touching, so that resting contacts do not flicker.
 constexpr btScalar kTouchingDistance = 0.005f;
+// A trigger tests listed candidates by their bounds instead of walking a broadphase tree when
+// it keeps at most one in this many of the tree's objects.
+constexpr int kDirectTestShare = 8;
 
 btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
     return btTransform(ToBt(rotation), ToBt(position));
@@ -1037,10 +1040,80 @@ void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord&
     }
 }
 
+// The pair test Bullet's contact test makes for one candidate it keeps: the trigger, first,
+// against the other object by Bullet's closest-point algorithm for the two shapes.
+bool Touches(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info,
+             const btCollisionObject& trigger, const btCollisionObject& other) {
+    btCollisionObjectWrapper a(nullptr, trigger.getCollisionShape(), &trigger,
+                               trigger.getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper b(nullptr, other.getCollisionShape(), &other,
+                               other.getWorldTransform(), -1, -1);
+    btCollisionAlgorithm* algorithm =
+        dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    if (!algorithm) return false;
+    TouchResult result(&a, &b);
+    algorithm->processCollision(&a, &b, info, &result);
+    algorithm->~btCollisionAlgorithm();
+    dispatcher.freeCollisionAlgorithm(algorithm);
+    return result.touching;
+}
+
+// One trigger's candidates in one world, as Bullet's contact test takes them (the filters of
+// the collector, then the pair test), whether they come from a walk of a broadphase tree or
+// from a list of objects whose bounds meet the trigger's.
+struct CandidateTest : btDbvt::ICollide {
+    World& world;
+    OverlapCollector& collector;
+    btCollisionDispatcher& dispatcher;
+    const btDispatcherInfo& info;
+    btVector3 boundsMin, boundsMax;  // the trigger's, as Bullet's contact test takes them
+
+    CandidateTest(World& w, OverlapCollector& c, btCollisionWorld& inWorld,
+                  btCollisionDispatcher& d)
+        : world(w), collector(c), dispatcher(d), info(inWorld.getDispatchInfo()) {
+        const btCollisionObject& trigger = *collector.self.object;
+        trigger.getCollisionShape()->getAabb(trigger.getWorldTransform(), boundsMin, boundsMax);
+    }
+    btDbvtVolume Volume() const { return btDbvtVolume::FromMM(boundsMin, boundsMax); }
+
+    void Test(btBroadphaseProxy& proxy) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+        if (!object || object == collector.self.object.get()) return;
+        if (!collector.needsCollision(&proxy)) return;
+        if (!Touches(dispatcher, info, *collector.self.object, *object)) return;
+        ColliderRecord* other = world.ColliderOf(object, -1);
+        if (other && collector.Pairs(*other)) collector.found.push_back(other);
+    }
+    // A listed candidate: its broadphase bounds first (a tree walk tests the tree's).
+    void TestListed(btBroadphaseProxy& proxy) {
+        if (TestAabbAgainstAabb2(proxy.m_aabbMin, proxy.m_aabbMax, boundsMin, boundsMax))
+            Test(proxy);
+    }
+    void Process(const btDbvtNode* leaf) override {
+        Test(*static_cast<btBroadphaseProxy*>(leaf->data));
+    }
+};
+
 }  // namespace
 
 void World::FindOverlaps(std::vector<OverlapPair>& found) {
     found.clear();
+    // The triggers by layer, for the triggers' tests of each other.
+    for (TriggerGroup& group : triggerGroups) group.members.clear();
+    triggerCount = 0;
+    for (auto& owned : colliders) {
+        ColliderRecord& record = *owned;
+        if (!record.inTriggerWorld || !record.object || !record.object->getBroadphaseHandle())
+            continue;
+        auto group = std::find_if(triggerGroups.begin(), triggerGroups.end(),
+                                  [&](const TriggerGroup& g) { return g.layer == record.layer; });
+        if (group == triggerGroups.end()) {
+            triggerGroups.push_back({record.layer, {}});
+            group = triggerGroups.end() - 1;
+        }
+        group->members.push_back(&record);
+        ++triggerCount;
+    }
     std::vector<ColliderRecord*>& touching = touchingScratch;
     for (auto& owned : colliders) {
         ColliderRecord& record = *owned;
@@ -1065,7 +1138,28 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
                                                        : kAllGroups;
         compoundScratch.clear();
         collector.compounds = &compoundScratch;
-        dynamics.contactTest(record.object.get(), collector);
+        {
+            // The tree of objects at rest is walked; of the moving objects, when the
+            // trigger's layers leave most of them out (a sight sphere and the characters'
+            // bodies), only those it keeps are tested, by their bounds.
+            CandidateTest test(*this, collector, dynamics, dispatcher);
+            const MovingByLayers& moving = MovingObjectsByLayer();
+            int candidates = 0;
+            for (const auto& group : moving.groups)
+                if (group.layers & ~excludeLayers)
+                    candidates += static_cast<int>(group.proxies.size());
+            broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root, test.Volume(),
+                                                       treeStack, test);
+            if (candidates * kDirectTestShare > moving.total) {
+                broadphase.m_sets[0].collideTVNoStackAlloc(broadphase.m_sets[0].m_root,
+                                                           test.Volume(), treeStack, test);
+            } else {
+                for (const auto& group : moving.groups) {
+                    if (!(group.layers & ~excludeLayers)) continue;
+                    for (btBroadphaseProxy* proxy : group.proxies) test.TestListed(*proxy);
+                }
+            }
+        }
         collector.compounds = nullptr;
         for (BodyRecord* body : compoundScratch) TestCompoundChildren(*this, collector, *body);
         if (record.body && !keep) {
@@ -1082,7 +1176,24 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
             touching.insert(touching.end(), kept.found.begin(), kept.found.end());
         }
         collector.m_collisionFilterMask = record.body ? kAllGroups : kDynamicGroup;
-        triggers.contactTest(record.object.get(), collector);
+        {
+            // Other triggers: those on layers this one keeps, by their bounds, unless that is
+            // most of them.
+            int candidates = 0;
+            for (const TriggerGroup& group : triggerGroups)
+                if (!(excludeLayers & LayerBit(group.layer)))
+                    candidates += static_cast<int>(group.members.size());
+            if (candidates * kDirectTestShare > triggerCount) {
+                triggers.contactTest(record.object.get(), collector);
+            } else {
+                CandidateTest test(*this, collector, triggers, triggerDispatcher);
+                for (const TriggerGroup& group : triggerGroups) {
+                    if (excludeLayers & LayerBit(group.layer)) continue;
+                    for (ColliderRecord* member : group.members)
+                        test.TestListed(*member->object->getBroadphaseHandle());
+                }
+            }
+        }
         for (ColliderRecord* other : touching) {
             OverlapPair pair;
             const bool selfFirst = record.id < other->id;

@@ -275,6 +275,14 @@ struct World {
     // Scratch lists of one step, kept so that a step in steady state allocates nothing.
     std::vector<ColliderRecord*> touchingScratch;
     std::vector<BodyRecord*> compoundScratch;
+    btAlignedObjectArray<const btDbvtNode*> treeStack;  // for the triggers' tree walks
+    // The triggers by layer, gathered at each overlap search.
+    struct TriggerGroup {
+        int layer = 0;
+        std::vector<ColliderRecord*> members;
+    };
+    std::vector<TriggerGroup> triggerGroups;
+    int triggerCount = 0;
     std::vector<OverlapPair> exitsScratch, entersScratch, staysScratch;
     std::vector<ContactPair> newContactsScratch;
     // Nodes of the broadphase trees a ray cast still has to walk, with where the ray enters them.
