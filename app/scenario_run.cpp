@@ -43,7 +43,7 @@ int Refuse(const std::string& file, const std::string& message, std::ostream& ou
     return kExitFailure;
 }
 
-std::string LastError(const engine::Runtime& runtime) {
+std::string LastLoggedError(const engine::Runtime& runtime) {
     const auto lines = runtime.log.Lines();
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         if (it->level == engine::LogLevel::Error) return it->text;
@@ -134,7 +134,8 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
                       fmt::format("{}: /scene: no scene named and the build list is empty", file),
                       out, err);
     if (!runtime.scenes.LoadNow(scene))
-        return Refuse(file, fmt::format("{}: /scene: {}", file, LastError(runtime)), out, err);
+        return Refuse(file, fmt::format("{}: /scene: {}", file, LastLoggedError(runtime)), out,
+                      err);
 
     // Recording a scenario run gives a replay file that plays the same input without the script.
     std::unique_ptr<Recording> recording;

@@ -10,6 +10,8 @@ starts and a finished run puts it all away.
 
 import math
 
+from scene_parts import mesh, rect, text, vec
+
 # The van drives on the right: eastbound along z = 105 behind the hotel, south down x = 35,
 # east along z = 35, south down x = 105 past the yard's block, in through the yard's gate
 # (x = 113, z = -70) and along the lane between the containers to its parking spot.
@@ -59,7 +61,6 @@ def rounded_route(corners, radius):
 
 
 def van(route_points):
-    from citygen import mesh, vec
     (x0, z0), (x1, z1) = route_points[0], route_points[1]
     yaw = math.degrees(math.atan2(x1 - x0, z1 - z0))
     length, width = 5.2, 2.1
@@ -94,14 +95,12 @@ def van(route_points):
 
 
 def van_route(route_points):
-    from citygen import vec
     return {"id": "vanRoute", "name": "VanRoute", "components": [{"type": "WaypointCircuit"}],
             "children": [{"name": f"VanPoint{k}", "position": vec(x, 0, z)} for k, (x, z) in enumerate(route_points)]}
 
 
 def van_end(route_points):
     """A loose pallet just beyond the parking spot: the van's end point."""
-    from citygen import mesh, vec
     (px, pz), (ex, ez) = route_points[-2], route_points[-1]
     d = math.hypot(ex - px, ez - pz)
     ahead = 3.0
@@ -113,7 +112,6 @@ def van_end(route_points):
 
 
 def zone(number, centre, size, color):
-    from citygen import mesh, vec
     x, z = centre
     sx, sz = size
     o = {"id": f"mission1Zone{number}", "name": f"Mission1Zone{number}", "position": vec(x, 0, z),
@@ -136,7 +134,6 @@ def zone(number, centre, size, color):
 def distance_bar():
     """The van-distance bar under the mission panel: green while the driver is at a safe
     distance, red when too close or too far."""
-    from citygen import rect, text
     fill = {"id": "mission1DistanceFill", "name": "DistanceFill",
             "components": [rect((0, 0), (0.5, 1), (0, 0.5), (0, 0), (0, 0)),
                            {"type": "Image", "color": "#00FF00", "raycastTarget": False}]}

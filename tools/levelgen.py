@@ -29,9 +29,9 @@ import random
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
-from citygen import (ROAD_HALF, SCENES, box_span, button, image, mesh, panel, rect,  # noqa: E402
-                     text, vec)
+from citygen import ROAD_HALF, SCENES  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
+from scene_parts import box_span, button, image, mesh, panel, rect, text, vec  # noqa: E402
 
 
 # ---- shared parts -----------------------------------------------------------------------

@@ -1,0 +1,136 @@
+"""The pieces every scene generator builds scene files from: numbers rounded for the files,
+drawn and solid blocks, and the UI's rect transforms, texts, images, buttons and panels.
+Imported by citygen.py, its topic modules and levelgen.py; it imports none of them.
+"""
+
+
+def r(v, digits=3):
+    return round(float(v), digits)
+
+
+def vec(*values):
+    return [r(v) for v in values]
+
+
+# ---- 3D helpers -------------------------------------------------------------------------
+
+def mesh(shape, color, emissive=False, shadows=True):
+    c = {"type": "MeshRenderer", "mesh": shape, "color": color}
+    if emissive:
+        c["emissive"] = True
+    if not shadows:
+        c["castShadows"] = False
+    return c
+
+
+def solid(name, center, size, color, shape="box", collider=True, rotation=None, tag=None, extra=None):
+    """A static block: one object whose scale is its size, drawn and (optionally) solid."""
+    o = {"name": name, "position": vec(*center), "scale": vec(*size), "components": [mesh(shape, color)]}
+    if rotation:
+        o["rotation"] = vec(*rotation)
+    if tag:
+        o["tag"] = tag
+    if collider:
+        if shape == "ramp":
+            o["components"].append({"type": "MeshCollider", "shape": "ramp"})
+        else:
+            o["components"].append({"type": "BoxCollider", "size": [1, 1, 1]})
+    if extra:
+        o["components"].extend(extra)
+    return o
+
+
+def flat(name, center, size_x, size_z, color):
+    """A flat surface facing up, drawn as a plane: the renderer keeps planes at any distance,
+    where a box is left out once its centre is beyond the draw distance."""
+    return {"name": name, "position": vec(*center), "scale": vec(size_x / 10, 1, size_z / 10),
+            "components": [mesh("plane", color, shadows=False)]}
+
+
+def collider_span(name, x0, x1, y0, y1, z0, z1, extra=None):
+    """A solid box that is not drawn (its surface is drawn by a plane)."""
+    o = {"name": name, "position": vec((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2),
+         "scale": vec(x1 - x0, y1 - y0, z1 - z0), "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]}
+    if extra:
+        o["components"].extend(extra)
+    return o
+
+
+def box_span(name, x0, x1, y0, y1, z0, z1, color, **kw):
+    return solid(name, ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), (x1 - x0, y1 - y0, z1 - z0), color, **kw)
+
+
+# ---- UI helpers -------------------------------------------------------------------------
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    anchor_max = anchor_max or anchor_min
+    return {"type": "RectTransform", "anchorMin": vec(anchor_min[0], anchor_min[1], 0),
+            "anchorMax": vec(anchor_max[0], anchor_max[1], 0), "pivot": vec(pivot[0], pivot[1], 0),
+            "anchoredPosition": vec(pos[0], pos[1], 0), "sizeDelta": vec(size[0], size[1], 0)}
+
+
+def stretch():
+    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0))
+
+
+def text(name, value, size, align="MiddleCenter", color="#FFFFFF", rt=None, oid=None):
+    o = {"name": name, "components": [rt or stretch(),
+                                     {"type": "Text", "text": value, "fontSize": size, "alignment": align,
+                                      "color": color, "raycastTarget": False}]}
+    if oid:
+        o["id"] = oid
+    return o
+
+
+def image(name, color, rt, children=None, oid=None, raycast=True, active=True, outline=None, outline_width=3):
+    img = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if outline:
+        img["outlineColor"] = outline
+        img["outlineWidth"] = outline_width
+    o = {"name": name, "components": [rt, img]}
+    if oid:
+        o["id"] = oid
+    if children:
+        o["children"] = children
+    if not active:
+        o["active"] = False
+    return o
+
+
+def button(name, label, rt, targets, operations, color="#2B6CB0", label_size=26, oid=None, active=True,
+           down=None, up=None, interactable=True):
+    """A button; `targets`/`operations` bind the click. `down`/`up` are (target, op) lists for
+    hold buttons (aim)."""
+    b = {"type": "Button", "onClickTargets": targets, "onClickOperations": operations}
+    if down:
+        b["onPointerDownTargets"] = [t for t, _ in down]
+        b["onPointerDownOperations"] = [op for _, op in down]
+    if up:
+        b["onPointerUpTargets"] = [t for t, _ in up]
+        b["onPointerUpOperations"] = [op for _, op in up]
+    if not interactable:
+        b["interactable"] = False
+    o = {"name": name, "components": [rt, {"type": "Image", "color": color, "outlineColor": "#000000C8",
+                                           "outlineWidth": 3}, b],
+         "children": [text(name + "Label", label, label_size)]}
+    if oid:
+        o["id"] = oid
+    if not active:
+        o["active"] = False
+    return o
+
+
+def panel(name, children, oid=None, active=True, color=None, group_alpha=None, speedometer=None):
+    comps = [stretch()]
+    if speedometer:
+        comps.append({"type": "Speedometer", "speedText": speedometer})
+    if color:
+        comps.append({"type": "Image", "color": color, "raycastTarget": True})
+    if group_alpha is not None:
+        comps.append({"type": "CanvasGroup", "alpha": group_alpha})
+    o = {"name": name, "components": comps, "children": children}
+    if oid:
+        o["id"] = oid
+    if not active:
+        o["active"] = False
+    return o
