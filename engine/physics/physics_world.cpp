@@ -578,6 +578,7 @@ void World::InsertColliderObject(ColliderRecord& record) {
         triggers.addCollisionObject(record.object.get(), record.body ? kDynamicGroup : kStaticGroup,
                                     kAllGroups);
         record.inTriggerWorld = true;
+        triggerRecords.push_back(&record);
     } else {
         record.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         record.object->setActivationState(ISLAND_SLEEPING);  // as Bullet does for static bodies
@@ -591,7 +592,10 @@ void World::RemoveColliderObject(ColliderRecord& record) {
     record.staticOverlaps.valid = false;
     if (!record.object) return;
     if (record.inMainWorld) ++staticEpoch;
-    if (record.inTriggerWorld) triggers.removeCollisionObject(record.object.get());
+    if (record.inTriggerWorld) {
+        triggers.removeCollisionObject(record.object.get());
+        std::erase(triggerRecords, &record);
+    }
     if (record.inMainWorld) dynamics.removeCollisionObject(record.object.get());
     record.inTriggerWorld = false;
     record.inMainWorld = false;
@@ -1101,10 +1105,9 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
     // The triggers by layer, for the triggers' tests of each other.
     for (TriggerGroup& group : triggerGroups) group.members.clear();
     triggerCount = 0;
-    for (auto& owned : colliders) {
-        ColliderRecord& record = *owned;
-        if (!record.inTriggerWorld || !record.object || !record.object->getBroadphaseHandle())
-            continue;
+    for (ColliderRecord* inTriggers : triggerRecords) {
+        ColliderRecord& record = *inTriggers;
+        if (!record.object || !record.object->getBroadphaseHandle()) continue;
         auto group = std::find_if(triggerGroups.begin(), triggerGroups.end(),
                                   [&](const TriggerGroup& g) { return g.layer == record.layer; });
         if (group == triggerGroups.end()) {
@@ -1115,9 +1118,9 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
         ++triggerCount;
     }
     std::vector<ColliderRecord*>& touching = touchingScratch;
-    for (auto& owned : colliders) {
-        ColliderRecord& record = *owned;
-        if (!record.inTriggerWorld || !record.object) continue;
+    for (ColliderRecord* inTriggers : triggerRecords) {
+        ColliderRecord& record = *inTriggers;
+        if (!record.object) continue;
         touching.clear();
         OverlapCollector collector(*this, record, touching);
         // Every query asks as the dynamic group, which all bodies accept: a kinematic body's

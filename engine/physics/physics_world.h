@@ -255,6 +255,7 @@ struct World {
     btEmptyShape emptyShape;
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
+    std::vector<ColliderRecord*> triggerRecords;             // those in the trigger world
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint64_t nextId = 1;
     bool attachmentsDirty = false;
