@@ -16,6 +16,8 @@ has a single finish on the roof of the multi-storey car park.
 
 import math
 
+from scene_parts import r, vec
+
 # Street centre lines (both axes), as in citygen.py.
 LINES = [-175, -105, -35, 35, 105, 175]
 
@@ -49,15 +51,8 @@ VIA = {}
 CARPARK_BLOCK = (1, 1)
 
 
-def r(v, digits=3):
-    return round(float(v), digits)
-
-
-def vec(*values):
-    return [r(v) for v in values]
-
-
 def mesh(shape, color, emissive=True):
+    """A race's marks glow and cast no shadow, and say so in the file."""
     return {"type": "MeshRenderer", "mesh": shape, "color": color, "emissive": emissive, "castShadows": False}
 
 
