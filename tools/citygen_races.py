@@ -16,7 +16,7 @@ has a single finish on the roof of the multi-storey car park.
 
 import math
 
-from scene_parts import r, vec
+from scene_parts import vec
 
 # Street centre lines (both axes), as in citygen.py.
 LINES = [-175, -105, -35, 35, 105, 175]
