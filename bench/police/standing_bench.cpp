@@ -114,8 +114,9 @@ Timing Measure(StandingPolice& city, int frames) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
+    const long long allocations = bench::AllocationCount() - before;  // before the sorting
     return {Percentile(times, 0.5), Percentile(times, 0.99),
-            static_cast<double>(bench::AllocationCount() - before) / frames};
+            static_cast<double>(allocations) / frames};
 }
 
 void ReportHeadlineFigures() {

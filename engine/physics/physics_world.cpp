@@ -1430,23 +1430,25 @@ void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& 
             Rigidbody* body = c.attachedRigidbody();
             return body ? body->velocity() : Vector3(0.0f);
         };
-        auto describe = [&](Collider& other, const ContactPoint& point,
-                            const Vector3& relativeVelocity) {
-            Collision collision;
+        // Each side's record is filled in afresh in storage kept from step to step, so that a
+        // contact allocates nothing.
+        auto describe = [&](Collision& collision, Collider& other, const ContactPoint& point,
+                            const Vector3& relativeVelocity) -> Collision& {
             collision.collider = &other;
             collision.rigidbody = other.attachedRigidbody();
             collision.gameObject = &other.gameObject();
             collision.transform = &other.transform();
             collision.relativeVelocity = relativeVelocity;
+            collision.contacts.clear();
             collision.contacts.push_back(point);
             return collision;
         };
         const Vector3 relative = velocityOf(*b) - velocityOf(*a);
-        Collision forA = describe(*b, pair.pointOnA, relative);
+        Collision& forA = describe(collisionScratch[0], *b, pair.pointOnA, relative);
         DeliverSide(*a, *b, false, [&](GameObject& object) { SendCollision(object, forA); });
         ContactPoint onB = pair.pointOnA;
         onB.normal = -onB.normal;
-        Collision forB = describe(*a, onB, -relative);
+        Collision& forB = describe(collisionScratch[1], *a, onB, -relative);
         DeliverSide(*b, *a, false, [&](GameObject& object) { SendCollision(object, forB); });
     }
 

@@ -12,6 +12,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
@@ -286,6 +287,7 @@ struct World {
     int triggerCount = 0;
     std::vector<OverlapPair> exitsScratch, entersScratch, staysScratch;
     std::vector<ContactPair> newContactsScratch;
+    Collision collisionScratch[2];  // what each side of a new contact is told
     // Nodes of the broadphase trees a ray cast still has to walk, with where the ray enters them.
     struct RayNode {
         const btDbvtNode* node;
