@@ -27,6 +27,10 @@ constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
 constexpr int kAllGroups = btBroadphaseProxy::AllFilter;
 // Contacts closer than this count as touching, so that resting contacts do not flicker.
 constexpr btScalar kTouchingDistance = 0.005f;
+// A compound body keeps a tree of its children's bounds only above this many children: a
+// humanoid's sixteen are quicker to check one by one than to re-file in a tree every time
+// the animation moves them.
+constexpr size_t kCompoundTreeChildren = 32;
 // A trigger tests listed candidates by their bounds instead of walking a broadphase tree when
 // it keeps at most one in this many of the tree's objects.
 constexpr int kDirectTestShare = 8;
@@ -636,8 +640,8 @@ void World::RebuildBody(BodyRecord& record) {
         only.poseStamp = PoseStamp(only.collider->transform(), &rigidbody.transform());
         shape = only.shape.get();
     } else if (!record.solids.empty()) {
-        record.compound =
-            std::make_unique<btCompoundShape>(true, static_cast<int>(record.solids.size()));
+        record.compound = std::make_unique<btCompoundShape>(
+            record.solids.size() > kCompoundTreeChildren, static_cast<int>(record.solids.size()));
         shape = record.compound.get();
         for (size_t i = 0; i < record.solids.size(); ++i) {
             ColliderRecord& child = *record.solids[i];
