@@ -678,6 +678,28 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         return pairs;
     };
+    // Bodies at rest where the triggers are (asleep, they settle in the broadphase's tree of
+    // objects at rest among the static colliders).
+    std::vector<Rigidbody*> sleepers;
+    for (size_t i = 0; i < 8; ++i) {
+        GameObject& parked = Object("Parked" + std::to_string(i));
+        const GameObject& near = i % 2 ? *standingTriggers[i % standingTriggers.size()]
+                                       : *statics[i];  // beside a static collider
+        parked.transform().SetPosition(near.transform().position() + around(2.0f));
+        addShape(parked, static_cast<int>(i), false);
+        auto& body = parked.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        sleepers.push_back(&body);
+    }
+    for (int i = 0; i < 20; ++i) {  // static triggers among them
+        GameObject& zone = Object("Zone" + std::to_string(i));
+        zone.transform().SetPosition(
+            sleepers[static_cast<size_t>(i) % sleepers.size()]->transform().position() +
+            around(3.0f));
+        addShape(zone, i, true);
+    }
+    Steps(1);
+    for (Rigidbody* body : sleepers) body->Sleep();
     size_t compared = 0;
     for (int step = 0; step < 30; ++step) {
         for (GameObject* mover : movers)

@@ -1121,6 +1121,13 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
         group->members.push_back(&record);
         ++triggerCount;
     }
+    // The bodies in the broadphase's tree of objects at rest (the static colliders are the
+    // rest of it), for the triggers that leave the static colliders out.
+    restingBodies.clear();
+    for (btDbvtProxy* proxy = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT]; proxy;
+         proxy = proxy->links[1]) {
+        if (!(proxy->m_collisionFilterGroup & kStaticGroup)) restingBodies.push_back(proxy);
+    }
     std::vector<ColliderRecord*>& touching = touchingScratch;
     for (ColliderRecord* inTriggers : triggerRecords) {
         ColliderRecord& record = *inTriggers;
@@ -1155,8 +1162,14 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
             for (const auto& group : moving.groups)
                 if (group.layers & ~excludeLayers)
                     candidates += static_cast<int>(group.proxies.size());
-            broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root, test.Volume(),
-                                                       treeStack, test);
+            if (collector.m_collisionFilterMask & kStaticGroup) {
+                broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
+                                                           test.Volume(), treeStack, test);
+            } else {
+                // Leaving the static colliders out (a static trigger, or one that kept them),
+                // it only wants the few bodies at rest among them.
+                for (btBroadphaseProxy* proxy : restingBodies) test.TestListed(*proxy);
+            }
             if (candidates * kDirectTestShare > moving.total) {
                 broadphase.m_sets[0].collideTVNoStackAlloc(broadphase.m_sets[0].m_root,
                                                            test.Volume(), treeStack, test);

@@ -278,6 +278,7 @@ struct World {
     std::vector<ColliderRecord*> touchingScratch;
     std::vector<BodyRecord*> compoundScratch;
     btAlignedObjectArray<const btDbvtNode*> treeStack;  // for the triggers' tree walks
+    std::vector<btBroadphaseProxy*> restingBodies;      // bodies in the tree at rest
     // The triggers by layer, gathered at each overlap search.
     struct TriggerGroup {
         int layer = 0;
