@@ -1005,8 +1005,9 @@ struct TouchResult : btManifoldResult {
 };
 
 // The children of a compound body that a trigger touches, found as Bullet's compound test
-// finds them for a contact test (the same two bounds tests, then the same pair test of the
-// child against the trigger), without the lists that test makes and frees at every query.
+// finds them for a contact test (the same bounds tests, with or without the compound's tree of
+// children, then the same pair test of the child against the trigger), without the lists that
+// test makes and frees at every query.
 void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord& body) {
     const ColliderRecord& self = collector.self;
     if (self.body == &body) return;  // one body does not touch itself
@@ -1017,10 +1018,13 @@ void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord&
     btCollisionObjectWrapper triggerWrap(nullptr, trigger.getCollisionShape(), &trigger,
                                          trigger.getWorldTransform(), -1, -1);
     btCollisionObjectWrapper bodyWrap(nullptr, &compound, &bodyObject, bodyPose, -1, -1);
-    btVector3 triggerMin, triggerMax, inBodyMin, inBodyMax;
+    btVector3 triggerMin, triggerMax, inBodyMin(0, 0, 0), inBodyMax(0, 0, 0);
     trigger.getCollisionShape()->getAabb(trigger.getWorldTransform(), triggerMin, triggerMax);
-    trigger.getCollisionShape()->getAabb(bodyPose.inverse() * trigger.getWorldTransform(),
-                                         inBodyMin, inBodyMax);
+    const bool tree = compound.getDynamicAabbTree() != nullptr;
+    if (tree) {
+        trigger.getCollisionShape()->getAabb(bodyPose.inverse() * trigger.getWorldTransform(),
+                                             inBodyMin, inBodyMax);
+    }
     const int children =
         std::min(compound.getNumChildShapes(), static_cast<int>(body.solids.size()));
     for (int i = 0; i < children; ++i) {
@@ -1029,8 +1033,10 @@ void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord&
         const btCollisionShape* shape = compound.getChildShape(i);
         const btTransform& childPose = compound.getChildTransform(i);
         btVector3 childMin, childMax;
-        shape->getAabb(childPose, childMin, childMax);
-        if (!TestAabbAgainstAabb2(childMin, childMax, inBodyMin, inBodyMax)) continue;
+        if (tree) {  // Bullet's test walks the compound's tree of children first
+            shape->getAabb(childPose, childMin, childMax);
+            if (!TestAabbAgainstAabb2(childMin, childMax, inBodyMin, inBodyMax)) continue;
+        }
         const btTransform childWorld = bodyPose * childPose;
         shape->getAabb(childWorld, childMin, childMax);
         if (!TestAabbAgainstAabb2(childMin, childMax, triggerMin, triggerMax)) continue;
