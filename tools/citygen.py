@@ -28,8 +28,8 @@ import citygen_people
 from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
-from scene_parts import (box_span, button, collider_span, flat, image, mesh, panel, r, rect, solid, stretch,
-                         text, vec)
+from scene_parts import (SCENERY_LAYER, box_span, button, collider_span, flat, image, mesh, panel, r, rect, solid,
+                         stretch, text, vec)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -283,7 +283,7 @@ def shipping_yard(rng, i, j):
 def ramp(name, base, size, color):
     """A wedge rising north from `base` (the middle of its low edge's height): the collider's
     ramp rises from its origin, the drawn ramp is centred on its object, hence the child."""
-    return {"name": name, "position": vec(*base), "scale": vec(*size),
+    return {"name": name, "position": vec(*base), "scale": vec(*size), "layer": SCENERY_LAYER,
             "components": [{"type": "MeshCollider", "shape": "ramp"}],
             "children": [{"name": name + "Mesh", "position": [0, 0.5, 0], "components": [mesh("ramp", color)]}]}
 

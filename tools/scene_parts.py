@@ -3,6 +3,11 @@ drawn and solid blocks, and the UI's rect transforms, texts, images, buttons and
 Imported by citygen.py, its topic modules and levelgen.py; it imports none of them.
 """
 
+# The static city's solids: rays meet them, the characters' sight volumes leave them out (a
+# policeman's 20 m sight sphere would otherwise touch every building round him every step).
+SCENERY_LAYER = "Scenery"
+SCENERY_LAYER_BIT = 1 << 9
+
 
 def r(v, digits=3):
     return round(float(v), digits)
@@ -31,6 +36,7 @@ def solid(name, center, size, color, shape="box", collider=True, rotation=None, 
     if tag:
         o["tag"] = tag
     if collider:
+        o["layer"] = SCENERY_LAYER
         if shape == "ramp":
             o["components"].append({"type": "MeshCollider", "shape": "ramp"})
         else:
@@ -50,7 +56,8 @@ def flat(name, center, size_x, size_z, color):
 def collider_span(name, x0, x1, y0, y1, z0, z1, extra=None):
     """A solid box that is not drawn (its surface is drawn by a plane)."""
     o = {"name": name, "position": vec((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2),
-         "scale": vec(x1 - x0, y1 - y0, z1 - z0), "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]}
+         "scale": vec(x1 - x0, y1 - y0, z1 - z0), "layer": SCENERY_LAYER,
+         "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]}
     if extra:
         o["components"].extend(extra)
     return o

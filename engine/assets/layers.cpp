@@ -7,13 +7,14 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, int>, 6> kNamedLayers{{
+constexpr std::array<std::pair<std::string_view, int>, 7> kNamedLayers{{
     {"Default", 0},
     {"TransparentFX", 1},
     {"Ignore Raycast", 2},
     {"Water", 4},
     {"UI", 5},
     {"Characters", 8},  // street characters' bodies: what their sight volumes leave out
+    {"Scenery", 9},     // the static city (buildings, ground, walls): sight volumes leave it out
 }};
 
 }  // namespace

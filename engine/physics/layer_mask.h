@@ -10,6 +10,8 @@ inline constexpr int kIgnoreRaycastLayer = 2;
 inline constexpr int kWaterLayer = 4;
 // Street characters' bodies.
 inline constexpr int kCharactersLayer = 8;
+// The static city: buildings, ground, walls, fences. Rays meet it; sight volumes leave it out.
+inline constexpr int kSceneryLayer = 9;
 inline constexpr int kAllLayers = ~0;
 // Every layer but "Ignore Raycast": what a ray cast takes when no mask is given.
 inline constexpr int kDefaultRaycastLayers = ~(1 << kIgnoreRaycastLayer);

@@ -23,6 +23,8 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/raycast_hit.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/button.h"
@@ -664,6 +666,45 @@ TEST_F(ContentCheckTest, NoStaticBoxIsWiderThanSixtyMetres) {
                     ADD_FAILURE() << scene << ": " << PathOf(*object) << " is a static box of "
                                   << std::abs(size.x) << " x " << std::abs(size.z) << " m";
                 }
+            }
+        }
+    }
+}
+
+// The characters' sight spheres hear only what they look for: they leave out the bodies of
+// characters and the static city, which every static solid is on (bar the water, a layer
+// of its own). Otherwise a 20 m sphere touches every building and limb round it every step.
+TEST_F(ContentCheckTest, SightSpheresLeaveOutCharactersAndTheStaticCity) {
+    constexpr int kLeftOut =
+        engine::LayerBit(engine::kCharactersLayer) | engine::LayerBit(engine::kSceneryLayer);
+    auto& assets = runtime.Get<engine::Assets>();
+    for (const std::string& name : FileNames(kContent / "templates")) {
+        std::string error;
+        const GameObject* root = assets.GetTemplate(name, error);
+        ASSERT_NE(root, nullptr) << error;
+        if (root->tag != "Police" && root->tag != "Public" && root->tag != "Enemy") continue;
+        int spheres = 0;
+        for (const auto* sphere : root->GetComponents<engine::SphereCollider>()) {
+            if (!sphere->isTrigger) continue;
+            ++spheres;
+            EXPECT_EQ(sphere->excludeLayers & kLeftOut, kLeftOut) << name << "'s sight sphere";
+        }
+        EXPECT_EQ(spheres, 1) << name;
+    }
+    for (const std::string& scene : FileNames(kContent / "scenes")) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        for (GameObject* object : Objects()) {
+            if (object->layer == engine::kWaterLayer || object->layer == engine::kSceneryLayer)
+                continue;
+            // Whether it is static is read from the hierarchy: an inactive object's
+            // colliders have no body attached yet.
+            if (object->GetComponentInParent<engine::Rigidbody>()) continue;
+            for (const auto* collider : object->GetComponents<engine::Collider>()) {
+                if (collider->isTrigger) continue;
+                ADD_FAILURE() << scene << ": " << PathOf(*object)
+                              << " is a static solid off the Scenery layer";
+                break;
             }
         }
     }
