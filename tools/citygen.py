@@ -28,8 +28,8 @@ import citygen_people
 from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
-from scene_parts import (SCENERY_LAYER, box_span, button, collider_span, flat, image, mesh, panel, r, rect, solid,
-                         stretch, text, vec)
+from scene_parts import (SCENERY_LAYER, SCENERY_LAYER_BIT, box_span, button, collider_span, flat, image, mesh, panel,
+                         r, rect, solid, stretch, text, vec)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -107,7 +107,9 @@ def car_template(name, body_color, truck=False):
             {"name": "DoorSpawn", "position": vec(-(width / 2 + 1.1), 0.05, 0.3)},
             # Walking in here offers the car (the player's trigger selects the parent).
             {"name": "EntryZone", "position": vec(0, zone[1] / 2, 0),
-             "components": [{"type": "BoxCollider", "isTrigger": True, "size": zone}]},
+             # It leaves the static city out: only the player's trigger looks for it.
+             "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": SCENERY_LAYER_BIT,
+                             "size": zone}]},
         ],
     }
 
