@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -1004,6 +1005,48 @@ struct TouchResult : btManifoldResult {
     }
 };
 
+// Whether a sphere touches a box, a sphere or a capsule, answered directly where Bullet's
+// algorithm for the pair would run GJK and EPA: the same shapes as Bullet sees them (a core
+// with its margin round it: a point, a box shrunk by its margin, a segment), touching when
+// the cores are no farther apart than the two margins. Empty for other pairs.
+std::optional<bool> SphereTouches(const btCollisionShape& a, const btTransform& poseA,
+                                  const btCollisionShape& b, const btTransform& poseB) {
+    const bool aIsSphere = a.getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (!aIsSphere && b.getShapeType() != SPHERE_SHAPE_PROXYTYPE) return std::nullopt;
+    const auto& sphere = static_cast<const btSphereShape&>(aIsSphere ? a : b);
+    const btCollisionShape& other = aIsSphere ? b : a;
+    const btTransform& otherPose = aIsSphere ? poseB : poseA;
+    // The sphere's centre in the other shape's frame.
+    const btVector3 centre = otherPose.invXform((aIsSphere ? poseA : poseB).getOrigin());
+    const btScalar reach = sphere.getRadius();
+    switch (other.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar sum = reach + static_cast<const btSphereShape&>(other).getRadius();
+            return centre.length2() <= sum * sum;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto& box = static_cast<const btBoxShape&>(other);
+            const btVector3 core = box.getHalfExtentsWithoutMargin();
+            const btVector3 nearest(btClamped(centre.x(), -core.x(), core.x()),
+                                    btClamped(centre.y(), -core.y(), core.y()),
+                                    btClamped(centre.z(), -core.z(), core.z()));
+            const btScalar sum = reach + box.getMargin();
+            return (centre - nearest).length2() <= sum * sum;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(other);
+            const int axis = capsule.getUpAxis();
+            btVector3 nearest(0, 0, 0);
+            nearest[axis] =
+                btClamped(centre[axis], -capsule.getHalfHeight(), capsule.getHalfHeight());
+            const btScalar sum = reach + capsule.getRadius();
+            return (centre - nearest).length2() <= sum * sum;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 // The children of a compound body that a trigger touches, found as Bullet's compound test
 // finds them for a contact test (the same bounds tests, with or without the compound's tree of
 // children, then the same pair test of the child against the trigger), without the lists that
@@ -1040,6 +1083,11 @@ void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord&
         const btTransform childWorld = bodyPose * childPose;
         shape->getAabb(childWorld, childMin, childMax);
         if (!TestAabbAgainstAabb2(childMin, childMax, triggerMin, triggerMax)) continue;
+        if (const std::optional<bool> touches = SphereTouches(
+                *shape, childWorld, *trigger.getCollisionShape(), trigger.getWorldTransform())) {
+            if (*touches) collector.found.push_back(&child);
+            continue;
+        }
         btCollisionObjectWrapper childWrap(&bodyWrap, shape, &bodyObject, childWorld, -1, i);
         btCollisionAlgorithm* algorithm = world.dispatcher.findAlgorithm(
             &childWrap, &triggerWrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
@@ -1058,6 +1106,11 @@ void TestCompoundChildren(World& world, OverlapCollector& collector, BodyRecord&
 // against the other object by Bullet's closest-point algorithm for the two shapes.
 bool Touches(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info,
              const btCollisionObject& trigger, const btCollisionObject& other) {
+    if (const std::optional<bool> touches =
+            SphereTouches(*trigger.getCollisionShape(), trigger.getWorldTransform(),
+                          *other.getCollisionShape(), other.getWorldTransform())) {
+        return *touches;
+    }
     btCollisionObjectWrapper a(nullptr, trigger.getCollisionShape(), &trigger,
                                trigger.getWorldTransform(), -1, -1);
     btCollisionObjectWrapper b(nullptr, other.getCollisionShape(), &other,
