@@ -28,7 +28,7 @@ import citygen_people
 from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
-from scene_parts import (SCENERY_LAYER, SCENERY_LAYER_BIT, box_span, button, collider_span, flat, image, mesh, panel,
+from scene_parts import (PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, box_span, button, collider_span, flat, image, mesh, panel,
                          r, rect, solid, stretch, text, vec)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -107,8 +107,8 @@ def car_template(name, body_color, truck=False):
             {"name": "DoorSpawn", "position": vec(-(width / 2 + 1.1), 0.05, 0.3)},
             # Walking in here offers the car (the player's trigger selects the parent).
             {"name": "EntryZone", "position": vec(0, zone[1] / 2, 0),
-             # It leaves the static city out: only the player's trigger looks for it.
-             "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": SCENERY_LAYER_BIT,
+             # Only the player's trigger looks for it.
+             "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
                              "size": zone}]},
         ],
     }
@@ -119,7 +119,8 @@ def pickup_zone():
     and never the player standing beside it. Its floor stays 0.2 m clear of the road even with
     the springs compressed, so the ground never enters or leaves it."""
     return {"name": "PickupZone", "position": [0, 0.5, 0],
-            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.5, 0.6, 3.4]},
+            "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
+                            "size": [1.5, 0.6, 3.4]},
                            {"type": "VehicleCollider"}]}
 
 
@@ -127,7 +128,7 @@ def money_template():
     return {
         "name": "Money",
         "components": [
-            {"type": "SphereCollider", "isTrigger": True, "radius": 0.7},
+            {"type": "SphereCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES, "radius": 0.7},
             {"type": "MoneyScript"},
         ],
         "children": [
@@ -464,7 +465,8 @@ def markers():
     for mission, (x, y, z) in MISSION_MARKERS:
         children.append({
             "name": mission, "tag": "Mission", "position": vec(x, y, z),
-            "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [4, 3, 4]},
+            "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
+                            "center": [0, 1.5, 0], "size": [4, 3, 4]},
                            {"type": "MapMarker", "color": "#FFC400", "size": 8, "keepInView": True, "order": 1}],
             "children": [
                 {"name": "Ring", "position": [0, 0.04, 0], "scale": [4, 0.05, 4],

@@ -10,7 +10,7 @@ the City. Everything here is drawn from its own seed, so the rest of the city st
 import copy
 import random
 
-from scene_parts import SCENERY_LAYER_BIT
+from scene_parts import CHARACTERS_LAYER, CHARACTERS_LAYER_BIT, SCENERY_LAYER_BIT
 
 ROUTE_OFFSET = 7.0  # [Units: m] from a street's centre line: the middle of the pavement, clear
                     # of the traffic lights (6.2) and of the buildings (8 and more)
@@ -21,8 +21,6 @@ SNIPER_SIGHT = 45.0
 
 # The street characters' bodies are on their own layer, which their sight volumes leave out:
 # a volume meets the player and the world, never another character's arms and legs.
-CHARACTERS_LAYER = "Characters"
-CHARACTERS_LAYER_BIT = 1 << 8
 
 # Body parts of the skeleton by the clothing that covers them.
 SKIN = ("neckMesh", "headMesh", "lHandMesh", "rHandMesh")

@@ -21,7 +21,7 @@ police do not all turn on one spot; the road is open navigation mesh with no sol
 import copy
 import random
 
-from scene_parts import SCENERY_LAYER_BIT
+from scene_parts import CHARACTERS_LAYER, CHARACTERS_LAYER_BIT, SCENERY_LAYER_BIT
 
 LINES = [-175, -105, -35, 35, 105, 175]  # the street centre lines, both axes (see citygen.py)
 
@@ -54,8 +54,6 @@ def patrol_points(rng):
 
 
 SIGHT_RANGE = 20.0  # [Units: m] see docs/architecture.md, "Police"
-CHARACTERS_LAYER = "Characters"
-CHARACTERS_LAYER_BIT = 1 << 8
 
 
 def _on_characters_layer(node):

@@ -16,7 +16,7 @@ has a single finish on the roof of the multi-storey car park.
 
 import math
 
-from scene_parts import vec
+from scene_parts import PLAYER_TRIGGER_EXCLUDES, vec
 
 # Street centre lines (both axes), as in citygen.py.
 LINES = [-175, -105, -35, 35, 105, 175]
@@ -109,7 +109,8 @@ def gate(name, tag, position, heading, color, finish=False, width=GATE_WIDTH):
                              "scale": vec(width / 10, 0.5, 0.2),
                              "components": [mesh("box", "#111111" if k % 2 else "#F5F5F5")]})
     o = {"name": name, "position": vec(position[0], 0, position[1]), "rotation": vec(0, heading, 0),
-         "components": [{"type": "BoxCollider", "isTrigger": True, "center": vec(0, GATE_HEIGHT / 2, 0),
+         "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
+                         "center": vec(0, GATE_HEIGHT / 2, 0),
                          "size": vec(width, GATE_HEIGHT, GATE_DEPTH)}],
          "children": children}
     if tag:

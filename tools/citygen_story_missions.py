@@ -10,7 +10,7 @@ starts and a finished run puts it all away.
 
 import math
 
-from scene_parts import mesh, rect, text, vec
+from scene_parts import PLAYER_TRIGGER_EXCLUDES, mesh, rect, text, vec
 
 # The van drives on the right: eastbound along z = 105 behind the hotel, south down x = 35,
 # east along z = 35, south down x = 105 past the yard's block, in through the yard's gate
@@ -116,7 +116,8 @@ def zone(number, centre, size, color):
     sx, sz = size
     o = {"id": f"mission1Zone{number}", "name": f"Mission1Zone{number}", "position": vec(x, 0, z),
          "active": number in (1, 10),
-         "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": vec(sx, 3, sz)},
+         "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
+                         "center": [0, 1.5, 0], "size": vec(sx, 3, sz)},
                         {"type": "Mission1Waypoints", "wayPoint": number}]}
     if number == 10:
         o["components"][1]["yellowVan"] = "@yellowVan"

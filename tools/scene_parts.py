@@ -7,6 +7,13 @@ Imported by citygen.py, its topic modules and levelgen.py; it imports none of th
 # policeman's 20 m sight sphere would otherwise touch every building round him every step).
 SCENERY_LAYER = "Scenery"
 SCENERY_LAYER_BIT = 1 << 9
+# The street characters' and police bodies.
+CHARACTERS_LAYER = "Characters"
+CHARACTERS_LAYER_BIT = 1 << 8
+# What a trigger leaves out when only the player, his car or a mission's vehicle looks for it
+# (markers, gates, zones, money): nothing of it listens, and a crowd walking through it or
+# the city round it would be tested every step for nothing.
+PLAYER_TRIGGER_EXCLUDES = CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT
 
 
 def r(v, digits=3):

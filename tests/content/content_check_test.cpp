@@ -710,6 +710,47 @@ TEST_F(ContentCheckTest, SightSpheresLeaveOutCharactersAndTheStaticCity) {
     }
 }
 
+// A trigger nothing of which listens (a marker, a race gate, money, a car's entry zone) is
+// looked for only by the player, his car or a mission's vehicle: it leaves the crowd and the
+// static city out, so people walking through it cost nothing.
+TEST_F(ContentCheckTest, TriggersNothingListensOnLeaveOutTheCrowd) {
+    constexpr int kLeftOut =
+        engine::LayerBit(engine::kCharactersLayer) | engine::LayerBit(engine::kSceneryLayer);
+    auto listens = [](const GameObject& object) {
+        for (const auto& component : object.components()) {
+            const auto& type = component->type();
+            if (type.onTriggerEnter || type.onTriggerStay || type.onTriggerExit) return true;
+        }
+        return false;
+    };
+    auto check = [&](const std::string& where, const GameObject& object) {
+        if (listens(object)) return;
+        const auto* body = object.GetComponentInParent<engine::Rigidbody>();
+        if (body && listens(body->gameObject())) return;
+        for (const auto* collider : object.GetComponents<engine::Collider>()) {
+            if (collider->isTrigger && (collider->excludeLayers & kLeftOut) != kLeftOut)
+                ADD_FAILURE() << where << ": " << PathOf(object) << " should leave out "
+                              << "the Characters and Scenery layers";
+        }
+    };
+    auto& assets = runtime.Get<engine::Assets>();
+    for (const char* name : {"Car", "CarBlue", "CarYellow", "Truck", "Money"}) {
+        std::string error;
+        const GameObject* root = assets.GetTemplate(name, error);
+        ASSERT_NE(root, nullptr) << error;
+        std::vector<const GameObject*> open{root};
+        while (!open.empty()) {
+            const GameObject* object = open.back();
+            open.pop_back();
+            check(name, *object);
+            for (const engine::Transform* child : object->transform().children())
+                open.push_back(&child->gameObject());
+        }
+    }
+    Load("City");
+    for (GameObject* object : Objects()) check("City", *object);
+}
+
 // Markers, pickups, spawn points, patrol and race way points and zones stand where a
 // character can walk or a car can drive, and not inside anything solid.
 TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSolids) {
