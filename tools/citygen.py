@@ -28,8 +28,8 @@ import citygen_people
 from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
-from scene_parts import (PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, box_span, button, collider_span, flat, image, mesh, panel,
-                         r, rect, solid, stretch, text, vec)
+from scene_parts import (PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, SCENERY_LAYER_BIT, WATER_LAYER_BIT, box_span,
+                         button, collider_span, flat, image, mesh, panel, r, rect, solid, stretch, text, vec)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -477,6 +477,11 @@ def markers():
     return {"id": "missionPoints", "name": "MissionPoints", "children": children}
 
 
+# What stops the cameras coming through: the static city and the water (bodies never do), so
+# that their sweep from the player's head is not tested against his own limbs every frame.
+CAMERA_BLOCKERS = SCENERY_LAYER_BIT | WATER_LAYER_BIT
+
+
 # ---- HUD ------------------------------------------------------------------------------------
 
 # The on-screen sticks: a dark back with a light frame and a light knob with a dark one, so
@@ -566,7 +571,8 @@ def hud():
          "components": [{"type": "Camera", "fieldOfView": 62, "depth": 1, "farClipPlane": 900},
                         {"type": "VehicleFollowCamera", "target": "@player", "distance": 6.8, "height": 2.5,
                          "heightOffset": 1.2},
-                        {"type": "CameraCollision", "lookHeight": 1.2, "radius": 0.35}]},
+                        {"type": "CameraCollision", "lookHeight": 1.2, "radius": 0.35,
+                         "layerMask": CAMERA_BLOCKERS}]},
         minimap_camera("MiniMapDriving", "@drivingCamera"),
     ])
     pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#0A0E16FF", children=[
@@ -746,7 +752,8 @@ def camera_rig():
                 {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": [0.45, 1.55, -3.2],
                  "components": [{"type": "Camera", "fieldOfView": 60, "depth": 0, "farClipPlane": 900},
                                 {"type": "AudioListener"},
-                                {"type": "CameraCollision", "target": "@player", "lookHeight": 1.5, "radius": 0.25}]},
+                                {"type": "CameraCollision", "target": "@player", "lookHeight": 1.5, "radius": 0.25,
+                                 "layerMask": CAMERA_BLOCKERS}]},
             ]},
         ],
     }

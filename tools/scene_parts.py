@@ -7,6 +7,7 @@ Imported by citygen.py, its topic modules and levelgen.py; it imports none of th
 # policeman's 20 m sight sphere would otherwise touch every building round him every step).
 SCENERY_LAYER = "Scenery"
 SCENERY_LAYER_BIT = 1 << 9
+WATER_LAYER_BIT = 1 << 4
 # The street characters' and police bodies.
 CHARACTERS_LAYER = "Characters"
 CHARACTERS_LAYER_BIT = 1 << 8

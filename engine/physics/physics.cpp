@@ -375,12 +375,21 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
     SweepCallback(const physics_internal::World& w, int mask) : world(w), layerMask(mask) {}
 
+    // An object whose layer (or whose body's one layer) the mask leaves out is not swept at
+    // all: a sweep that starts inside a body it ignores would otherwise pay for the
+    // penetration test.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ConvexResultCallback::needsCollision(proxy)) return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!object || object->getUserIndex2() == physics_internal::kLayersDiffer) return true;
+        return (layerMask & LayerBit(object->getUserIndex2())) != 0;
+    }
+
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
                              bool normalInWorldSpace) override {
         const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRecord* record = world.ColliderOf(result.m_hitCollisionObject, child);
-        if (!record || !(layerMask & LayerBit(record->collider->gameObject().layer)))
-            return m_closestHitFraction;
+        if (!record || !(layerMask & LayerBit(record->layer))) return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
                                : result.m_hitCollisionObject->getWorldTransform().getBasis() *

@@ -742,6 +742,41 @@ TEST_F(PhysicsTest, SphereCastStopsTheSphereItsRadiusShortOfWhatItMeets) {
     EXPECT_TRUE(physics.SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 0}, 10.0f).empty());
 }
 
+// The mask decides what a sweep meets, bodies of one layer and of mixed layers alike.
+TEST_F(PhysicsTest, SphereCastsMeetOnlyTheLayersOfTheirMask) {
+    GameObject& wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
+    GameObject& person = Box("Person", {0, 0, 1.2f}, {1, 2, 0.4f});
+    person.layer = kCharactersLayer;
+    Body(person, false).isKinematic = true;
+    GameObject& mixed = Box("Mixed", {0, 0, 2.5f}, {1, 1, 0.2f});
+    Body(mixed, false).isKinematic = true;
+    GameObject& limb = Box("Limb", {0, 0, 2.5f}, {0.2f, 0.2f, 0.2f});
+    limb.transform().SetParent(&mixed.transform());
+    limb.layer = kCharactersLayer;
+    Steps(1);
+    const int all = kDefaultRaycastLayers;
+    const int noCharacters = all & ~LayerBit(kCharactersLayer);
+    const struct {
+        int mask;
+        std::vector<const GameObject*> met;
+    } cases[] = {
+        {all, {&person, &mixed, &limb, &wall}},
+        {noCharacters, {&mixed, &wall}},
+        {LayerBit(kCharactersLayer), {&person, &limb}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        std::vector<const GameObject*> met;
+        for (const RaycastHit& hit :
+             physics.SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 10.0f, c.mask))
+            met.push_back(hit.gameObject.get());
+        std::sort(met.begin(), met.end());
+        std::vector<const GameObject*> expected = c.met;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(met, expected);
+    }
+}
+
 TEST_F(PhysicsTest, MeshCollidersAreCheckedAtLoad) {
     const ComponentType& type = TypeOf<MeshCollider>();
     MeshCollider mesh;

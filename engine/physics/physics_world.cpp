@@ -946,6 +946,11 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
         // The layers are read from the Bullet object itself (see World::SyncPoses), so that a
         // candidate left out costs no visit to its records.
         if (object->getUserIndex() == kColliderObject) {
+            // A trigger of the same body (a car's entry and pickup zones) never pairs: leave it
+            // out before the pair test rather than after.
+            if (self.body &&
+                static_cast<const ColliderRecord*>(object->getUserPointer())->body == self.body)
+                return false;
             return !Excluded(self.layer, self.excludeLayers, object->getUserIndex2(),
                              object->getUserIndex3());
         }
