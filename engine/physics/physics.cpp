@@ -47,9 +47,15 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     std::vector<Found> found;  // every hit, when collecting all
     Found closest{};           // the nearest hit so far otherwise (no allocation per ray)
 
+    const btCollisionObject* ignored = nullptr;  // an object the ray passes through
+
     RayCallback(const physics_internal::World& w, int mask, bool all)
         : world(w), layerMask(mask), collectAll(all) {
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != ignored && RayResultCallback::needsCollision(proxy);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
@@ -462,6 +468,25 @@ void Physics::SetGravity(const Vector3& g) {
     world_->gravity = g;
     world_->dynamics.setGravity(ToBt(g));
 }
+
+namespace physics_internal {
+
+bool CastRay(World& world, const btVector3& from, const btVector3& to, int layerMask,
+             const btCollisionObject* ignored, RayMeeting& meeting) {
+    if (!(from - to).fuzzyZero()) {
+        RayCallback callback(world, layerMask, false);
+        callback.ignored = ignored;
+        RayQuery(world, callback, from, to).Run();
+        if (callback.closest.collider) {
+            meeting = {callback.closest.collider, callback.closest.fraction,
+                       callback.closest.normal};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace physics_internal
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                       float maxDistance, int layerMask) {

@@ -343,4 +343,17 @@ bool Participates(const Collider& collider);
 // in a world yet) and the dynamics world.
 btRigidBody* BulletBody(Rigidbody& rigidbody);
 
+// What a ray met first: the collider, how far along the segment (0..1), the surface normal.
+struct RayMeeting {
+    ColliderRecord* collider = nullptr;
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 1};
+};
+// The first solid collider on `layerMask` that the segment from `from` to `to` meets, by the
+// engine's own ray walk (as Physics::Raycast casts), passing through the object `ignored`
+// (a vehicle's own body). The world as it stands: callable inside a step. False when it meets
+// none.
+bool CastRay(World& world, const btVector3& from, const btVector3& to, int layerMask,
+             const btCollisionObject* ignored, RayMeeting& meeting);
+
 }  // namespace engine::physics_internal

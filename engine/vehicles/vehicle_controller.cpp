@@ -24,42 +24,24 @@ namespace vehicles_internal {
 // ride on water: the chassis sinks onto the water's collider, which is what notices it);
 // static colliders are plain collision objects, which Bullet's default ray caster would not
 // take as ground.
+// The wheels' rays, by the engine's own ray walk: everything solid but the car itself and the
+// water (a car in the water sinks).
 struct ChassisRaycaster : btVehicleRaycaster {
-    const physics_internal::World* physicsWorld = nullptr;
-    btDynamicsWorld* world = nullptr;
+    physics_internal::World* physicsWorld = nullptr;
     const btCollisionObject* chassis = nullptr;
-
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-        const physics_internal::World& physicsWorld;
-        const btCollisionObject* self;
-        Callback(const btVector3& from, const btVector3& to, const physics_internal::World& w,
-                 const btCollisionObject* s)
-            : ClosestRayResultCallback(from, to), physicsWorld(w), self(s) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (proxy->m_clientObject == self) return false;
-            return ClosestRayResultCallback::needsCollision(proxy);
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
-                                 bool normalInWorldSpace) override {
-            const int child =
-                result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-            const physics_internal::ColliderRecord* record =
-                physicsWorld.ColliderOf(result.m_collisionObject, child);
-            if (record && record->collider->gameObject().layer == kWaterLayer)
-                return m_closestHitFraction;
-            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-        }
-    };
 
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override {
-        Callback callback(from, to, *physicsWorld, chassis);
-        world->rayTest(from, to, callback);
-        if (!callback.hasHit()) return nullptr;
-        result.m_hitPointInWorld = callback.m_hitPointWorld;
-        result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
-        result.m_distFraction = callback.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(callback.m_collisionObject);
+        physics_internal::RayMeeting meeting;
+        if (!physics_internal::CastRay(*physicsWorld, from, to, ~LayerBit(kWaterLayer), chassis,
+                                       meeting))
+            return nullptr;
+        result.m_hitPointInWorld = from.lerp(to, meeting.fraction);
+        result.m_hitNormalInWorld = meeting.normal;
+        result.m_distFraction = meeting.fraction;
+        const physics_internal::ColliderRecord& met = *meeting.collider;
+        if (met.body) return met.body->body.get();
+        return met.object.get();
     }
 };
 
@@ -176,7 +158,6 @@ bool VehicleController::EnsureVehicle() {
     r.chassis = chassis;
     r.world = &physics.world().dynamics;
     r.raycaster.physicsWorld = &physics.world();
-    r.raycaster.world = r.world;
     r.raycaster.chassis = chassis;
     r.vehicle = std::make_unique<btRaycastVehicle>(r.tuning, chassis, &r.raycaster);
     r.vehicle->setCoordinateSystem(0, 1, 2);
