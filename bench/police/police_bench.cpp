@@ -426,8 +426,9 @@ Timing Measure(World& world, int frames) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    return {Percentile(times, 0.5), Percentile(times, 0.99),
-            static_cast<double>(bench::AllocationCount() - before) / frames};
+    // Counted before the percentiles, whose copies of the times would count too.
+    const double allocations = static_cast<double>(bench::AllocationCount() - before) / frames;
+    return {Percentile(times, 0.5), Percentile(times, 0.99), allocations};
 }
 
 void ReportHeadlineFigures() {
