@@ -414,6 +414,13 @@ void Navigation::Impl::Step(float dt) {
         if (toEnd < std::max(3.0f * wanted.radius, 1.0f))
             wanted.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
         if (braking) wanted.maxSpeed = 0.0f;
+        // An agent that wants to stand (braking, or without a target since it last stood)
+        // asks avoidance and separation for a velocity within a speed of 0: they can only
+        // answer 0, which is the velocity it already wants. They are left out.
+        const bool standing =
+            braking || (ag->targetState == DT_CROWDAGENT_TARGET_NONE && ag->desiredSpeed == 0.0f);
+        if (standing && !record.hasOverride)
+            wanted.updateFlags &= ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION);
         if (std::memcmp(&wanted, &record.applied, sizeof wanted) != 0) {
             ag->params = wanted;
             record.applied = wanted;
