@@ -740,20 +740,65 @@ void Animator::Evaluate(float deltaTime) {
     evaluated_ = true;
 }
 
+bool Animator::CallbacksCurrent() const {
+    const auto& components = gameObject().components();
+    return components.size() == callbacks_.componentCount &&
+           (components.empty() || components.back()->handle() == callbacks_.last);
+}
+
+void Animator::FindCallbacks() {
+    const auto& components = gameObject().components();
+    callbacks_.componentCount = components.size();
+    callbacks_.last = components.empty() ? Handle{} : components.back()->handle();
+    callbacks_.onMove.clear();
+    callbacks_.onIK.clear();
+    for (size_t i = 0; i < components.size(); ++i) {
+        const ComponentType& type = components[i]->type();
+        if (type.onAnimatorMove) callbacks_.onMove.push_back(static_cast<uint32_t>(i));
+        if (type.onAnimatorIK) callbacks_.onIK.push_back(static_cast<uint32_t>(i));
+    }
+}
+
+namespace {
+
+// Calls `call` on each live component of `object` that `takes`, in their order: those of
+// `found` (indices into the components), and, should a callback add components, the rest as
+// a scan from there would find them. Returns whether any was called.
+template <class Takes, class Call, class Current>
+bool CallEach(GameObject& object, const std::vector<uint32_t>& found, Takes takes, Call call,
+              Current current) {
+    bool called = false;
+    auto callAt = [&](size_t i) {
+        Component& component = *object.components()[i];
+        if (!takes(component.type()) || !component.isActiveAndEnabled() ||
+            component.destroyRequested()) {
+            return;
+        }
+        called = true;
+        call(component);
+    };
+    for (size_t k = 0; k < found.size(); ++k) {
+        const size_t index = found[k];
+        callAt(index);
+        if (!current()) {
+            // Indexed: a callback may add components.
+            for (size_t i = index + 1; i < object.components().size(); ++i) callAt(i);
+            break;
+        }
+    }
+    return called;
+}
+
+}  // namespace
+
 void Animator::HandleRootMotion() {
     if (!evaluated_) return;
-    GameObject& object = gameObject();
-    bool handled = false;
-    // Indexed: a callback may add components to the object.
-    for (size_t i = 0; i < object.components().size(); ++i) {
-        Component& component = *object.components()[i];
-        if (!component.type().onAnimatorMove || !component.isActiveAndEnabled() ||
-            component.destroyRequested()) {
-            continue;
-        }
-        handled = true;
-        component.type().onAnimatorMove(component);
-    }
+    if (!CallbacksCurrent()) FindCallbacks();
+    const bool handled = CallEach(
+        gameObject(), callbacks_.onMove,
+        [](const ComponentType& type) { return type.onAnimatorMove != nullptr; },
+        [](Component& component) { component.type().onAnimatorMove(component); },
+        [this] { return CallbacksCurrent(); });
     if (!handled && applyRootMotion) ApplyBuiltinRootMotion();
 }
 
@@ -777,10 +822,8 @@ void Animator::ApplyBuiltinRootMotion() {
 void Animator::WritePose() {
     if (!evaluated_) return;
     for (const Bone& bone : bones_) {
-        if (GameObject* object = bone.object.get()) {
-            object->transform().SetLocalRotation(bone.rotation);
-            object->transform().SetLocalPosition(bone.position);
-        }
+        if (GameObject* object = bone.object.get())
+            object->transform().SetLocalPose(bone.rotation, bone.position);
     }
     for (size_t i = 0; i < properties_.size(); ++i) {
         PropertyBinding& binding = properties_[i];
@@ -798,14 +841,14 @@ void Animator::RunIKPasses() {
     for (size_t layer = 0; layer < playing->layers.size(); ++layer) {
         if (!playing->layers[layer].ikPass) continue;
         anyPass = true;
-        for (size_t i = 0; i < object.components().size(); ++i) {
-            Component& component = *object.components()[i];
-            if (!component.type().onAnimatorIK || !component.isActiveAndEnabled() ||
-                component.destroyRequested()) {
-                continue;
-            }
-            component.type().onAnimatorIK(component, static_cast<int>(layer));
-        }
+        if (!CallbacksCurrent()) FindCallbacks();
+        CallEach(
+            object, callbacks_.onIK,
+            [](const ComponentType& type) { return type.onAnimatorIK != nullptr; },
+            [layer](Component& component) {
+                component.type().onAnimatorIK(component, static_cast<int>(layer));
+            },
+            [this] { return CallbacksCurrent(); });
     }
     if (anyPass && controller_ == playing && bonesBound_) SolveIK();
 }

@@ -188,6 +188,16 @@ private:
         float sum = 0.0f;  // one layer's blend
         float weight = 0.0f;
     };
+    // The components of the object that take OnAnimatorMove or OnAnimatorIK, by index, and
+    // what the component list looked like when they were found: components are only
+    // appended or removed, so its size and its last component's handle tell whether it
+    // changed since.
+    struct Callbacks {
+        size_t componentCount = SIZE_MAX;
+        Handle last;
+        std::vector<uint32_t> onMove;
+        std::vector<uint32_t> onIK;
+    };
     struct IKGoalState {
         Vector3 position{0.0f};
         float weight = 0.0f;
@@ -226,6 +236,8 @@ private:
     void WriteProperty(PropertyBinding& binding, const AnimatedProperty& property, float value);
     bool StateLoops(const AnimatorState& state) const;
     void WarnOnce(int32_t key, std::string_view text) const;
+    bool CallbacksCurrent() const;
+    void FindCallbacks();
 
     std::shared_ptr<const AnimatorController> controller_;
     std::string boundName_;
@@ -240,6 +252,7 @@ private:
     std::vector<float> curveWeights_;
     std::vector<float> curveValues_;  // per parameter, across layers
     std::vector<uint8_t> curveTouched_;
+    Callbacks callbacks_;
     IKGoalState ikGoals_[4];
     int ikChains_[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
     mutable std::vector<int32_t>

@@ -18,50 +18,6 @@ int32_t AnimatorHash(std::string_view name) {
     return static_cast<int32_t>(static_cast<uint32_t>(crc));
 }
 
-namespace {
-
-template <class Key>
-size_t SegmentAfter(const std::vector<Key>& keys, float time) {
-    // Index of the first key later than `time`.
-    auto it = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](float t, const Key& key) { return t < key.time; });
-    return static_cast<size_t>(it - keys.begin());
-}
-
-template <class Key, class Mix>
-auto SampleKeys(const std::vector<Key>& keys, float time, Mix mix) -> decltype(keys[0].value) {
-    const size_t after = SegmentAfter(keys, time);
-    if (after == 0) return keys.front().value;
-    if (after == keys.size()) return keys.back().value;
-    const Key& a = keys[after - 1];
-    const Key& b = keys[after];
-    const float span = b.time - a.time;
-    const float t = span > 0.0f ? (time - a.time) / span : 1.0f;
-    return mix(a.value, b.value, t);
-}
-
-}  // namespace
-
-float FloatCurve::Sample(float time) const {
-    if (keys.empty()) return 0.0f;
-    return SampleKeys(keys, time, [](float a, float b, float t) { return a + (b - a) * t; });
-}
-
-Vector3 VectorCurve::Sample(float time) const {
-    if (keys.empty()) return Vector3(0.0f);
-    return SampleKeys(keys, time,
-                      [](const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; });
-}
-
-Quaternion RotationCurve::Sample(float time) const {
-    if (keys.empty()) return IdentityRotation();
-    // Normalized linear mixing: keys are close together and on one hemisphere, so this is
-    // indistinguishable from a spherical one and far cheaper.
-    return SampleKeys(keys, time, [](const Quaternion& a, const Quaternion& b, float t) {
-        return glm::normalize(a * (1.0f - t) + b * t);
-    });
-}
-
 int AnimatorController::FindParameter(int32_t hash) const {
     for (size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].hash == hash) return static_cast<int>(i);

@@ -3,6 +3,7 @@
 // content/animators/<name>.json and shared, unchanged, by every animator that uses it.
 // See docs/architecture.md ("Animation") for the file format.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,51 @@ struct RotationCurve {
     bool empty() const { return keys.empty(); }
     Quaternion Sample(float time) const;
 };
+
+namespace curve_detail {
+
+// The keys either side of `time` mixed by `mix`; held before the first key and after the
+// last. Inline: the animator samples a few thousand curves a frame.
+template <class Key, class Mix>
+inline auto SampleKeys(const std::vector<Key>& keys, float time, Mix mix)
+    -> decltype(keys[0].value) {
+    // Index of the first key later than `time`.
+    const size_t after =
+        static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), time,
+                                             [](float t, const Key& key) { return t < key.time; }) -
+                            keys.begin());
+    if (after == 0) return keys.front().value;
+    if (after == keys.size()) return keys.back().value;
+    const Key& a = keys[after - 1];
+    const Key& b = keys[after];
+    const float span = b.time - a.time;
+    const float t = span > 0.0f ? (time - a.time) / span : 1.0f;
+    return mix(a.value, b.value, t);
+}
+
+}  // namespace curve_detail
+
+inline float FloatCurve::Sample(float time) const {
+    if (keys.empty()) return 0.0f;
+    return curve_detail::SampleKeys(keys, time,
+                                    [](float a, float b, float t) { return a + (b - a) * t; });
+}
+
+inline Vector3 VectorCurve::Sample(float time) const {
+    if (keys.empty()) return Vector3(0.0f);
+    return curve_detail::SampleKeys(
+        keys, time, [](const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; });
+}
+
+inline Quaternion RotationCurve::Sample(float time) const {
+    if (keys.empty()) return IdentityRotation();
+    // Normalized linear mixing: keys are close together and on one hemisphere, so this is
+    // indistinguishable from a spherical one and far cheaper.
+    return curve_detail::SampleKeys(keys, time,
+                                    [](const Quaternion& a, const Quaternion& b, float t) {
+                                        return glm::normalize(a * (1.0f - t) + b * t);
+                                    });
+}
 
 struct BoneTrack {
     int bone = -1;           // index into AnimatorController::boneNames

@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -66,6 +67,17 @@ void Transform::SetLocalPosition(const Vector3& p) {
 
 void Transform::SetLocalRotation(const Quaternion& r) {
     localRotation_ = glm::normalize(r);
+    Touch();
+}
+
+void Transform::SetLocalPose(const Quaternion& r, const Vector3& p) {
+    const Quaternion normalized = glm::normalize(r);
+    if (std::memcmp(&normalized, &localRotation_, sizeof normalized) == 0 &&
+        std::memcmp(&p, &localPosition_, sizeof p) == 0) {
+        return;
+    }
+    localRotation_ = normalized;
+    localPosition_ = p;
     Touch();
 }
 

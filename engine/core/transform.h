@@ -40,6 +40,10 @@ public:
     void SetLocalPosition(const Vector3& p);
     void SetLocalRotation(const Quaternion& r);
     void SetLocalScale(const Vector3& s);
+    // Both at once, as SetLocalRotation then SetLocalPosition would leave them, with one rise
+    // of the pose version, or none when both are bit for bit what the transform holds (so
+    // that what caches the pose, as physics does, keeps its cache).
+    void SetLocalPose(const Quaternion& r, const Vector3& p);
     Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
 
