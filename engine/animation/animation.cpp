@@ -78,6 +78,11 @@ void Animation::OnAnimate() {
     // Animators enabled by a callback of this pass start with the next frame.
     const size_t count = animators_.size();
     for (size_t i = 0; i < count; ++i) {
+        // A crowd's bones do not stay in the cache from one frame to the next: ask for the
+        // next animators' while this one is evaluated.
+        if (i + 3 < count && animators_[i + 3]) __builtin_prefetch(&animators_[i + 3]->bones_);
+        if (i + 2 < count && animators_[i + 2]) animators_[i + 2]->PrefetchBones();
+        if (i + 1 < count && animators_[i + 1]) animators_[i + 1]->PrefetchBoneTransforms();
         if (Animator* animator = animators_[i]) animator->Evaluate(deltaTime);
         // A callback may disable or destroy the animator; it then stops where it is.
         if (Animator* animator = animators_[i]) animator->HandleRootMotion();

@@ -165,6 +165,7 @@ void Animator::BindBones() {
         Bone bone{};
         if (found) {
             bone.object = Ref<GameObject>(found->gameObject());
+            bone.transform = found;
             bone.restRotation = found->localRotation();
             bone.restPosition = found->localPosition();
         } else {
@@ -822,13 +823,27 @@ void Animator::ApplyBuiltinRootMotion() {
 void Animator::WritePose() {
     if (!evaluated_) return;
     for (const Bone& bone : bones_) {
-        if (GameObject* object = bone.object.get())
-            object->transform().SetLocalPose(bone.rotation, bone.position);
+        if (bone.object) bone.transform->SetLocalPose(bone.rotation, bone.position);
     }
     for (size_t i = 0; i < properties_.size(); ++i) {
         PropertyBinding& binding = properties_[i];
         if (binding.touched && binding.usable)
             WriteProperty(binding, controller_->properties[i], binding.value);
+    }
+}
+
+void Animator::PrefetchBones() const {
+    const char* begin = reinterpret_cast<const char*>(bones_.data());
+    const char* end = begin + bones_.size() * sizeof(Bone);
+    for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+}
+
+void Animator::PrefetchBoneTransforms() const {
+    for (const Bone& bone : bones_) {
+        // Prefetching never faults, so a stale address does no harm.
+        const char* transform = reinterpret_cast<const char*>(bone.transform);
+        __builtin_prefetch(transform);
+        __builtin_prefetch(transform + sizeof(Transform) - 1);
     }
 }
 

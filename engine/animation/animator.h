@@ -136,6 +136,12 @@ public:
     void RunIKPasses();              // OnAnimatorIK(layer) for IK layers, then the solve
 
 private:
+    friend class Animation;
+    // Asks the memory for what the next evaluations read: the bones' records, then the
+    // bones' transforms (whose addresses those records hold).
+    void PrefetchBones() const;
+    void PrefetchBoneTransforms() const;
+
     struct ParameterValue {
         float floatValue = 0.0f;
         int intValue = 0;
@@ -167,6 +173,7 @@ private:
     };
     struct Bone {
         Ref<GameObject> object;
+        Transform* transform = nullptr;  // the object's, while `object` resolves
         Quaternion restRotation;
         Vector3 restPosition;
         Quaternion rotation;
