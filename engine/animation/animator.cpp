@@ -537,23 +537,22 @@ void Animator::UpdateStateMachine(int layerIndex, float deltaTime) {
 
     // Any-state transitions first, then the current state's own; the first that holds fires.
     const AnimatorTransition* fired = nullptr;
+    const bool currentLoops = StateLoops(stateOf(playback.current));
     for (int index : layer.anyStateTransitions) {
         const AnimatorTransition& t = layer.transitions[static_cast<size_t>(index)];
         const bool toSelf =
             t.to == playback.current.state || (playback.fading && t.to == playback.next.state);
         if (toSelf && !t.canTransitionToSelf) continue;
-        if (!ExitTimeReached(t, playback.current, StateLoops(stateOf(playback.current)))) continue;
+        if (!ExitTimeReached(t, playback.current, currentLoops)) continue;
         if (ConditionsHold(t)) {
             fired = &t;
             break;
         }
     }
     if (!fired && !playback.fading) {
-        const AnimatorState& state = stateOf(playback.current);
-        const bool loops = StateLoops(state);
-        for (int index : state.transitions) {
+        for (int index : stateOf(playback.current).transitions) {
             const AnimatorTransition& t = layer.transitions[static_cast<size_t>(index)];
-            if (ExitTimeReached(t, playback.current, loops) && ConditionsHold(t)) {
+            if (ExitTimeReached(t, playback.current, currentLoops) && ConditionsHold(t)) {
                 fired = &t;
                 break;
             }
@@ -703,8 +702,11 @@ void Animator::Evaluate(float deltaTime) {
     deltaPosition_ = Vector3(0.0f);
     deltaRotation_ = IdentityRotation();
     velocity_ = Vector3(0.0f);
-    rootRotation_ = transform().rotation();
-    rootPosition_ = transform().position();
+    // Nothing below moves the object: its pose is read once.
+    const Quaternion rotation = transform().rotation();
+    const Vector3 position = transform().position();
+    rootRotation_ = rotation;
+    rootPosition_ = position;
     evaluated_ = false;
     if (!controller_) return;
     if (!bonesBound_) BindBones();
@@ -731,11 +733,10 @@ void Animator::Evaluate(float deltaTime) {
 
     // Root motion: the turn about the character's up axis, and the move along the heading
     // halfway through that turn.
-    const Quaternion rotation = transform().rotation();
     rootRotation_ = glm::normalize(rotation * AngleAxis(rootTurnDegrees_, vec3::up));
     deltaRotation_ = glm::normalize(rootRotation_ * glm::inverse(rotation));
     deltaPosition_ = rotation * (AngleAxis(rootTurnDegrees_ * 0.5f, vec3::up) * rootVelocityLocal_);
-    rootPosition_ = transform().position() + deltaPosition_;
+    rootPosition_ = position + deltaPosition_;
     velocity_ = deltaTime > 0.0f ? deltaPosition_ / deltaTime : Vector3(0.0f);
     lastFrameTime_ = std::max(0.0f, deltaTime);
     evaluated_ = true;

@@ -296,6 +296,28 @@ TEST_F(AnimatorTest, DisabledAnimatorLeavesThePoseAndStopsTime) {
     EXPECT_GT(animator.GetCurrentStateInfo(0).normalizedTime, time);
 }
 
+TEST_F(AnimatorTest, BonesThatHoldStillKeepTheirPoseVersion) {
+    // Physics re-reads a body part whose pose version rose: a bone the clip holds still must
+    // not look moved, one it turns must.
+    Animate(R"({
+      "clips": [{"name": "Look", "length": 1, "loop": true,
+                 "bones": {"hips": {"rotation": [[0, [0, 10, 0]]], "position": [[0, [0, 1, 0]]]},
+                           "spine": {"rotation": [[0, [0, 0, 0]], [1, [0, 90, 0]]]}}}],
+      "layers": [{"name": "Base Layer", "states": [{"name": "Look", "motion": "Look"}]}]
+    })");
+    StepFrames(2);
+    const uint64_t hipsVersion = hips.transform().poseVersion();
+    const uint64_t spineVersion = spine.transform().poseVersion();
+    StepFrames(3);
+    EXPECT_EQ(hips.transform().poseVersion(), hipsVersion);
+    EXPECT_EQ(spine.transform().poseVersion(), spineVersion + 3);
+    EXPECT_NEAR(YawOf(hips.transform().localRotation()), 10.0f, 1e-3f);
+    // Moved by someone else, the bone is put back.
+    hips.transform().SetLocalPosition({0.0f, 2.0f, 0.0f});
+    StepFrames(1);
+    EXPECT_EQ(hips.transform().localPosition(), Vector3(0.0f, 1.0f, 0.0f));
+}
+
 struct LateTwister : Behaviour {
     Ref<GameObject> bone;
     float seenYaw = -1.0f;
