@@ -123,16 +123,9 @@ void BM_BotDriveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BotDriveStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(
-        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
-
 void Report(const char* name, const std::vector<double>& ticks, int plans, int frames) {
-    std::printf("figure bot_%s_step_median %.2f us\n", name, Percentile(ticks, 0.5));
-    std::printf("figure bot_%s_step_p99 %.2f us\n", name, Percentile(ticks, 0.99));
+    std::printf("figure bot_%s_step_median %.2f us\n", name, bench::Percentile(ticks, 0.5));
+    std::printf("figure bot_%s_step_p99 %.2f us\n", name, bench::Percentile(ticks, 0.99));
     std::printf("figure bot_%s_step_max %.2f us\n", name,
                 *std::max_element(ticks.begin(), ticks.end()));
     std::printf("figure bot_%s_plans_per_minute %.1f plans\n", name,

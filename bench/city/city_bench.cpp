@@ -63,33 +63,8 @@ void BM_CityFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityFrame)->Unit(benchmark::kMicrosecond);
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(
-        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
-
-struct FrameFigures {
-    double median = 0.0;  // [Units: ms]
-    double p99 = 0.0;     // [Units: ms]
-    double allocationsPerFrame = 0.0;
-};
-
-FrameFigures MeasureFrames(engine::Runtime& runtime, int count) {
-    std::vector<double> frames;
-    frames.reserve(static_cast<size_t>(count));
-    const long long allocationsBefore = bench::AllocationCount();
-    for (int i = 0; i < count; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        runtime.Step(kFrame);
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    const long long allocations = bench::AllocationCount() - allocationsBefore;
-    return {Percentile(frames, 0.5), Percentile(frames, 0.99),
-            static_cast<double>(allocations) / count};
+bench::FrameFigures MeasureFrames(engine::Runtime& runtime, int count) {
+    return bench::MeasureFrames(count, [&] { runtime.Step(kFrame); });
 }
 
 // Pedestrians, soldiers and snipers: the roots that carry a PublicCharacter.
@@ -113,12 +88,12 @@ void ReportHeadlineFigures() {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::printf("figure city_load %.2f ms\n", Percentile(loads, 0.5));
+    std::printf("figure city_load %.2f ms\n", bench::Percentile(loads, 0.5));
 
     // The city in play: every street character walking its loop (those near the player
     // watching him), the eight police chasing.
     auto runtime = CityInPlay();
-    const FrameFigures play = MeasureFrames(*runtime, 1200);
+    const bench::FrameFigures play = MeasureFrames(*runtime, 1200);
     std::printf("figure city_frame_median %.3f ms\n", play.median);
     std::printf("figure city_allocations_per_frame %.3f count\n", play.allocationsPerFrame);
     std::printf("figure city_frame_p99 %.3f ms\n", play.p99);
@@ -140,14 +115,14 @@ void ReportHeadlineFigures() {
     // buffer (the characters' sight writes a few lines every physics step).
     runtime->log.SetCapacity(1000);
     for (int i = 0; i < 600; ++i) runtime->Step(kFrame);
-    const FrameFigures longPlay = MeasureFrames(*runtime, 1200);
+    const bench::FrameFigures longPlay = MeasureFrames(*runtime, 1200);
     std::printf("figure city_allocations_per_frame_log_full %.3f count\n",
                 longPlay.allocationsPerFrame);
 
     // The same city without its street characters: what they cost.
     for (engine::GameObject* person : StreetCharacters(*runtime)) runtime->Destroy(*person);
     for (int i = 0; i < 60; ++i) runtime->Step(kFrame);
-    const FrameFigures empty = MeasureFrames(*runtime, 1200);
+    const bench::FrameFigures empty = MeasureFrames(*runtime, 1200);
     std::printf("figure city_frame_without_street_characters_median %.3f ms\n", empty.median);
     std::printf("figure city_street_characters_cost_median %.3f ms\n", play.median - empty.median);
 }

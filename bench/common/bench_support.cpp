@@ -1,5 +1,6 @@
 #include "bench/common/bench_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -102,6 +103,13 @@ namespace bench {
 
 long long AllocationCount() {
     return allocationCount.load(std::memory_order_relaxed);
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(
+        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    return values[index];
 }
 
 int RunBenchmarks(int argc, char** argv, void (*headlineFigures)()) {

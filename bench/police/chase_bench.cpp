@@ -170,12 +170,9 @@ public:
         double total = 0;
         for (double t : times) total += t;
         result.mean = total / static_cast<double>(times.size());
-        std::sort(times.begin(), times.end());
-        result.median = times[times.size() / 2];
-        std::sort(rayTimes.begin(), rayTimes.end());
-        result.raysMedian = rayTimes[rayTimes.size() / 2];
-        result.p99 = times[std::min(times.size() - 1,
-                                    static_cast<size_t>(static_cast<double>(times.size()) * 0.99))];
+        result.median = bench::Percentile(times, 0.5);
+        result.raysMedian = bench::Percentile(rayTimes, 0.5);
+        result.p99 = bench::Percentile(times, 0.99);
         result.hitFraction =
             static_cast<double>(blocked) / static_cast<double>(std::max(1LL, rays));
         const Vector3 target = target_->transform().position();

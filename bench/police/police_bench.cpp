@@ -403,32 +403,9 @@ BENCHMARK_TEMPLATE(BM_PoliceFrame, RawPoliceCity)
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(
-        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
-
-struct Timing {
-    double median = 0.0, p99 = 0.0, allocationsPerFrame = 0.0;
-};
-
 template <class World>
-Timing Measure(World& world, int frames) {
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(frames));
-    const long long before = bench::AllocationCount();
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        world.Step();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    // Counted before the percentiles, whose copies of the times would count too.
-    const double allocations = static_cast<double>(bench::AllocationCount() - before) / frames;
-    return {Percentile(times, 0.5), Percentile(times, 0.99), allocations};
+bench::FrameFigures Measure(World& world, int frames) {
+    return bench::MeasureFrames(frames, [&] { world.Step(); });
 }
 
 void ReportHeadlineFigures() {
@@ -438,7 +415,7 @@ void ReportHeadlineFigures() {
     if (const char* only = std::getenv("POLICE_BENCH_COUNTS")) counts = {std::atoi(only)};
     for (int n : counts) {
         const int frames = n >= 1000 ? 300 : 600;
-        Timing ours, raw;
+        bench::FrameFigures ours, raw;
         {
             PoliceCity world(n);
             ours = Measure(world, frames);

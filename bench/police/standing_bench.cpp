@@ -92,33 +92,6 @@ BENCHMARK(BM_StandingPoliceFrame)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(
-        values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
-}
-
-struct Timing {
-    double median = 0.0, p99 = 0.0, allocationsPerFrame = 0.0;
-};
-
-Timing Measure(StandingPolice& city, int frames) {
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(frames));
-    const long long before = bench::AllocationCount();
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        city.Step();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    const long long allocations = bench::AllocationCount() - before;  // before the sorting
-    return {Percentile(times, 0.5), Percentile(times, 0.99),
-            static_cast<double>(allocations) / frames};
-}
-
 void ReportHeadlineFigures() {
     // STANDING_POLICE_COUNTS=1000 (say) limits the headline runs to that count, for profiling.
     std::vector<int> counts = {0, 100, 1000};
@@ -126,7 +99,7 @@ void ReportHeadlineFigures() {
     double empty = -1.0;
     for (int n : counts) {
         StandingPolice city(n);
-        const Timing t = Measure(city, 600);
+        const bench::FrameFigures t = bench::MeasureFrames(600, [&] { city.Step(); });
         std::printf("figure police_standing_%d_frame_median %.3f ms\n", n, t.median);
         std::printf("figure police_standing_%d_frame_p99 %.3f ms\n", n, t.p99);
         std::printf("figure police_standing_%d_allocations_per_frame %.2f count\n", n,
