@@ -85,9 +85,6 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 // the ray). Other shapes (meshes, hulls) go through Bullet's own test.
 class RayQuery {
 public:
-    // Moving objects are tested one by one when the mask keeps at most one in this many.
-    static constexpr int kDirectTestShare = 8;
-
     RayQuery(physics_internal::World& world, RayCallback& callback, const btVector3& from,
              const btVector3& to)
         : world_(world), callback_(callback), from_(from), to_(to) {
@@ -113,10 +110,7 @@ public:
         // Moving objects: when the mask keeps only a few of them (a sight ray leaves the
         // characters' bodies out), those few are tested directly rather than walking the tree.
         const physics_internal::MovingByLayers& moving = world_.MovingObjectsByLayer();
-        int kept = 0;
-        for (const auto& group : moving.groups)
-            if (group.layers & callback_.layerMask) kept += static_cast<int>(group.proxies.size());
-        if (kept * kDirectTestShare > moving.total) {
+        if (!moving.FewOn(callback_.layerMask)) {
             Walk(world_.broadphase.m_sets[0].m_root);
             return;
         }

@@ -32,9 +32,6 @@ constexpr btScalar kTouchingDistance = 0.005f;
 // humanoid's sixteen are quicker to check one by one than to re-file in a tree every time
 // the animation moves them.
 constexpr size_t kCompoundTreeChildren = 32;
-// A trigger tests listed candidates by their bounds instead of walking a broadphase tree when
-// it keeps at most one in this many of the tree's objects.
-constexpr int kDirectTestShare = 8;
 
 btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
     return btTransform(ToBt(rotation), ToBt(position));
@@ -1222,10 +1219,6 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
             // bodies), only those it keeps are tested, by their bounds.
             CandidateTest test(*this, collector, dynamics, dispatcher);
             const MovingByLayers& moving = MovingObjectsByLayer();
-            int candidates = 0;
-            for (const auto& group : moving.groups)
-                if (group.layers & ~excludeLayers)
-                    candidates += static_cast<int>(group.proxies.size());
             if (collector.m_collisionFilterMask & kStaticGroup) {
                 broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
                                                            test.Volume(), treeStack, test);
@@ -1234,7 +1227,7 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
                 // it only wants the few bodies at rest among them.
                 for (btBroadphaseProxy* proxy : restingBodies) test.TestListed(*proxy);
             }
-            if (candidates * kDirectTestShare > moving.total) {
+            if (!moving.FewOn(~excludeLayers)) {
                 broadphase.m_sets[0].collideTVNoStackAlloc(broadphase.m_sets[0].m_root,
                                                            test.Volume(), treeStack, test);
             } else {

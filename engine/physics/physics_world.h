@@ -214,6 +214,10 @@ public:
     }
 };
 
+// A query tests listed candidates by their bounds instead of walking a broadphase tree when
+// it keeps at most one in this many of the tree's objects.
+inline constexpr int kDirectTestShare = 8;
+
 // The objects of the broadphase's tree of moving objects, grouped by the layers of their
 // solid colliders, as of the change `builtAt` (of the broadphase or of a collider's layer). A ray
 // whose mask leaves out most moving objects (a sight ray and the characters' bodies) tests the few
@@ -226,6 +230,15 @@ struct MovingByLayers {
     uint64_t builtAt = ~uint64_t{0};
     std::vector<Group> groups;
     int total = 0;
+
+    // Whether the objects on a layer of `layerMask` are few enough to be tested one by one
+    // rather than by a walk of the tree.
+    bool FewOn(int layerMask) const {
+        int kept = 0;
+        for (const Group& group : groups)
+            if (group.layers & layerMask) kept += static_cast<int>(group.proxies.size());
+        return kept * kDirectTestShare <= total;
+    }
 };
 
 struct World {
