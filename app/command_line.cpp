@@ -59,6 +59,10 @@ const CLI::Validator kWritableFile(
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOptions& options,
                                     std::ostream& out, std::ostream& err) {
     CLI::App cli{"Backstreets: an open-world crime and driving game.", "backstreets"};
+    cli.footer(
+        "The game's log is backstreets.log in the data directory (the previous one is "
+        "backstreets.log.1); F12 screenshots go to $XDG_PICTURES_DIR/Backstreets, else "
+        "~/Pictures/Backstreets.");
     cli.option_defaults()->always_capture_default();
 
     cli.add_flag("--headless", options.headless, "No window: run the frame loop only");
@@ -75,7 +79,13 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
     auto* scene =
         cli.add_option("--scene", options.scene, "Start in this scene instead of build index 0")
             ->type_name("NAME");
-    cli.add_option("--data-dir", options.dataDir, "Where saved progress lives")->type_name("DIR");
+    cli.add_option("--data-dir", options.dataDir,
+                   "Where saved progress and the game's log (backstreets.log) live (default "
+                   "$XDG_DATA_HOME/backstreets, else ~/.local/share/backstreets)")
+        ->type_name("DIR");
+    cli.add_flag("--verbose", options.verbose,
+                 "Print the game's own diagnostic lines too (they always go to the log file)");
+    cli.set_version_flag("--version", std::string("backstreets ") + BACKSTREETS_VERSION);
     cli.add_option(
            "--content", options.content,
            "Where the game's content is (default: beside the executable or its install prefix; "
@@ -129,6 +139,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, AppOption
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         out << cli.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << "\n";
         return 0;
     } catch (const CLI::CallForAllHelp& e) {
         out << cli.help("", CLI::AppFormatMode::All);

@@ -25,7 +25,11 @@ struct AppOptions {
     double screenshotAt = 0.0;  // [Units: s] of unscaled run time
     std::vector<std::string> bakeScenes;  // the `bake SCENE...` subcommand
     bool bake = false;
+    bool verbose = false;  // the game's diagnostic lines on the terminal too
 };
+
+// The name of the game's log file in its data directory.
+inline constexpr const char* kLogFileName = "backstreets.log";
 
 // Exit codes: 0 success; 1 a failed run (a scenario expectation, a replay mismatch, a file
 // that cannot be read); 2 a bad command line.

@@ -20,6 +20,8 @@ public:
 
     // Collects new notices from the run and counts down the one shown.
     void Update(engine::Runtime& runtime, double wallSeconds);
+    // A notice of the window's own (where a screenshot went).
+    void Post(std::string notice) { waiting_.push_back(std::move(notice)); }
     // The notice on screen now; empty when none.
     const std::string& current() const;
     void Paint(engine::UiCanvas& canvas) const;

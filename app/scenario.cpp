@@ -664,10 +664,7 @@ public:
         report["botSteps"] = std::move(botSteps_);
         json log = json::array();
         for (const engine::LogLine& line : runtime_.log.Lines()) {
-            const char* level = line.level == engine::LogLevel::Info      ? "info"
-                                : line.level == engine::LogLevel::Warning ? "warning"
-                                                                          : "error";
-            log.push_back({{"level", level}, {"text", line.text}});
+            log.push_back({{"level", engine::LogLevelName(line.level)}, {"text", line.text}});
         }
         report["log"] = std::move(log);
         report["statics"] = ReportStatics(runtime_);

@@ -76,6 +76,7 @@ Session::Session(const AppOptions& options, std::ostream& err) : options_(option
     }
     runtime_ =
         std::make_unique<engine::Runtime>(engine::RuntimeOptions{.seed = seed, .echoLog = true});
+    runtime_->log.SetEcho(options_.verbose ? engine::LogEcho::Verbose : engine::LogEcho::Player);
     engine::CreateFrameServices(*runtime_);
     ok_ = Start(err);
 }
@@ -113,6 +114,8 @@ bool Session::Start(std::ostream& err) {
             err << "backstreets: " << lockError << "\n";
             return false;
         }
+        std::string logError;
+        if (!runtime.log.OpenFile(dataDir / kLogFileName, logError)) runtime.log.Warning(logError);
         runtime.Get<engine::Settings>().Open(dataDir);
     }
     // A replay starts from the settings its recording started from.
@@ -183,6 +186,7 @@ void Session::Step(float frameSeconds) {
     }
     const auto begin = std::chrono::steady_clock::now();
     runtime_->Step(frameSeconds);
+    runtime_->log.FlushRepeats();
     wallSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/notice_board.h"
+#include "app/picture_folder.h"
 #include "app/scenario_run.h"
 #include "app/session.h"
 #include "engine/ads/ad_layout.h"
@@ -37,8 +40,24 @@ constexpr double kLongestRealFrame =
 
 constexpr int kMouseTouchFinger = 1000;  // the finger id of the mouse's emulated touch
 
-std::string ScreenshotName(const engine::Runtime& runtime) {
-    return fmt::format("backstreets-{}.png", runtime.time.frameCount);
+// F12: a PNG in the user's pictures folder. Returns where it went, or empty with `error` set.
+std::filesystem::path SaveScreenshotKey(engine::Renderer& renderer, const engine::Runtime& runtime,
+                                        std::string& error) {
+    const std::filesystem::path folder = ScreenshotFolder();
+    if (folder.empty()) {
+        error = "no pictures folder for the screenshot (HOME is unset)";
+        return {};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make " + folder.string() + " for the screenshot: " + ec.message();
+        return {};
+    }
+    const std::filesystem::path file =
+        folder / fmt::format("backstreets-{}.png", runtime.time.frameCount);
+    if (!renderer.SaveScreenshot(file.string(), error)) return {};
+    return file;
 }
 
 std::string InputKeyName(std::string sdlName) {
@@ -230,11 +249,13 @@ std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::
         }
         renderer->DrawFrame(runtime, FrameOptionsFor(runtime, &notices));
         if (screenshotKey) {
-            const std::string file = ScreenshotName(runtime);
-            if (renderer->SaveScreenshot(file, error)) {
-                runtime.log.Info("Screenshot " + file);
+            if (const auto file = SaveScreenshotKey(*renderer, runtime, error); !file.empty()) {
+                runtime.log.Info("Screenshot " + file.string());
+                notices.Post("Screenshot saved to " +
+                             ShortenedForDisplay(file, std::getenv("HOME")));
             } else {
                 runtime.log.Error(error);
+                notices.Post("The screenshot could not be saved: " + error);
             }
         }
         if (screenshotPending && runtime.time.unscaledTime + 1e-9 >= options.screenshotAt) {
@@ -277,7 +298,11 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         renderer->DrawFrame(runtime, FrameOptionsFor(runtime));
         if (screenshotKey) {
             std::string why;
-            if (!renderer->SaveScreenshot(ScreenshotName(runtime), why)) runtime.log.Error(why);
+            if (const auto file = SaveScreenshotKey(*renderer, runtime, why); !file.empty()) {
+                runtime.log.Info("Screenshot " + file.string());
+            } else {
+                runtime.log.Error(why);
+            }
         }
         window->Present();
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -364,9 +364,30 @@ std::string Ads::appId() const {
     return core_->appId;
 }
 
+namespace {
+
+const char* AdFormatName(AdFormat format) {
+    switch (format) {
+        case AdFormat::Banner:
+            return "banner";
+        case AdFormat::Interstitial:
+            return "interstitial";
+        case AdFormat::Rewarded:
+            return "rewarded";
+    }
+    return "ad";
+}
+
+}  // namespace
+
 std::shared_ptr<Ad> Ads::Create(AdFormat format, std::string unitId, AdPosition position) {
     ++calls_;
-    if (!IsAdUnitId(unitId)) {
+    if (unitId.empty()) {
+        // A format the game has no unit for on this platform: nothing is wrong, the ad simply
+        // never loads (a developer's note, not the player's).
+        runtime_.log.Debugf("Ads: no {} unit on this platform: that ad will not load",
+                            AdFormatName(format));
+    } else if (!IsAdUnitId(unitId)) {
         runtime_.log.WarningOnce(
             "Ads.unit." + unitId,
             fmt::format(

@@ -26,6 +26,7 @@ class GameObject;
 class Transform;
 class Runtime;
 class Log;
+class LogChannel;
 struct Time;
 class Random;
 
@@ -49,7 +50,8 @@ public:
 
     // Conveniences over the runtime, for the component's own code.
     Time& time() const;
-    Log& log() const;
+    // The game's own diagnostic lines: kept, and on the terminal only when it is verbose.
+    LogChannel log() const;
     Random& random() const;
     template <class T>
     typename T::Statics& statics() const;

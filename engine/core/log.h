@@ -1,7 +1,14 @@
 #pragma once
-// The runtime's log: plain text lines with a level. Lines are kept for tests and reports,
-// and echoed to standard output when echo is on (the game), as plain lines.
+// The runtime's log: plain text lines with a level and a source. Every line is kept in memory
+// for tests and reports, and written to the log file when one is open. The terminal is for the
+// player: it shows the engine's own lines, warnings and errors, and only with `verbose` the
+// game's diagnostic lines and debug lines; a line repeated within a second is counted there,
+// not printed again.
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,18 +18,41 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
+const char* LogLevelName(LogLevel level);  // "debug", "info", "warning", "error"
+
+// Who wrote a line: the engine and the app (what a run does: a bake, a save that failed), or a
+// component of the scene (the game's own diagnostic lines, "Player In Range", "Hit: ...").
+enum class LogSource { Engine, Game };
 
 struct LogLine {
     LogLevel level;
     std::string text;
+    LogSource source = LogSource::Engine;
+};
+
+// What the terminal shows.
+enum class LogEcho {
+    Off,      // nothing (tests, benchmarks, scenario reports)
+    Player,   // the engine's info lines, warnings and errors
+    Verbose,  // every line, the game's and debug lines too
 };
 
 class Log {
 public:
+    static constexpr uintmax_t kFileRotateBytes = 1 << 20;  // [Units: bytes] then .1 is kept
+    static constexpr double kRepeatWindowSeconds = 1.0;     // [Units: s] of wall time
+
+    ~Log();
+
+    void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    template <class... Args>
+    void Debugf(fmt::format_string<Args...> format, Args&&... args) {
+        Debug(fmt::format(format, std::forward<Args>(args)...));
+    }
     template <class... Args>
     void Infof(fmt::format_string<Args...> format, Args&&... args) {
         Info(fmt::format(format, std::forward<Args>(args)...));
@@ -37,12 +67,22 @@ public:
     }
 
     // A warning written only the first time `key` is seen in this run ("warn once").
-    void WarningOnce(std::string_view key, std::string_view text);
+    void WarningOnce(std::string_view key, std::string_view text,
+                     LogSource source = LogSource::Engine);
 
-    void Write(LogLevel level, std::string_view text);
+    void Write(LogLevel level, std::string_view text, LogSource source = LogSource::Engine);
 
-    // Echo each line to standard output (info) or standard error (warnings, errors).
-    void SetEcho(bool echo) { echo_ = echo; }
+    void SetEcho(LogEcho echo);
+    void SetEcho(bool echo) { SetEcho(echo ? LogEcho::Player : LogEcho::Off); }
+    // Prints the counts of repeated lines whose second is over; the frame loop calls it.
+    void FlushRepeats();
+
+    // Appends every line, from those already kept on, to `path`; past kFileRotateBytes the
+    // file becomes `path`.1 and a new one starts. False (and `error` says why) when it cannot
+    // be opened: the run goes on without a file.
+    bool OpenFile(const std::filesystem::path& path, std::string& error);
+    const std::filesystem::path& filePath() const { return filePath_; }
+
     // Keep at most this many lines in memory (oldest dropped first); 0 keeps none. Once full
     // the lines are a ring: a new line takes the oldest one's place (and its text buffer), so
     // a game that logs every step costs the same after an hour as in its first minute.
@@ -53,15 +93,62 @@ public:
     size_t Count(std::string_view fragment) const;
     void Clear();
 
-private:
-    mutable std::mutex mutex_;  // the ads SDK thread may log
-    std::vector<LogLine> InOrder() const;
+    // Where the terminal lines go; standard output and error unless a test says otherwise.
+    void SetTerminalStreams(std::FILE* out, std::FILE* err);
 
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Repeat {
+        std::string text;
+        LogLevel level;
+        Clock::time_point shownAt;
+        int count = 0;  // repeats since it was shown
+    };
+
+    std::vector<LogLine> InOrder() const;
+    bool ShownOnTerminal(LogLevel level, LogSource source) const;
+    void Echo(LogLevel level, std::string_view text);
+    void PrintRepeats(Clock::time_point now, bool all);
+    void ToFile(LogLevel level, std::string_view text, LogSource source);
+
+    mutable std::mutex mutex_;  // the ads SDK thread may log
     std::vector<LogLine> lines_;
     size_t oldest_ = 0;  // where the oldest line is once the ring is full
     std::vector<std::string> onceKeys_;
     size_t capacity_ = 100000;
-    bool echo_ = false;
+    LogEcho echo_ = LogEcho::Off;
+    std::FILE* terminalOut_ = stdout;
+    std::FILE* terminalErr_ = stderr;
+    std::vector<Repeat> repeats_;  // lines shown on the terminal within the last second
+    std::FILE* file_ = nullptr;
+    std::filesystem::path filePath_;
+    uintmax_t fileBytes_ = 0;
+};
+
+// A component's view of the log: the same lines, marked as the game's own.
+class LogChannel {
+public:
+    LogChannel(Log& log, LogSource source) : log_(&log), source_(source) {}
+    void Debug(std::string_view text) const { log_->Write(LogLevel::Debug, text, source_); }
+    void Info(std::string_view text) const { log_->Write(LogLevel::Info, text, source_); }
+    void Warning(std::string_view text) const { log_->Write(LogLevel::Warning, text, source_); }
+    void Error(std::string_view text) const { log_->Write(LogLevel::Error, text, source_); }
+    void WarningOnce(std::string_view key, std::string_view text) const {
+        log_->WarningOnce(key, text, source_);
+    }
+    template <class... Args>
+    void Infof(fmt::format_string<Args...> format, Args&&... args) const {
+        Info(fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    void Warningf(fmt::format_string<Args...> format, Args&&... args) const {
+        Warning(fmt::format(format, std::forward<Args>(args)...));
+    }
+    Log& log() const { return *log_; }
+
+private:
+    Log* log_;
+    LogSource source_;
 };
 
 }  // namespace engine

@@ -1,6 +1,13 @@
 #include "engine/core/log.h"
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,117 @@ TEST(LogTest, AFullLogKeepsTheNewestLinesInOrder) {
     log.Clear();
     log.Info("h");
     EXPECT_EQ(Texts(log), "h ");
+}
+
+// What a log printed to its terminal, read back from a temporary file.
+class Terminal {
+public:
+    Terminal() : file_(std::tmpfile()) {}
+    ~Terminal() { std::fclose(file_); }
+    std::FILE* file() const { return file_; }
+    std::string Text() const {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string text;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+// The player's terminal has the engine's lines, warnings and errors; the game's diagnostic
+// lines and debug lines only when verbose. Every line is kept either way.
+TEST(LogTest, ThePlayersTerminalLeavesOutTheGamesDiagnosticLines) {
+    struct Case {
+        LogEcho echo;
+        std::string printed;
+    };
+    for (const Case& c : {Case{LogEcho::Player, "navmesh baked\nwarning: no sound\n"},
+                          Case{LogEcho::Verbose,
+                               "navmesh baked\nPlayer In Range\ndebug: no rewarded unit\n"
+                               "warning: no sound\n"},
+                          Case{LogEcho::Off, ""}}) {
+        Terminal out;
+        Log log;
+        log.SetTerminalStreams(out.file(), out.file());
+        log.SetEcho(c.echo);
+        log.Info("navmesh baked");
+        LogChannel(log, LogSource::Game).Info("Player In Range");
+        log.Debug("no rewarded unit");
+        LogChannel(log, LogSource::Game).Warning("no sound");
+        EXPECT_EQ(out.Text(), c.printed);
+        EXPECT_EQ(log.Lines().size(), 4u);
+    }
+}
+
+// A line repeated every frame is printed once, then counted once a second.
+TEST(LogTest, TheTerminalCountsARepeatedLineInsteadOfPrintingIt) {
+    Terminal out;
+    {
+        Log log;
+        log.SetTerminalStreams(out.file(), out.file());
+        log.SetEcho(LogEcho::Verbose);
+        for (int i = 0; i < 5; ++i) log.Info("Sight Ray Hit");
+        log.Info("Police Hit");
+        log.FlushRepeats();  // within the second: nothing yet
+        EXPECT_EQ(out.Text(), "Sight Ray Hit\nPolice Hit\n");
+        std::this_thread::sleep_for(std::chrono::duration<double>(Log::kRepeatWindowSeconds));
+        log.FlushRepeats();
+        EXPECT_EQ(out.Text(),
+                  "Sight Ray Hit\nPolice Hit\nSight Ray Hit (x 4 in the last second)\n");
+        log.Info("Sight Ray Hit");  // still counted: it kept repeating
+        EXPECT_EQ(log.Count("Sight Ray Hit"), 6u);
+    }
+    // The run's end prints what was still being counted.
+    EXPECT_EQ(out.Text(),
+              "Sight Ray Hit\nPolice Hit\nSight Ray Hit (x 4 in the last second)\n"
+              "Sight Ray Hit (x 1 in the last second)\n");
+}
+
+// The log file has every line, those written before it opened too, and turns over at 1 MB.
+TEST(LogTest, TheLogFileKeepsEveryLineAndTurnsOver) {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "log-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path file = dir / "game.log";
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    {
+        Log log;
+        log.Info("before the file");
+        std::string error;
+        ASSERT_TRUE(log.OpenFile(file, error)) << error;
+        LogChannel(log, LogSource::Game).Info("Player In Range");
+        log.Debug("no rewarded unit");
+    }
+    const std::string first = read(file);
+    EXPECT_NE(first.find("info    engine before the file"), std::string::npos) << first;
+    EXPECT_NE(first.find("info    game   Player In Range"), std::string::npos) << first;
+    EXPECT_NE(first.find("debug   engine no rewarded unit"), std::string::npos) << first;
+    {
+        Log log;
+        log.SetCapacity(0);
+        std::string error;
+        ASSERT_TRUE(log.OpenFile(file, error)) << error;
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 1100; ++i) log.Info(line);
+        log.Info("the newest line");
+    }
+    EXPECT_NE(read(dir / "game.log.1").find("before the file"), std::string::npos);
+    EXPECT_LT(std::filesystem::file_size(file), Log::kFileRotateBytes);
+    EXPECT_NE(read(file).find("the newest line"), std::string::npos);
+    std::string error;
+    Log unwritable;
+    EXPECT_FALSE(unwritable.OpenFile(dir / "no-such-folder" / "game.log", error));
+    EXPECT_NE(error.find("no-such-folder"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ inline Transform& Component::transform() const {
 inline Time& Component::time() const {
     return runtime().time;
 }
-inline Log& Component::log() const {
-    return runtime().log;
+inline LogChannel Component::log() const {
+    return LogChannel(runtime().log, LogSource::Game);
 }
 inline Random& Component::random() const {
     return runtime().random;

@@ -14,7 +14,7 @@ engine::Vector3 ScreenPoint(const engine::Touch& touch) {
 }
 
 // The phase tests are independent, in this order; a stationary touch only updates the copy.
-void SortInto(engine::Log& log, const engine::Touch& touch, engine::Touch& record,
+void SortInto(const engine::LogChannel& log, const engine::Touch& touch, engine::Touch& record,
               engine::Vector3& initial, engine::Vector3& moved, bool& active, const char* side) {
     record = touch;
     if (touch.phase == engine::TouchPhase::Began) {
