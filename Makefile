@@ -1,15 +1,21 @@
 # The two commands: `make run` plays the game, `make test` checks it.
 # Both do their own set-up on a fresh Debian 12 machine.
 
+# JOBS: how many compilers and tests run at once (default: every core).
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup format format-check build-release build-debug build-asan build-tsan bench bench-peer fuzz clean
+.PHONY: run test setup format format-check build-release build-bench build-debug build-asan build-tsan bench bench-peer fuzz package clean
 
 setup:
 	./scripts/setup
 
+# The game alone (what `make run` plays); the benchmarks are built by `make bench`.
 build-release: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target backstreets
+
+build-bench: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
@@ -40,11 +46,11 @@ run: build-release
 	./build/release/app/backstreets $(ARGS)
 
 test: format-check build-debug
-	ctest --preset debug
+	ctest --preset debug -j $(JOBS)
 	$(MAKE) build-asan
-	ctest --preset asan
+	ctest --preset asan -j $(JOBS)
 	$(MAKE) build-tsan
-	ctest --preset tsan
+	ctest --preset tsan -j $(JOBS)
 
 # Each fuzz harness for FUZZ_SECONDS (default 60) with clang's libFuzzer; see fuzz/.
 fuzz:
@@ -53,7 +59,7 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS)
 	./scripts/fuzz
 
-bench: build-release
+bench: build-bench
 	for b in build/release/bench/*/bench_*; do $$b || exit 1; done
 
 # The chase benchmark beside the peer engine's project (Godot 3.2, headless), three rounds of
@@ -63,6 +69,15 @@ bench-peer: build-release
 	@test -x $(PEER)/run.sh || { echo "bench-peer: no peer project at $(PEER) (set PEER=DIR)"; exit 1; }
 	./scripts/setup --peer
 	$(PEER)/run.sh "$(CURDIR)/build/release/bench/police/bench_chase" 3 100 1000
+
+# The Debian package: build/package/packages/backstreets_<version>_<arch>.deb, with the game,
+# its content, a menu entry, icons and a man page. Install it with
+# `sudo apt-get install ./build/package/packages/backstreets_*.deb`.
+package: setup
+	cmake --preset package >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack -G DEB
+	desktop-file-validate packaging/backstreets.desktop
 
 clean:
 	rm -rf build
