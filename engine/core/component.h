@@ -7,7 +7,9 @@
 //   void OnTriggerEnter(Collider&); void OnTriggerStay(Collider&); void OnTriggerExit(Collider&);
 //   void OnCollisionEnter(Collision&); void OnAnimatorMove(); void OnAnimatorIK(int layer);
 //
-// The engine finds them at compile time (TypeOf<T>) and calls only those a type declares.
+// The engine finds them at compile time (TypeOf<T>) and calls only those a type declares; a
+// member named like a hook that cannot be called as one (private, or another signature) does
+// not compile, so a hook is never silently skipped.
 // See docs/architecture.md for when each runs and what it may do.
 
 #include <memory>
@@ -99,8 +101,90 @@ std::unique_ptr<Component> Create() {
     return std::make_unique<T>();
 }
 
+// Whether T declares a member called NAME at all, whatever its access or signature: a class
+// deriving from T and from a probe that has a NAME finds the name ambiguous exactly when T has
+// one too (name lookup comes before access and overload checks).
+#define BACKSTREETS_MEMBER_NAME_PROBE(NAME)          \
+    struct NAME##NameProbe {                         \
+        int NAME;                                    \
+    };                                               \
+    template <class T>                               \
+    struct NAME##NameLookup : T, NAME##NameProbe {}; \
+    template <class T>                               \
+    constexpr bool Declares##NAME = !requires {      \
+        &NAME##NameLookup<T>::NAME;                  \
+    };
+BACKSTREETS_MEMBER_NAME_PROBE(Awake)
+BACKSTREETS_MEMBER_NAME_PROBE(OnEnable)
+BACKSTREETS_MEMBER_NAME_PROBE(Start)
+BACKSTREETS_MEMBER_NAME_PROBE(FixedUpdate)
+BACKSTREETS_MEMBER_NAME_PROBE(Update)
+BACKSTREETS_MEMBER_NAME_PROBE(LateUpdate)
+BACKSTREETS_MEMBER_NAME_PROBE(OnDisable)
+BACKSTREETS_MEMBER_NAME_PROBE(OnDestroy)
+BACKSTREETS_MEMBER_NAME_PROBE(OnTriggerEnter)
+BACKSTREETS_MEMBER_NAME_PROBE(OnTriggerStay)
+BACKSTREETS_MEMBER_NAME_PROBE(OnTriggerExit)
+BACKSTREETS_MEMBER_NAME_PROBE(OnCollisionEnter)
+BACKSTREETS_MEMBER_NAME_PROBE(OnAnimatorMove)
+BACKSTREETS_MEMBER_NAME_PROBE(OnAnimatorIK)
+#undef BACKSTREETS_MEMBER_NAME_PROBE
+
+// A member named like a hook that the engine cannot call (private, or another signature) would
+// silently never run: it is refused at compile time instead.
+template <class T>
+void CheckHookDeclarations() {
+    static_assert(
+        !DeclaresAwake<T> || requires(T & t) { t.Awake(); },
+        "Awake is declared but is never called: a hook is a public void Awake()");
+    static_assert(
+        !DeclaresOnEnable<T> || requires(T & t) { t.OnEnable(); },
+        "OnEnable is declared but is never called: a hook is a public void OnEnable()");
+    static_assert(
+        !DeclaresStart<T> || requires(T & t) { t.Start(); },
+        "Start is declared but is never called: a hook is a public void Start()");
+    static_assert(
+        !DeclaresFixedUpdate<T> || requires(T & t) { t.FixedUpdate(); },
+        "FixedUpdate is declared but is never called: a hook is a public void FixedUpdate()");
+    static_assert(
+        !DeclaresUpdate<T> || requires(T & t) { t.Update(); },
+        "Update is declared but is never called: a hook is a public void Update()");
+    static_assert(
+        !DeclaresLateUpdate<T> || requires(T & t) { t.LateUpdate(); },
+        "LateUpdate is declared but is never called: a hook is a public void LateUpdate()");
+    static_assert(
+        !DeclaresOnDisable<T> || requires(T & t) { t.OnDisable(); },
+        "OnDisable is declared but is never called: a hook is a public void OnDisable()");
+    static_assert(
+        !DeclaresOnDestroy<T> || requires(T & t) { t.OnDestroy(); },
+        "OnDestroy is declared but is never called: a hook is a public void OnDestroy()");
+    static_assert(
+        !DeclaresOnTriggerEnter<T> || requires(T & t, Collider & o) { t.OnTriggerEnter(o); },
+        "OnTriggerEnter is declared but is never called: a hook is a public void "
+        "OnTriggerEnter(Collider&)");
+    static_assert(
+        !DeclaresOnTriggerStay<T> || requires(T & t, Collider & o) { t.OnTriggerStay(o); },
+        "OnTriggerStay is declared but is never called: a hook is a public void "
+        "OnTriggerStay(Collider&)");
+    static_assert(
+        !DeclaresOnTriggerExit<T> || requires(T & t, Collider & o) { t.OnTriggerExit(o); },
+        "OnTriggerExit is declared but is never called: a hook is a public void "
+        "OnTriggerExit(Collider&)");
+    static_assert(
+        !DeclaresOnCollisionEnter<T> || requires(T & t, Collision & c) { t.OnCollisionEnter(c); },
+        "OnCollisionEnter is declared but is never called: a hook is a public void "
+        "OnCollisionEnter(Collision&)");
+    static_assert(
+        !DeclaresOnAnimatorMove<T> || requires(T & t) { t.OnAnimatorMove(); },
+        "OnAnimatorMove is declared but is never called: a hook is a public void OnAnimatorMove()");
+    static_assert(
+        !DeclaresOnAnimatorIK<T> || requires(T & t, int layer) { t.OnAnimatorIK(layer); },
+        "OnAnimatorIK is declared but is never called: a hook is a public void OnAnimatorIK(int)");
+}
+
 template <class T>
 void FillHooks(ComponentType& type) {
+    CheckHookDeclarations<T>();
     if constexpr (requires(T & t) { t.Awake(); })
         type.awake = [](Component& c) { static_cast<T&>(c).Awake(); };
     if constexpr (requires(T & t) { t.OnEnable(); })
