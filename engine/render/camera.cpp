@@ -8,7 +8,10 @@ namespace engine {
 
 Camera* Camera::main(const Runtime& runtime) {
     for (GameObject* object : runtime.FindGameObjectsWithTag("MainCamera")) {
-        if (Camera* camera = object->GetComponent<Camera>(); camera && camera->isActiveAndEnabled())
+        // Enabled on an active object, as a component sees it from its own Awake too (before
+        // the camera's OnEnable has run).
+        if (Camera* camera = object->GetComponent<Camera>();
+            camera && camera->enabled() && object->activeInHierarchy())
             return camera;
     }
     return nullptr;

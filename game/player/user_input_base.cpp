@@ -21,19 +21,10 @@ constexpr float kBodyTurnRate = 10.0f;      // [Units: 1/s] fraction of the turn
 constexpr float kLookDistance = 100.0f;     // [Units: m]
 constexpr float kViewBlendRate = 5.0f;      // [Units: 1/s] so a full blend takes 0.2 s
 
-// The enabled camera on an active object tagged "MainCamera".
-engine::GameObject* FindMainCamera(const engine::Runtime& runtime) {
-    for (engine::GameObject* object : runtime.FindGameObjectsWithTag("MainCamera")) {
-        if (auto* camera = object->GetComponent<engine::Camera>(); camera && camera->enabled())
-            return object;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void UserInputBase::Awake() {
-    if (engine::GameObject* main = FindMainCamera(runtime())) cam = main;
+    if (engine::Camera* main = engine::Camera::main(runtime())) cam = &main->gameObject();
     character = GetComponent<CharMove>();
     anim = GetComponent<engine::Animator>();
     crouching = false;
