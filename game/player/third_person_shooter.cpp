@@ -121,6 +121,9 @@ void ThirdPersonShooter::AimDown() {
 }
 
 void ThirdPersonShooter::CrouchDown() {
+    // The camera point moves only on a change of stance: repeated presses must not sink the
+    // view into the ground or lift it above the head.
+    if (crouching) return;
     crouching = true;
     if (!cameraPoint)
         return WarnFieldNotSet(*this, "cameraPoint", "crouching does not lower the view");
@@ -129,6 +132,7 @@ void ThirdPersonShooter::CrouchDown() {
 }
 
 void ThirdPersonShooter::StandUp() {
+    if (!crouching) return;
     crouching = false;
     if (!cameraPoint)
         return WarnFieldNotSet(*this, "cameraPoint", "standing up does not raise the view");
