@@ -46,6 +46,7 @@
 #include "game/state/end_flag.h"
 #include "game/state/game_manager.h"
 #include "game/state/global.h"
+#include "game/state/knock_down.h"
 #include "game/state/laser_sight.h"
 #include "game/state/mini_map.h"
 #include "game/state/money_script.h"
@@ -68,6 +69,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<VehicleCollider>();
     registry.Register<VanScript>();
     registry.Register<TrafficLight>();
+    registry.Register<KnockDown>();
     registry.Register<WaterCollide>();
     registry.Register<MoneyScript>();
     registry.Register<Bullet>();

@@ -98,6 +98,8 @@ def car_template(name, body_color, truck=False):
             {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
             controller,
             {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
+            # While driven, people in its way are knocked down or pushed aside.
+            {"type": "KnockDown"},
         ],
         "children": [
             {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
