@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/assets/component_registry.h"
+#include "game/characters/damage_warning.h"
 #include "game/characters/done_enemy_ai.h"
 #include "game/characters/done_enemy_animation.h"
 #include "game/characters/done_enemy_shooting.h"
@@ -115,6 +116,8 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<DoneLastPlayerSighting>();
     registry.Register<Globals>();
     registry.Register<HealthBar>();
+    registry.Register<DamageWarning>();
+    registry.Register<SpottedMarker>();
     registry.Register<DoneEnemySight>();
     registry.Register<DoneEnemyAI>();
     registry.Register<DoneEnemyAnimation>();
