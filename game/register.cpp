@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/assets/component_registry.h"
+#include "game/characters/damage_warning.h"
 #include "game/characters/done_enemy_ai.h"
 #include "game/characters/done_enemy_animation.h"
 #include "game/characters/done_enemy_shooting.h"
@@ -46,6 +47,7 @@
 #include "game/state/end_flag.h"
 #include "game/state/game_manager.h"
 #include "game/state/global.h"
+#include "game/state/knock_down.h"
 #include "game/state/laser_sight.h"
 #include "game/state/mini_map.h"
 #include "game/state/money_script.h"
@@ -68,6 +70,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<VehicleCollider>();
     registry.Register<VanScript>();
     registry.Register<TrafficLight>();
+    registry.Register<KnockDown>();
     registry.Register<WaterCollide>();
     registry.Register<MoneyScript>();
     registry.Register<Bullet>();
@@ -113,6 +116,8 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<DoneLastPlayerSighting>();
     registry.Register<Globals>();
     registry.Register<HealthBar>();
+    registry.Register<DamageWarning>();
+    registry.Register<SpottedMarker>();
     registry.Register<DoneEnemySight>();
     registry.Register<DoneEnemyAI>();
     registry.Register<DoneEnemyAnimation>();

@@ -98,6 +98,8 @@ def car_template(name, body_color, truck=False):
             {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
             controller,
             {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
+            # While driven, people in its way are knocked down or pushed aside.
+            {"type": "KnockDown"},
         ],
         "children": [
             {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
@@ -653,8 +655,42 @@ def hud():
                                            "matchWidthOrHeight": 0.5}],
             # A mission's result draws over the game-over panel that a death also shows: its
             # button comes first, and the game-over panel's Retry stays behind it.
-            "children": [game_panel, player_controls, vehicle_controls, mission_panel, offer, pause_panel, game_over,
-                         finish, failed]}
+            "children": [game_panel, player_controls, vehicle_controls, mission_panel, damage_warning(), offer,
+                         pause_panel, game_over, finish, failed]}
+
+
+def damage_warning():
+    """Being hit and being spotted: a red band on the screen's edge toward the shooter, the
+    health bar's frame pulsing, and a short "SPOTTED" notice. Over the play panels, under
+    every panel that stops the game; it catches no touch."""
+    flash = "#E0141400"  # DamageWarning sets the alpha
+
+    def edge(name, oid, anchor_min, anchor_max, pivot, across):
+        # Three bands, each inside the last, so that the red deepens toward the edge.
+        def band(i, width):
+            size = (width, 0) if across == "x" else (0, width)
+            return image(f"{name}Band{i}", flash, rect(anchor_min, anchor_max, pivot, (0, 0), size), raycast=False)
+        size = (110, 0) if across == "x" else (0, 110)
+        return image(name, flash, rect(anchor_min, anchor_max, pivot, (0, 0), size), oid=oid, raycast=False,
+                     children=[band(1, 70), band(2, 34)])
+
+    return {"name": "DamageWarning", "components": [
+        stretch(),
+        {"type": "DamageWarning", "playerHealth": "@player:DonePlayerHealth",
+         "flashLeft": "@flashLeft:Image", "flashRight": "@flashRight:Image", "flashTop": "@flashTop:Image",
+         "flashBottom": "@flashBottom:Image", "healthFrame": "@healthBar:Image",
+         "spottedNotice": "@spottedNotice", "flashAlpha": 0.45}],
+        "children": [
+            edge("FlashLeft", "flashLeft", (0, 0), (0, 1), (0, 0.5), "x"),
+            edge("FlashRight", "flashRight", (1, 0), (1, 1), (1, 0.5), "x"),
+            edge("FlashTop", "flashTop", (0, 1), (1, 1), (0.5, 1), "y"),
+            edge("FlashBottom", "flashBottom", (0, 0), (1, 0), (0.5, 0), "y"),
+            # Under the health bar, clear of the view's middle, the sticks and the mission panel.
+            image("SpottedNotice", "#7A0E0EE0", rect((0, 1), pivot=(0, 1), pos=(20, -140), size=(220, 48)),
+                  oid="spottedNotice", raycast=False, outline="#FFFFFFA0", outline_width=2, children=[
+                      text("SpottedText", "SPOTTED", 28, "MiddleCenter", "#FFFFFF"),
+                  ]),
+        ]}
 
 
 def minimap_camera(name, target):

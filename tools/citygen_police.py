@@ -84,6 +84,8 @@ def police_template(humanoid):
             {"type": "Animator", "controller": "police", "applyRootMotion": False},
             # His dot on the minimap.
             {"type": "MapMarker", "color": "#FF3B3B", "size": 6, "order": 5},
+            # Brighter and larger while he sees the player; the HUD hears of it.
+            {"type": "SpottedMarker", "spottedColor": "#FFD6D6", "spottedSize": 9},
             {"type": "SphereCollider", "isTrigger": True, "center": [0, 1, 0], "radius": SIGHT_RANGE,
              "excludeLayers": CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT},
             {"type": "NavMeshAgent", "speed": 2, "acceleration": 12, "angularSpeed": 360, "stoppingDistance": 1,

@@ -67,7 +67,7 @@ void DoneEnemyShooting::Shoot() {
         const float radius = col ? col->radius : 0.0f;
         const float distance =
             engine::Distance(transform().position(), player->transform().position());
-        playerHealth->TakeDamage(DamageAt(distance, radius));
+        playerHealth->TakeDamage(DamageAt(distance, radius), transform().position());
     }
     ShotEffects();
 }

@@ -21,10 +21,19 @@ public:
     engine::Ref<engine::Animator> anim;
     engine::Ref<DoneLastPlayerSighting> lastPlayerSighting;
     bool playerDead = false;
+    // Where the last shot came from, and how many have hit: what the HUD warns of.
+    engine::Vector3 lastHitFrom{0.0f};
+    int hitsTaken = 0;
 
     void Awake();
     void Update();
     void TakeDamage(float amount) { health -= amount; }
+    // A shot fired from `from`: the same loss, remembered for the HUD's warning.
+    void TakeDamage(float amount, const engine::Vector3& from) {
+        TakeDamage(amount);
+        lastHitFrom = from;
+        ++hitsTaken;
+    }
 
     static void Describe(engine::TypeInfo<DonePlayerHealth>& t);
 };

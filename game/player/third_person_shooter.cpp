@@ -121,6 +121,9 @@ void ThirdPersonShooter::AimDown() {
 }
 
 void ThirdPersonShooter::CrouchDown() {
+    // The camera point moves only on a change of stance: repeated presses must not sink the
+    // view into the ground or lift it above the head.
+    if (crouching) return;
     crouching = true;
     if (!cameraPoint)
         return WarnFieldNotSet(*this, "cameraPoint", "crouching does not lower the view");
@@ -129,6 +132,7 @@ void ThirdPersonShooter::CrouchDown() {
 }
 
 void ThirdPersonShooter::StandUp() {
+    if (!crouching) return;
     crouching = false;
     if (!cameraPoint)
         return WarnFieldNotSet(*this, "cameraPoint", "standing up does not raise the view");
@@ -153,9 +157,9 @@ void ThirdPersonShooter::Shoot() {
     engine::GameObject& root = target.transform().root().gameObject();
     const bool streetCharacterHit = MarkStreetCharacterHit(*this, target);
     if (root.CompareTag("Police")) {
-        Kill(root, true);
+        deathType = KillByPlayer(*this, root, true, gameManager.get());
     } else if (target.CompareTag("Enemy")) {
-        Kill(target, false);
+        deathType = KillByPlayer(*this, target, false, gameManager.get());
     } else if (!streetCharacterHit) {
         log().Info("Missed");
         bulletHoleClone =
@@ -165,28 +169,30 @@ void ThirdPersonShooter::Shoot() {
     Invoke("ResetShoot", kResetShootDelay);
 }
 
-void ThirdPersonShooter::Kill(engine::GameObject& victim, bool police) {
+int KillByPlayer(engine::Component& killer, engine::GameObject& victim, bool police,
+                 GameManager* gameManager) {
     auto* victimAnimator = victim.GetComponent<engine::Animator>();
-    deathType = DeathTypeForDraw(random().Range(0, 30));
-    // Each death frees one place in the police spawner: further shots at a body lying there
+    const int deathType = ThirdPersonShooter::DeathTypeForDraw(killer.random().Range(0, 30));
+    // Each death frees one place in the police spawner: further hits on a body lying there
     // until it is removed free none, or the spawner would outgrow its limit.
     const bool alreadyDead = victimAnimator && victimAnimator->GetBool("Dead");
     if (!gameManager) {
-        WarnFieldNotSet(*this, "gameManager", "a kill frees no place for another policeman");
+        WarnFieldNotSet(killer, "gameManager", "a kill frees no place for another policeman");
     } else if (!alreadyDead) {
         gameManager->spawnCount -= 1.0f;
     }
-    log().Info(police ? "Police Hit" : "Enemy Hit");
+    killer.log().Info(police ? "Police Hit" : "Enemy Hit");
     if (!victimAnimator) {
-        log().WarningOnce("ThirdPersonShooter.victimAnimator." + victim.name,
-                          "'" + victim.name + "' is tagged " + victim.tag +
-                              " but has no Animator; it cannot die");
-        return;
+        killer.log().WarningOnce(killer.type().name + ".victimAnimator." + victim.name,
+                                 "'" + victim.name + "' is tagged " + victim.tag +
+                                     " but has no Animator; it cannot die");
+        return deathType;
     }
     victimAnimator->SetLayerWeight(1, 0.0f);
     victimAnimator->SetLayerWeight(2, 0.0f);
     victimAnimator->SetInteger("DeathType", deathType);
     victimAnimator->SetBool("Dead", true);
+    return deathType;
 }
 
 void ThirdPersonShooter::OnTriggerEnter(engine::Collider& other) {

@@ -83,9 +83,13 @@ private:
     void Advert();
     void AimRay();
     void DeathSequence();
-    // The kill of a policeman or soldier: a death type, his animator told, and a free place
-    // in the police spawner.
-    void Kill(engine::GameObject& victim, bool police);
 };
+
+// The death of a policeman (`police`) or soldier at the player's hand, by a shot or by his
+// car: a death type drawn from 0 to 29, "Police Hit" or "Enemy Hit" logged, the victim's
+// animator told (layers 1 and 2 off, "DeathType", "Dead"), and the first death of a victim
+// frees a place in the police spawner of `gameManager`. Returns the death type.
+int KillByPlayer(engine::Component& killer, engine::GameObject& victim, bool police,
+                 GameManager* gameManager);
 
 }  // namespace game

@@ -293,20 +293,22 @@ TEST_F(ThirdPersonShooterTest, ATargetRemovedAfterTheRayIsNotShot) {
     EXPECT_FALSE(shooter.shooting);
 }
 
-TEST_F(ThirdPersonShooterTest, CrouchMovesTheCameraPointByTheButtonsPressed) {
+TEST_F(ThirdPersonShooterTest, CrouchAndStandMoveTheCameraPointOnlyOnAChangeOfStance) {
     const float standing = cameraPoint.transform().position().y;
+    shooter.StandUp();
+    EXPECT_NEAR(cameraPoint.transform().position().y, standing, 1e-5f) << "already standing";
     shooter.CrouchDown();
     shooter.CrouchDown();
-    EXPECT_NEAR(cameraPoint.transform().position().y, standing - 1.4f, 1e-5f);
+    EXPECT_NEAR(cameraPoint.transform().position().y, standing - 0.7f, 1e-5f)
+        << "crouching twice is crouching once";
     StepFrames(1);
     EXPECT_TRUE(AnimatorOf(player).GetBool("Crouch"));
     shooter.StandUp();
+    shooter.StandUp();
     EXPECT_FALSE(shooter.crouching);
-    EXPECT_NEAR(cameraPoint.transform().position().y, standing - 0.7f, 1e-5f);
+    EXPECT_NEAR(cameraPoint.transform().position().y, standing, 1e-5f);
     StepFrames(1);
     EXPECT_FALSE(AnimatorOf(player).GetBool("Crouch"));
-    shooter.StandUp();
-    EXPECT_NEAR(cameraPoint.transform().position().y, standing, 1e-5f);
 }
 
 TEST_F(ThirdPersonShooterTest, HealthOfZeroIsAliveAndBelowZeroFadesInTheGameOverPanel) {
