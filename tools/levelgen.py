@@ -312,15 +312,16 @@ def van_level_hud():
                            text("DistanceHint", "DISTANCE", 16, "MiddleRight", "#FFFFFF",
                                 rect((0, 0), (0, 1), (1, 0.5), (-10, 0), (110, 10))),
                        ]}
-    # At the wheel from GET IN on: the sticks show only then.
-    get_in = button("GetInButton", "GET IN", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
+    # At the wheel from GET IN on: the sticks show only then. Bottom right, where the pedal
+    # comes: the player's van in the middle of the view stays clear.
+    get_in = button("GetInButton", "GET IN", rect((1, 0), pivot=(0.5, 0.5), pos=(-200, 200), size=(240, 90)),
                     [lm, "@playerVan", "@yellowVan", "@drivingControls", "@getInButton"],
                     ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive",
                      "SetActive"],
                     color="#2F855AE0", oid="getInButton", label_size=30)
     get_in["components"][2]["onClickArguments"] = ["", "", "true", "true", "false"]
     # Where the yellow van is, and where to park.
-    markers = [screen_marker("vanMarker", "@yellowVan", "VAN", 3.2),
+    markers = [screen_marker("vanMarker", "@yellowVan", "VAN", 2.4),
                screen_marker("parkMarker", "@parkArrow", "PARK", 9.5, color="#FFB020"),
                screen_marker("parkMarker2", "@parkArrow2", "PARK", 9.5, color="#FFB020")]
     game = ([objective_box("objective", ""), distance_slider, pause_button(), driving_controls(active=False), get_in]
@@ -457,7 +458,9 @@ def race_level():
         game_manager(),
         car,
         *race_points(),
-        follow_rig("AutoCam", "@playerCar", RACE_CAR_START, 0, 14 * (1 - 5 * 0.02), 45, 12, 8,
+        # Looking well ahead of the car, so that the next gates show in the middle of the view,
+        # below the advert banner, with the car in its lower half.
+        follow_rig("AutoCam", "@playerCar", RACE_CAR_START, 0, 14 * (1 - 5 * 0.02), 45, 12, 14,
                    {"yOffset": 14, "m_MoveSpeed": 5, "m_TurnSpeed": 3, "m_FollowTilt": False}),
         # The start: the car on the avenue, the first gates ahead.
         opening_shot((x + 3, 9, z - 24), (x, 0, z + 30)),

@@ -185,13 +185,15 @@ def fading_box(name, color, rt, children, watched, oid=None, hold=6):
 def screen_marker(oid, target, label, height, color="#FFD84D"):
     """Where a followed object or the next place is: a tag over it while it is in view, an
     arrow with its name at the screen's edge while it is not."""
+    # Placed with its pivot on the point over the object, the tag and its stem stand a little
+    # above it, so they never cover the object itself.
     tag = {"id": oid + "Tag", "name": "Tag", "active": False,
-           "components": [rect((0, 0), pivot=(0.5, 0), size=(86, 30)),
+           "components": [rect((0, 0), pivot=(0.5, -0.9), size=(86, 30)),
                           {"type": "Image", "color": color, "raycastTarget": False, "outlineColor": "#000000D0",
                            "outlineWidth": 2}],
            "children": [text("TagLabel", label, 20, "MiddleCenter", "#111111"),
                         # The stem down to the object.
-                        image("TagStem", color, rect((0.5, 0), pivot=(0.5, 1), pos=(0, -2), size=(4, 16)),
+                        image("TagStem", color, rect((0.5, 0), pivot=(0.5, 1), pos=(0, -2), size=(4, 14)),
                               raycast=False)]}
     arrow = {"id": oid + "Edge", "name": "EdgeArrow", "active": False,
              "components": [rect((0, 0), pivot=(0.5, 0.5), size=(124, 40)),

@@ -1,5 +1,6 @@
 #include "game/state/end_panel_stack.h"
 
+#include "engine/render/camera.h"
 #include "engine/ui/canvas_group.h"
 
 namespace game {
@@ -22,7 +23,7 @@ void EndPanelStack::Awake() {
         // Added after the panel's own components: a group the scene gave it stays the one
         // its steps find and fade.
         auto& hider = panel->AddComponent<engine::CanvasGroup>();
-        managed_.push_back({panel, engine::Ref<engine::CanvasGroup>(hider), end, -1});
+        managed_.push_back({panel, engine::Ref<engine::CanvasGroup>(hider), end, -1, {}});
     };
     for (const auto& panel : endPanels) add(panel, true);
     for (const auto& panel : playPanels) add(panel, false);
@@ -33,6 +34,17 @@ void EndPanelStack::Hide(Managed& managed, bool hidden) {
     managed.hider->SetAlpha(hidden ? 0.0f : 1.0f);
     managed.hider->blocksRaycasts = !hidden;
     managed.hider->interactable = !hidden;
+    if (hidden && managed.panel) {
+        for (engine::Camera* map : managed.panel->GetComponentsInChildren<engine::Camera>(true)) {
+            if (!map->showsMapMarkers || !map->enabled()) continue;
+            map->SetEnabled(false);
+            managed.mapsOff.emplace_back(*map);
+        }
+    } else if (!hidden) {
+        for (const auto& map : managed.mapsOff)
+            if (map) map->SetEnabled(true);
+        managed.mapsOff.clear();
+    }
 }
 
 bool EndPanelStack::HiddenOnScreen(const engine::GameObject& panel) const {

@@ -13,8 +13,9 @@
 #include "engine/core/engine.h"
 
 namespace engine {
+class Camera;
 class CanvasGroup;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -39,6 +40,7 @@ private:
         engine::Ref<engine::CanvasGroup> hider;
         bool end = false;
         long shownSince = -1;  // the order in which an end panel came up; -1 while inactive
+        std::vector<engine::Ref<engine::Camera>> mapsOff;  // map views this switched off
     };
     void Hide(Managed& managed, bool hidden);
 

@@ -137,10 +137,14 @@ protected:
     GameObject& finish = Panel("MissionFinishPanel", false);
     GameObject& failed = Panel("MissionFailedPanel", false);
     EndPanelStack* stack = nullptr;
+    engine::Camera* map = nullptr;  // the minimap, in the game panel
 
     void SetUp() override {
         hud.AddComponent<engine::Canvas>();
         hud.AddComponent<engine::RectTransform>();
+        map = &Object("MiniMap").AddComponent<engine::Camera>();
+        map->showsMapMarkers = true;
+        map->transform().SetParent(&gamePanel.transform(), false);
         // The game-over panel's own fade, which the death sequence raises.
         gameOver.AddComponent<engine::CanvasGroup>().SetAlpha(0.3f);
         // Its lists set before it wakes, as a scene sets them.
@@ -184,6 +188,7 @@ TEST_F(EndPanelStackTest, AnEndPanelHidesTheInPlayPanelsAndTheLaterOfTwoReplaces
     StepFrames(1);
     EXPECT_EQ(Drawn(), (Names{"MissionFailedPanel"}));
     EXPECT_EQ(stack->shown(), &failed);
+    EXPECT_FALSE(map->enabled());  // the minimap's view goes with its panel
 
     gameOver.SetActive(true);  // the death's game over, later: it replaces the result
     StepFrames(1);
@@ -202,6 +207,7 @@ TEST_F(EndPanelStackTest, AnEndPanelHidesTheInPlayPanelsAndTheLaterOfTwoReplaces
     failed.SetActive(false);
     StepFrames(1);
     EXPECT_EQ(Drawn(), (Names{"GamePanel", "DistanceBar"}));
+    EXPECT_TRUE(map->enabled());
 }
 
 TEST_F(EndPanelStackTest, TwoEndPanelsUpInOneFrameShowTheLaterInTheList) {

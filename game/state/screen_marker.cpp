@@ -19,10 +19,13 @@ void ScreenMarker::Describe(engine::TypeInfo<ScreenMarker>& t) {
     t.Field("edgeLabel", &ScreenMarker::edgeLabel);
     t.Field("label", &ScreenMarker::label);
     t.Field("edgeMargin", &ScreenMarker::edgeMargin);
+    // What it shows, for reports: 0 nothing, 1 the marker over the object, 2 the edge arrow.
+    t.Field("shown", &ScreenMarker::shownCode_);
 }
 
 void ScreenMarker::Show(Shown what) {
     shown_ = what;
+    shownCode_ = static_cast<int>(what);
     if (marker) marker->SetActive(what == Shown::Marker);
     if (edgeArrow) edgeArrow->SetActive(what == Shown::EdgeArrow);
 }

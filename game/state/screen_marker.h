@@ -42,6 +42,7 @@ private:
     void Show(Shown what);
 
     Shown shown_ = Shown::None;
+    int shownCode_ = 0;
     engine::Vector2 screenPoint_{0.0f};
 };
 
