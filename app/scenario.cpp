@@ -554,10 +554,10 @@ private:
             OnlyKeys(e, at, {"onScreen", "height", "margin"});
             step.object = Text(e["onScreen"], where, "the object name");
             step.value = e.contains("height") ? Number(e["height"], at + "/height", "metres") : 1.0;
-            step.seconds = e.contains("margin")
-                               ? Number(e["margin"], at + "/margin", "reference pixels")
-                               : 16.0;
-            if (!(step.seconds >= 0.0)) throw Refusal{at + "/margin", "the margin must be >= 0"};
+            step.margin = e.contains("margin")
+                              ? Number(e["margin"], at + "/margin", "reference pixels")
+                              : 16.0;
+            if (!(step.margin >= 0.0)) throw Refusal{at + "/margin", "the margin must be >= 0"};
         }
     }
 
@@ -918,8 +918,8 @@ private:
     }
 
     // Whether the object (`value` metres above its origin) is in the view the player sees and
-    // under no opaque part of the HUD: a square of `seconds` (the margin, reference pixels)
-    // round its point lies on the screen and meets no drawn rectangle at least half opaque,
+    // under no opaque part of the HUD: a square of `margin` reference pixels round its point
+    // lies on the screen and meets no drawn rectangle at least half opaque,
     // no map view and no banner advert.
     bool InView(const ScenarioStep& step, json& actual, std::string& why) {
         engine::GameObject* object = runtime_.Find(step.object);
@@ -944,7 +944,7 @@ private:
             return false;
         }
         actual["screen"] = {std::round(screen.x), std::round(screen.y)};
-        const float margin = static_cast<float>(step.seconds) * height / 720.0f;
+        const float margin = static_cast<float>(step.margin) * height / 720.0f;
         const engine::Rect around{screen.x - margin, screen.y - margin, 2.0f * margin,
                                   2.0f * margin};
         if (around.x < 0.0f || around.y < 0.0f || around.x + around.width > width ||

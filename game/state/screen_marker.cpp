@@ -40,16 +40,16 @@ void ScreenMarker::LateUpdate() {
         return Show(Shown::None);
     const auto& input = runtime().Get<engine::Input>();
     const float width = static_cast<float>(input.screenWidth());
-    const float height_px = static_cast<float>(input.screenHeight());
+    const float screenHeight = static_cast<float>(input.screenHeight());
     const engine::Vector3 point = target->transform().position() + engine::vec3::up * height;
 
     engine::Vector3 screen;
-    const bool ahead = camera->WorldToScreenPoint(point, width, height_px, screen);
+    const bool ahead = camera->WorldToScreenPoint(point, width, screenHeight, screen);
     const engine::RectTransform* own = GetComponent<engine::RectTransform>();
-    const float scale = own ? own->scaleFactor() : height_px / 720.0f;
+    const float scale = own ? own->scaleFactor() : screenHeight / 720.0f;
     const float margin = edgeMargin * scale;
     if (ahead && screen.x >= 0.0f && screen.x <= width && screen.y >= 0.0f &&
-        screen.y <= height_px) {
+        screen.y <= screenHeight) {
         screenPoint_ = {screen.x, screen.y};
         Show(Shown::Marker);
         if (auto* rect = marker ? marker->GetComponent<engine::RectTransform>() : nullptr)
@@ -60,7 +60,7 @@ void ScreenMarker::LateUpdate() {
     // The way to the object from the middle of the screen: where it projects when ahead,
     // else its side and height in the camera's frame (behind the camera the projection
     // mirrors).
-    const engine::Vector2 centre{width * 0.5f, height_px * 0.5f};
+    const engine::Vector2 centre{width * 0.5f, screenHeight * 0.5f};
     engine::Vector2 way;
     if (ahead) {
         way = engine::Vector2{screen.x, screen.y} - centre;
