@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/state_hash.h"
+#include "engine/ads/ad_layout.h"
 #include "engine/ads/ads.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
@@ -19,6 +20,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/render/camera.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -438,9 +440,9 @@ private:
 
     void Expectation(const json& e, const std::string& at, ScenarioStep& step) {
         if (!e.is_object()) throw Refusal{at, "an expectation is an object, not " + Describe(e)};
-        static constexpr const char* kChecks[] = {"log",   "setting", "text",      "active",
-                                                  "field", "static",  "timeScale", "scene",
-                                                  "count", "near",    "advert",    "volume"};
+        static constexpr const char* kChecks[] = {
+            "log",   "setting", "text", "active", "field",  "static",  "timeScale",
+            "scene", "count",   "near", "advert", "volume", "onScreen"};
         std::vector<std::string> checks;
         for (const char* c : kChecks)
             if (e.contains(c)) checks.emplace_back(c);
@@ -448,7 +450,7 @@ private:
             throw Refusal{
                 at, checks.empty()
                         ? "an expectation needs one check: log, setting, text, active, field, "
-                          "static, timeScale, scene, count, near, advert or volume"
+                          "static, timeScale, scene, count, near, advert, volume or onScreen"
                         : fmt::format("an expectation has one check, not {} and {}", checks[0],
                                       checks[1])};
         }
@@ -548,6 +550,14 @@ private:
             step.to = Vector(Need(n, where, "to"), where + "/to", 3);
             step.value = Number(Need(n, where, "within"), where + "/within", "the distance");
             if (!(step.value >= 0.0)) throw Refusal{where + "/within", "the distance must be >= 0"};
+        } else if (check == "onScreen") {
+            OnlyKeys(e, at, {"onScreen", "height", "margin"});
+            step.object = Text(e["onScreen"], where, "the object name");
+            step.value = e.contains("height") ? Number(e["height"], at + "/height", "metres") : 1.0;
+            step.margin = e.contains("margin")
+                              ? Number(e["margin"], at + "/margin", "reference pixels")
+                              : 16.0;
+            if (!(step.margin >= 0.0)) throw Refusal{at + "/margin", "the margin must be >= 0"};
         }
     }
 
@@ -904,6 +914,73 @@ private:
         return true;
     }
 
+    // Whether the object (`value` metres above its origin) is in the view the player sees and
+    // under no opaque part of the HUD: a square of `margin` reference pixels round its point
+    // lies on the screen and meets no drawn rectangle at least half opaque,
+    // no map view and no banner advert.
+    bool InView(const ScenarioStep& step, json& actual, std::string& why) {
+        engine::GameObject* object = runtime_.Find(step.object);
+        const engine::Camera* camera = engine::Camera::viewing(runtime_);
+        if (!object) {
+            why = "no active object by that name";
+            return false;
+        }
+        if (!camera) {
+            why = "no camera fills the screen";
+            return false;
+        }
+        const auto& input = runtime_.Get<engine::Input>();
+        const float width = static_cast<float>(input.screenWidth());
+        const float height = static_cast<float>(input.screenHeight());
+        const engine::Vector3 point =
+            object->transform().position() + engine::vec3::up * static_cast<float>(step.value);
+        engine::Vector3 screen;
+        actual = {{"camera", camera->gameObject().name}};
+        if (!camera->WorldToScreenPoint(point, width, height, screen)) {
+            why = "behind the camera";
+            return false;
+        }
+        actual["screen"] = {std::round(screen.x), std::round(screen.y)};
+        const float margin = static_cast<float>(step.margin) * height / 720.0f;
+        const engine::Rect around{screen.x - margin, screen.y - margin, 2.0f * margin,
+                                  2.0f * margin};
+        if (around.x < 0.0f || around.y < 0.0f || around.x + around.width > width ||
+            around.y + around.height > height) {
+            why = "off the screen";
+            return false;
+        }
+        auto overlaps = [&](const engine::Rect& r) {
+            return r.x < around.x + around.width && around.x < r.x + r.width &&
+                   r.y < around.y + around.height && around.y < r.y + r.height;
+        };
+        for (const engine::UiDrawItem& item : runtime_.Get<engine::Ui>().DrawList()) {
+            if (item.kind != engine::UiDrawItem::Kind::Rect || item.color.a < 0.5f) continue;
+            if (!overlaps(item.rect)) continue;
+            why = "under the HUD's " + (item.object ? item.object->name : std::string("widget"));
+            return false;
+        }
+        for (const auto& other : runtime_.objects()) {
+            const engine::Camera* map = other->GetComponent<engine::Camera>();
+            if (!map || !map->showsMapMarkers || !map->isActiveAndEnabled()) continue;
+            const engine::Rect r{map->rect.x * width, map->rect.y * height, map->rect.z * width,
+                                 map->rect.w * height};
+            if (!overlaps(r)) continue;
+            why = "under the map " + other->name;
+            return false;
+        }
+        if (const engine::Ads* ads = runtime_.TryGet<engine::Ads>()) {
+            const engine::AdsOnScreen shown = ads->OnScreen();
+            if (shown.banner) {
+                const engine::AdRect b = engine::BannerRect(shown.bannerPosition, width, height);
+                if (overlaps({b.x, b.y, b.width, b.height})) {
+                    why = "under the banner advert";
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     json Expect(const ScenarioStep& step) {
         const json& e = step.asWritten["expect"];
         json result = {
@@ -998,6 +1075,8 @@ private:
                 result["distance"] = distance;
                 ok = distance <= step.value;
             }
+        } else if (check == "onScreen") {
+            ok = InView(step, actual, why);
         }
         result["passed"] = ok;
         result["actual"] = actual;

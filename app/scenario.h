@@ -67,6 +67,7 @@ struct ScenarioStep {
     std::string argument;
     bool hasArgument = false;
     double value = 0.0;
+    double margin = 0.0;          // onScreen: [Units: reference px] round the object's point
     std::vector<float> from, to;  // 2 or 3 numbers
     nlohmann::json jsonValue;
     // Bot steps.

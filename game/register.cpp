@@ -26,6 +26,8 @@
 #include "game/missions/race3.h"
 #include "game/missions/race4.h"
 #include "game/missions/race_car_script.h"
+#include "game/player/aim_framing.h"
+#include "game/player/aim_reticle.h"
 #include "game/player/auto_cam.h"
 #include "game/player/auto_cam_modified.h"
 #include "game/player/auto_cam_new.h"
@@ -45,6 +47,7 @@
 #include "game/state/bullet_audio.h"
 #include "game/state/character_street.h"
 #include "game/state/end_flag.h"
+#include "game/state/end_panel_stack.h"
 #include "game/state/game_manager.h"
 #include "game/state/global.h"
 #include "game/state/knock_down.h"
@@ -52,6 +55,8 @@
 #include "game/state/mini_map.h"
 #include "game/state/money_script.h"
 #include "game/state/park_area.h"
+#include "game/state/screen_marker.h"
+#include "game/state/show_then_fade.h"
 #include "game/state/speedometer.h"
 #include "game/state/traffic_light.h"
 #include "game/state/van_script.h"
@@ -82,6 +87,9 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<MiniMap>();
     registry.Register<Speedometer>();
     registry.Register<LaserSight>();
+    registry.Register<ScreenMarker>();
+    registry.Register<EndPanelStack>();
+    registry.Register<ShowThenFade>();
     // Missions and races.
     registry.Register<MissionManager>();
     registry.Register<RaceCarScript>();
@@ -106,6 +114,8 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<CameraCollision>();
     registry.Register<RigCatchUp>();
     registry.Register<ThirdPersonShooter>();
+    registry.Register<AimReticle>();
+    registry.Register<AimFraming>();
     registry.Register<AutoCam>();
     registry.Register<AutoCamVehicle>();
     registry.Register<AutoCamNew>();

@@ -29,7 +29,9 @@ from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
 from scene_parts import (PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, SCENERY_LAYER_BIT, WATER_LAYER_BIT, box_span,
-                         button, collider_span, flat, image, mesh, panel, r, rect, solid, stretch, text, vec)
+                         button, collider_span, end_panel_stack, fading_box, flat, image, mesh, panel, r, rect, solid,
+                         stretch, text, vec)
+from scene_parts import minimap_camera as scene_minimap_camera
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -492,6 +494,12 @@ STICK_BACK = "#0000006A"
 STICK_FRAME = "#FFFFFF90"
 STICK_KNOB = "#FFFFFFD8"
 
+def clipped(widget):
+    """An image drawn only within its parent's rectangle."""
+    next(c for c in widget["components"] if c["type"] == "Image")["clipToParent"] = True
+    return widget
+
+
 def hud():
     gm, shooter, mm = "@gameManager", "@player", "@missionManager"
     dark = "#000000A0"
@@ -508,12 +516,14 @@ def hud():
                          "healthText": "@healthText:Text", "visualHealth": "@healthFill:Image",
                          "player": "@player"}],
          "children": [
-             image("HealthFill", "#00C800", rect((0, 0), (0, 0), (0, 0), (0, 0), (300, 34)), oid="healthFill",
-                   raycast=False),
+             # Drawn within the frame: it slides left as health falls.
+             clipped(image("HealthFill", "#00C800", rect((0, 0), (0, 0), (0, 0), (0, 0), (300, 34)),
+                           oid="healthFill", raycast=False)),
              text("HealthText", "Health: 100", 22, "MiddleCenter", "#FFFFFF", oid="healthText"),
          ]},
-        button("PauseButton", "II", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -16), size=(90, 70)), [gm], ["Pause"],
-               color="#00000090", label_size=34),
+        # Under the health bar: the advert banner takes the middle of the top edge.
+        button("PauseButton", "II", rect((0, 1), pivot=(0, 1), pos=(20, -140), size=(80, 60)), [gm], ["Pause"],
+               color="#00000090", label_size=30),
     ])
     player_controls = panel("PlayerControls", oid="playerControls", children=[
         image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
@@ -539,6 +549,7 @@ def hud():
         button("EnterVehicleButton", "GET IN", rect((0, 0), pivot=(0.5, 0.5), pos=(190, 400), size=(220, 84)),
                [gm], ["EnterVehicle"], color="#2F855AE0", oid="enterVehicleButton", active=False, label_size=30),
         minimap_camera("MiniMapOnFoot", "@player"),
+        aim_reticle(shooter),
     ])
     vehicle_controls = panel("VehicleControls", oid="vehicleControls", active=False, speedometer="@speedText:Text",
                              children=[
@@ -609,18 +620,23 @@ def hud():
                    [mm], ["MissionDialogDeActive"], color="#9B2C2C", label_size=28),
         ]),
     ])
+    # At the left edge under the pause button, clear of the middle of the view where the car,
+    # the van or the next gate is: the header, the clock and the best time stay; the
+    # objective below them shows when it changes, then fades.
     mission_panel = panel("MissionPanel", oid="missionPanel", active=False, children=[
-        image("MissionInfo", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -100), size=(520, 150)),
+        image("MissionInfo", "#00000090", rect((0, 1), pivot=(0, 1), pos=(20, -212), size=(300, 84)),
               raycast=False, children=[
-                  text("MissionPanelHeader", "", 30, "UpperCenter", "#F6E05E",
-                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40)), oid="missionPanelHeader"),
-                  text("MissionPanelText", "", 22, "MiddleCenter", "#FFFFFF",
-                       rect((0, 0.5), (1, 0.5), (0.5, 0.5), (0, 8), (0, 32)), oid="missionPanelText"),
-                  text("MissionClock", "00:00", 34, "LowerLeft", "#FFFFFF",
-                       rect((0, 0), (0.5, 0), (0, 0), (16, 8), (0, 44)), oid="missionClock"),
-                  text("MissionBest", "Best: --:--", 22, "LowerRight", "#CBD5E0",
-                       rect((0.5, 0), (1, 0), (1, 0), (-16, 12), (0, 36)), oid="missionBest"),
+                  text("MissionPanelHeader", "", 22, "UpperLeft", "#F6E05E",
+                       rect((0, 1), (1, 1), (0.5, 1), (12, -6), (-24, 30)), oid="missionPanelHeader"),
+                  text("MissionClock", "00:00", 30, "LowerLeft", "#FFFFFF",
+                       rect((0, 0), (0.5, 0), (0, 0), (12, 4), (0, 40)), oid="missionClock"),
+                  text("MissionBest", "Best: --:--", 18, "LowerRight", "#CBD5E0",
+                       rect((0.5, 0), (1, 0), (1, 0), (-12, 8), (0, 30)), oid="missionBest"),
               ]),
+        fading_box("MissionObjective", "#00000090", rect((0, 1), pivot=(0, 1), pos=(20, -302), size=(300, 64)),
+                   [text("MissionPanelText", "", 18, "MiddleLeft", "#FFFFFF",
+                         rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-24, -8)), oid="missionPanelText")],
+                   "@missionPanelText:Text"),
     ])
     # The result panels start opaque: a mission fades them in by 0.2 x the frame time, once.
     finish = panel("MissionFinishPanel", oid="missionFinishPanel", active=False, color="#00000090", group_alpha=1,
@@ -655,8 +671,14 @@ def hud():
                                            "matchWidthOrHeight": 0.5}],
             # A mission's result draws over the game-over panel that a death also shows: its
             # button comes first, and the game-over panel's Retry stays behind it.
-            "children": [game_panel, player_controls, vehicle_controls, mission_panel, damage_warning(), offer,
-                         pause_panel, game_over, finish, failed]}
+            "children": [game_panel, player_controls, vehicle_controls, mission_panel, damage_warning(), offer, pause_panel, game_over,
+                         finish, failed,
+                         # One end panel at a time: a mission's result over the game over that
+                         # a death also shows (its button comes first), none over the clock or
+                         # the distance bar.
+                         end_panel_stack(["@gameOverPanel", "@missionFinishPanel", "@missionFailedPanel"],
+                                         ["@gamePanel", "@playerControls", "@vehicleControls", "@missionPanel",
+                                          "@mission1DistanceSlider"])]}
 
 
 def damage_warning():
@@ -695,11 +717,24 @@ def damage_warning():
 
 def minimap_camera(name, target):
     # Top right, below nothing: a square-ish view from 50 m up, north at the top.
-    return {"name": name, "position": vec(PLAYER_START[0], 50, PLAYER_START[2]), "rotation": [90, 0, 0],
-            "components": [{"type": "Camera", "fieldOfView": 60, "depth": 5, "rect": [0.8, 0.64, 0.18, 0.33],
-                            "nearClipPlane": 1, "farClipPlane": 120, "backgroundColor": "#202830",
-                            "showsMapMarkers": True},
-                           {"type": "MiniMap", "target": target}]}
+    return scene_minimap_camera(name, target, PLAYER_START)
+
+
+def aim_reticle(shooter):
+    """While aiming: a reticle where the muzzle's ray meets something, red on a person."""
+    tick = "#FFFFFFE6"
+    ticks = [image(f"Tick{k}", tick, rect((0.5, 0.5), pivot=(0.5, 0.5), pos=pos, size=size), raycast=False,
+                   outline="#000000B0", outline_width=1)
+             for k, (pos, size) in enumerate((((0, 13), (3, 10)), ((0, -13), (3, 10)), ((-13, 0), (10, 3)),
+                                              ((13, 0), (10, 3))))]
+    centre = image("ReticleCentre", tick, rect((0.5, 0.5), pivot=(0.5, 0.5), size=(6, 6)), raycast=False,
+                   outline="#000000B0", outline_width=1, oid="reticleCentre")
+    reticle = {"id": "reticle", "name": "Reticle", "active": False,
+               "components": [rect((0, 0), pivot=(0.5, 0.5), size=(40, 40))], "children": ticks + [centre]}
+    return {"name": "AimReticle", "components": [stretch(), {"type": "AimReticle", "shooter": shooter + ":ThirdPersonShooter",
+                                                              "reticle": "@reticle",
+                                                              "centre": "@reticleCentre:Image"}],
+            "children": [reticle]}
 
 
 # ---- the player and the game's objects --------------------------------------------------------
@@ -762,6 +797,11 @@ def player():
                 {"name": "RifleBody", "scale": [0.06, 0.09, 0.75], "components": [mesh("box", "#222222")]},
                 {"name": "RifleStock", "position": [0, -0.06, -0.3], "scale": [0.05, 0.12, 0.2],
                  "components": [mesh("box", "#5A3A22")]},
+                # The laser sight, from the muzzle along the shot's line.
+                {"name": "LaserSight", "position": [0, 0.02, 0.45],
+                 "components": [{"type": "LineRenderer", "points": [[0, 0, 0], [0, 0, 1]], "width": 0.03,
+                                 "color": "#FF2A1AE0"},
+                                {"type": "LaserSight"}]},
             ]},
             # Shots leave from the muzzle, straight ahead of the player at shoulder height.
             {"id": "muzzle", "name": "Muzzle", "position": [0.2, 1.4, 0.7]},
@@ -788,6 +828,8 @@ def camera_rig():
                 {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": [0.45, 1.55, -3.2],
                  "components": [{"type": "Camera", "fieldOfView": 60, "depth": 0, "farClipPlane": 900},
                                 {"type": "AudioListener"},
+                                # Over the shoulder while aiming, before the walls pull it in.
+                                {"type": "AimFraming", "shooter": "@player:ThirdPersonShooter"},
                                 {"type": "CameraCollision", "target": "@player", "lookHeight": 1.5, "radius": 0.25,
                                  "layerMask": CAMERA_BLOCKERS}]},
             ]},

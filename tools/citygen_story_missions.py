@@ -133,13 +133,14 @@ def zone(number, centre, size, color):
 
 
 def distance_bar():
-    """The van-distance bar under the mission panel: green while the driver is at a safe
+    """The van-distance bar: a thin strip at the top, under the advert banner's row and over
+    the sky, so the van up the street stays clear; green while the driver is at a safe
     distance, red when too close or too far."""
     fill = {"id": "mission1DistanceFill", "name": "DistanceFill",
             "components": [rect((0, 0), (0.5, 1), (0, 0.5), (0, 0), (0, 0)),
                            {"type": "Image", "color": "#00FF00", "raycastTarget": False}]}
     bar = {"id": "mission1DistanceSlider", "name": "DistanceSlider",
-           "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -262), size=(440, 26)),
+           "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -84), size=(440, 12)),
                           {"type": "Image", "color": "#000000A0", "raycastTarget": False},
                           {"type": "Slider", "minValue": 0, "maxValue": 100,
                            "fillRect": "@mission1DistanceFill:RectTransform"}],

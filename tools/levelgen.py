@@ -29,9 +29,11 @@ import random
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
-from citygen import ROAD_HALF, SCENES  # noqa: E402
+from citygen import CAMERA_BLOCKERS, ROAD_HALF, SCENES  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
-from scene_parts import box_span, button, image, mesh, panel, rect, text, vec  # noqa: E402
+from scene_parts import (LEVEL_MINIMAP_RECT, STICK_BACK, STICK_FRAME, STICK_KNOB, box_span, button,  # noqa: E402
+                         end_panel_stack, fading_box, image, mesh, minimap_camera, panel, rect, screen_marker, text,
+                         vec)
 
 
 # ---- shared parts -----------------------------------------------------------------------
@@ -113,7 +115,10 @@ def follow_rig(rig_type, target, start, yaw, height, pitch, distance, ahead, fie
             {"id": "mainCamera", "name": "MainCamera", "tag": "MainCamera", "position": vec(0, 0, -distance),
              "rotation": vec(tilt, 0, 0),
              "components": [{"type": "Camera", "fieldOfView": 60, "depth": 0, "farClipPlane": 900},
-                            {"type": "AudioListener"}]}]}],
+                            {"type": "AudioListener"},
+                            # Kept out of the buildings, as the city's cameras are.
+                            {"type": "CameraCollision", "target": target, "lookHeight": 1.5, "radius": 0.3,
+                             "layerMask": CAMERA_BLOCKERS}]}]}],
     }
 
 
@@ -130,41 +135,63 @@ def game_manager():
         {"type": "GameManager", "pausePanel": "@pausePanel", "gameOverPanel": "@gameOverPanel", "maxSpawn": 0}]}
 
 
-def driving_controls():
-    """The steering stick (bottom left) and the pedal (bottom right), as in the city."""
-    return [
-        image("SteerBase", "#FFFFFF30", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
-              raycast=False, children=[
+def driving_controls(active=True):
+    """The steering stick (bottom left) and the pedal (bottom right), as in the city, in a
+    panel of their own (a level may show them only once the player is at the wheel)."""
+    return panel("DrivingControls", oid="drivingControls", active=active, children=[
+        image("SteerBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
+              raycast=False, outline=STICK_FRAME, children=[
                   text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
                        rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
                   {"name": "SteerStick", "components": [
                       rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
-                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
                       {"type": "Joystick", "movementRange": 130, "axesToUse": "OnlyHorizontal"}]},
               ]),
-        image("PedalBase", "#FFFFFF30", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
-              raycast=False, children=[
+        image("PedalBase", STICK_BACK, rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
+              raycast=False, outline=STICK_FRAME, children=[
                   text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
                        rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
                   text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
                        rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
                   {"name": "PedalStick", "components": [
                       rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": "#FFFFFFB0"},
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
                       {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
               ]),
-    ]
+    ])
 
 
 def objective_box(oid, value):
-    # Below the advert banner, which takes the top of the screen.
-    return image("ObjectiveBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -86), size=(760, 70)),
-                 raycast=False, children=[text("Objective", value, 24, "MiddleCenter", "#FFFFFF", oid=oid)])
+    # At the left edge under the pause button, clear of the middle of the view and of the
+    # advert banner at the top: shown when the objective changes, then faded.
+    return fading_box("ObjectiveBox", "#000000A0", rect((0, 1), pivot=(0, 1), pos=(20, -96), size=(380, 74)),
+                      [text("Objective", value, 20, "MiddleLeft", "#FFFFFF",
+                            rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-24, -8)), oid=oid)],
+                      "@" + oid + ":Text", hold=7)
 
 
 def pause_button():
-    return button("PauseButton", "II", rect((1, 1), pivot=(1, 1), pos=(-16, -16), size=(90, 70)), ["@gameManager"],
-                  ["Pause"], color="#00000090", label_size=34)
+    # The top left corner: the advert banner takes the middle of the top edge, the minimap
+    # the right.
+    return button("PauseButton", "II", rect((0, 1), pivot=(0, 1), pos=(20, -20), size=(80, 60)), ["@gameManager"],
+                  ["Pause"], color="#00000090", label_size=30)
+
+
+def level_minimap(target, start):
+    """The map in the top right corner, shown with the game panel."""
+    return minimap_camera("MiniMap", target, start, LEVEL_MINIMAP_RECT)
+
+
+def map_mark(color, size, keep_in_view=False, arrow=False, only_with_tag=None, order=0):
+    mark = {"type": "MapMarker", "color": color, "size": size, "order": order}
+    if keep_in_view:
+        mark["keepInView"] = True
+    if arrow:
+        mark["arrow"] = True
+    if only_with_tag:
+        mark["onlyWithTag"] = only_with_tag
+    return mark
 
 
 def end_panels(title, reason_id, complete_lines):
@@ -202,9 +229,11 @@ def end_panels(title, reason_id, complete_lines):
 
 
 def hud(game_children, end):
+    # One end panel at a time (the last one up), over no part of the game panel.
+    stack = end_panel_stack(["@gameOverPanel", "@missionCompletePanel"], ["@gamePanel"])
     return {"name": "HUD", "components": [{"type": "Canvas", "referenceResolution": [1280, 720, 0],
                                           "matchWidthOrHeight": 0.5}],
-            "children": [panel("GamePanel", oid="gamePanel", active=False, children=game_children)] + end}
+            "children": [panel("GamePanel", oid="gamePanel", active=False, children=game_children)] + end + [stack]}
 
 
 def music():
@@ -241,13 +270,17 @@ VAN_END = (128.0, -70.0)
 # First parking area: on the avenue just south of the yard gate; second: the hotel forecourt.
 PARK_AREA_1 = (105.0, -84.0)
 PARK_AREA_2 = (-14.0, 58.0)
+# The opening shot: from over the street behind the yellow van, down the way it drives.
+OPENING_EYE = (6.0, 8.0, 35.5)
+OPENING_AT = (75.0, 0.0, 35.0)
 
 
 def park_arrow(oid, name, area_name, number, at):
     """A marker over a parking area, hidden until its stage; the area's trigger is under it,
     so it counts only while the marker shows."""
     x, z = at
-    return {"id": oid, "name": name, "active": False, "position": vec(x, 0, z), "children": [
+    return {"id": oid, "name": name, "active": False, "position": vec(x, 0, z),
+            "components": [map_mark("#FFB020", 8, keep_in_view=True, order=1)], "children": [
         {"name": "Bay", "position": [0, 0.04, 0], "scale": [6, 0.05, 7],
          "components": [mesh("box", "#F5C400", emissive=True, shadows=False)]},
         {"name": "ArrowShaft", "position": [0, 5.5, 0], "scale": [0.5, 3, 0.5],
@@ -262,8 +295,9 @@ def park_arrow(oid, name, area_name, number, at):
 
 def van_level_hud():
     lm = "@level1Manager"
+    # A thin strip under the advert banner's row, over the sky: the street ahead stays clear.
     distance_slider = {"id": "distanceSlider", "name": "DistanceSlider",
-                       "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -166), size=(420, 34)),
+                       "components": [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -86), size=(420, 12)),
                                       {"type": "Image", "color": "#00000090", "raycastTarget": False},
                                       {"type": "Slider", "minValue": 0, "maxValue": 100,
                                        "fillRect": "@distanceFill:RectTransform"}],
@@ -275,14 +309,23 @@ def van_level_hud():
                                  raycast=False),
                            image("BandFar", "#FFFFFFC0", rect((0.75, 0), (0.75, 1), (0.5, 0.5), (0, 0), (3, 0)),
                                  raycast=False),
-                           text("DistanceHint", "DISTANCE", 18, "MiddleCenter", "#000000"),
+                           text("DistanceHint", "DISTANCE", 16, "MiddleRight", "#FFFFFF",
+                                rect((0, 0), (0, 1), (1, 0.5), (-10, 0), (110, 10))),
                        ]}
-    get_in = button("GetInButton", "GET IN", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
-                    [lm, "@playerVan", "@yellowVan", "@getInButton"],
-                    ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive"],
+    # At the wheel from GET IN on: the sticks show only then. Bottom right, where the pedal
+    # comes: the player's van in the middle of the view stays clear.
+    get_in = button("GetInButton", "GET IN", rect((1, 0), pivot=(0.5, 0.5), pos=(-200, 200), size=(240, 90)),
+                    [lm, "@playerVan", "@yellowVan", "@drivingControls", "@getInButton"],
+                    ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive",
+                     "SetActive"],
                     color="#2F855AE0", oid="getInButton", label_size=30)
-    get_in["components"][2]["onClickArguments"] = ["", "", "true", "false"]
-    game = [objective_box("objective", ""), distance_slider, pause_button()] + driving_controls() + [get_in]
+    get_in["components"][2]["onClickArguments"] = ["", "", "true", "true", "false"]
+    # Where the yellow van is, and where to park.
+    markers = [screen_marker("vanMarker", "@yellowVan", "VAN", 2.4),
+               screen_marker("parkMarker", "@parkArrow", "PARK", 9.5, color="#FFB020"),
+               screen_marker("parkMarker2", "@parkArrow2", "PARK", 9.5, color="#FFB020")]
+    game = ([objective_box("objective", ""), distance_slider, pause_button(), driving_controls(active=False), get_in]
+            + markers + [level_minimap("@playerVan", PLAYER_VAN_START)])
     return hud(game, end_panels("MISSION COMPLETE", "gameOverReason",
                                 ["You followed him to the yard and brought the van home."]))
 
@@ -298,9 +341,11 @@ def van_level():
     yellow = vehicle("yellowVan", "YellowVan", "YellowVan", "#E2B33C", YELLOW_VAN_START, 90, van=True,
                      extra_components=[{"type": "RouteFollower", "enabled": False, "circuit": "@vanRoute:WaypointCircuit",
                                         "speed": 9, "lookAhead": 7},
-                                       {"type": "VanScript"}])
+                                       {"type": "VanScript"},
+                                       map_mark("#FFD84D", 9, keep_in_view=True, order=2)])
     # Not "Vehicle": the parking areas count vehicles, and the yellow van passes the first.
-    player_van = vehicle("playerVan", "PlayerVan", "Vehicle", "#E8E8E4", PLAYER_VAN_START, PLAYER_VAN_YAW, van=True)
+    player_van = vehicle("playerVan", "PlayerVan", "Vehicle", "#E8E8E4", PLAYER_VAN_START, PLAYER_VAN_YAW, van=True,
+                         extra_components=[map_mark("#FFFFFF", 12, arrow=True, order=10)])
     return [
         {"id": "level1Manager", "name": "Level1Manager", "components": [lm_fields]},
         game_manager(),
@@ -315,8 +360,9 @@ def van_level():
         # Over the van the rig comes down to 8 m (less what it lags by).
         follow_rig("AutoCamVehicle", "@playerVan", PLAYER_VAN_START, PLAYER_VAN_YAW, 8 * (1 - 4 * 0.02), 25, 16, 25,
                    {"m_MoveSpeed": 4, "m_TurnSpeed": 2.5, "m_RollSpeed": 0.2, "m_FollowTilt": False}),
-        # The hotel, the forecourt and the yellow van waiting on the street.
-        opening_shot((-38, 18, 30), (18, 0, 44)),
+        # The yellow van waiting on the street in front of the hotel and the way it goes, east
+        # along the street; the player's van in the forecourt at the left.
+        opening_shot(OPENING_EYE, OPENING_AT),
         music(),
     ] + scenery() + [van_level_hud()]
 
@@ -382,13 +428,19 @@ def race_points():
         objects.append(gate(f"WayPoint{k + 1}", "RaceWaypoint", (x, z), heading, "#19C3E6"))
     (fx, fz), heading = along(RACE_CORNERS, length)
     objects.append(gate("FinishLine", "EndFlag", (fx, fz), heading, "#F5F5F5"))
+    # On the minimap: the gates still to pass (a gate driven through is put away) and the finish.
+    for o in objects:
+        o["components"].append(map_mark("#F5F5F5" if o["tag"] == "EndFlag" else "#19C3E6", 6, order=1))
     return objects
 
 
 def race_level_hud():
-    clock = image("ClockBox", "#000000A0", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -166), size=(220, 70)),
-                  raycast=False, children=[text("RaceTime", "00:20", 44, "MiddleCenter", "#FFFFFF", oid="raceTime")])
-    game = [objective_box("objective", ""), clock, pause_button()] + driving_controls()
+    # The clock beside the pause button, in the top left corner: the overhead view's top
+    # half, where the next gates come into view, stays clear.
+    clock = image("ClockBox", "#000000A0", rect((0, 1), pivot=(0, 1), pos=(110, -20), size=(170, 60)),
+                  raycast=False, children=[text("RaceTime", "00:20", 38, "MiddleCenter", "#FFFFFF", oid="raceTime")])
+    game = [objective_box("objective", ""), clock, pause_button(), driving_controls(),
+            level_minimap("@playerCar", RACE_CAR_START)]
     return hud(game, end_panels("LEVEL COMPLETE", "gameOverReason", ["Every way point, in time.",
                                                                      "REWARD  G$2000"]))
 
@@ -396,7 +448,8 @@ def race_level_hud():
 def race_level():
     x, _, z = RACE_CAR_START
     car = vehicle("playerCar", "PlayerCar", "Player", "#C0392B", RACE_CAR_START, 0, van=False,
-                  extra_components=[{"type": "RaceCarScript"}], controller_extra={"runEngineAtStart": True})
+                  extra_components=[{"type": "RaceCarScript"}, map_mark("#FFE14D", 12, arrow=True, order=10)],
+                  controller_extra={"runEngineAtStart": True})
     return [
         {"id": "level2Manager", "name": "Level2Manager", "components": [
             {"type": "Level2Manager", "mission1": "@objective:Text", "gameOverReason": "@gameOverReason:Text",
@@ -405,7 +458,9 @@ def race_level():
         game_manager(),
         car,
         *race_points(),
-        follow_rig("AutoCam", "@playerCar", RACE_CAR_START, 0, 14 * (1 - 5 * 0.02), 45, 12, 8,
+        # Looking well ahead of the car, so that the next gates show in the middle of the view,
+        # below the advert banner, with the car in its lower half.
+        follow_rig("AutoCam", "@playerCar", RACE_CAR_START, 0, 14 * (1 - 5 * 0.02), 45, 12, 14,
                    {"yOffset": 14, "m_MoveSpeed": 5, "m_TurnSpeed": 3, "m_FollowTilt": False}),
         # The start: the car on the avenue, the first gates ahead.
         opening_shot((x + 3, 9, z - 24), (x, 0, z + 30)),

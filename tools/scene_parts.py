@@ -149,3 +149,65 @@ def panel(name, children, oid=None, active=True, color=None, group_alpha=None, s
     if not active:
         o["active"] = False
     return o
+
+
+# ---- HUD pieces shared by the city and the levels ----------------------------------------
+
+# The on-screen sticks: a dark back with a light frame and a light knob with a dark one, so
+# they read on the pale paving and on dark asphalt alike.
+STICK_BACK = "#0000006A"
+STICK_FRAME = "#FFFFFF90"
+STICK_KNOB = "#FFFFFFD8"
+
+# The minimap's corner, top right: below the right end of the advert banner's row.
+MINIMAP_RECT = [0.8, 0.64, 0.18, 0.33]
+# A level's overhead or chase view keeps more of its top right corner.
+LEVEL_MINIMAP_RECT = [0.83, 0.69, 0.15, 0.28]
+
+
+def minimap_camera(name, target, position, view_rect=None):
+    """A map view from 50 m up, north at the top, in the top right corner."""
+    return {"name": name, "position": vec(position[0], 50, position[2]), "rotation": [90, 0, 0],
+            "components": [{"type": "Camera", "fieldOfView": 60, "depth": 5, "rect": view_rect or MINIMAP_RECT,
+                            "nearClipPlane": 1, "farClipPlane": 120, "backgroundColor": "#202830",
+                            "showsMapMarkers": True},
+                           {"type": "MiniMap", "target": target}]}
+
+
+def fading_box(name, color, rt, children, watched, oid=None, hold=6):
+    """A box of text that shows when its text changes and then fades out of the way."""
+    box = image(name, color, rt, children=children, oid=oid, raycast=False)
+    box["components"] += [{"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False},
+                          {"type": "ShowThenFade", "watched": watched, "holdSeconds": hold, "fadeSeconds": 1.5}]
+    return box
+
+
+def screen_marker(oid, target, label, height, color="#FFD84D"):
+    """Where a followed object or the next place is: a tag over it while it is in view, an
+    arrow with its name at the screen's edge while it is not."""
+    # Placed with its pivot on the point over the object, the tag and its stem stand a little
+    # above it, so they never cover the object itself.
+    tag = {"id": oid + "Tag", "name": "Tag", "active": False,
+           "components": [rect((0, 0), pivot=(0.5, -0.9), size=(86, 30)),
+                          {"type": "Image", "color": color, "raycastTarget": False, "outlineColor": "#000000D0",
+                           "outlineWidth": 2}],
+           "children": [text("TagLabel", label, 20, "MiddleCenter", "#111111"),
+                        # The stem down to the object.
+                        image("TagStem", color, rect((0.5, 0), pivot=(0.5, 1), pos=(0, -2), size=(4, 14)),
+                              raycast=False)]}
+    arrow = {"id": oid + "Edge", "name": "EdgeArrow", "active": False,
+             "components": [rect((0, 0), pivot=(0.5, 0.5), size=(124, 40)),
+                            {"type": "Image", "color": color, "raycastTarget": False, "outlineColor": "#000000D0",
+                             "outlineWidth": 2}],
+             "children": [text("EdgeLabel", label, 24, "MiddleCenter", "#111111", oid=oid + "EdgeLabel")]}
+    return {"id": oid, "name": oid[0].upper() + oid[1:],
+            "components": [stretch(), {"type": "ScreenMarker", "target": target, "height": height,
+                                       "marker": "@" + oid + "Tag", "edgeArrow": "@" + oid + "Edge",
+                                       "edgeLabel": "@" + oid + "EdgeLabel:Text", "label": label}],
+            "children": [tag, arrow]}
+
+
+def end_panel_stack(end_panels, play_panels):
+    """One end panel on screen at a time, over no in-play panel."""
+    return {"name": "EndPanelStack", "components": [{"type": "EndPanelStack", "endPanels": end_panels,
+                                                     "playPanels": play_panels}]}

@@ -1,6 +1,9 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/runtime.h"
 
@@ -15,6 +18,40 @@ Camera* Camera::main(const Runtime& runtime) {
             return camera;
     }
     return nullptr;
+}
+
+Camera* Camera::viewing(const Runtime& runtime) {
+    Camera* best = nullptr;
+    for (const auto& object : runtime.objects()) {
+        if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+        Camera* camera = object->GetComponent<Camera>();
+        if (!camera || !camera->isActiveAndEnabled() || camera->showsMapMarkers) continue;
+        const Vector4& r = camera->rect;
+        if (r.x > 0.0f || r.y > 0.0f || r.x + r.z < 1.0f || r.y + r.w < 1.0f) continue;
+        if (!best || camera->depth >= best->depth) best = camera;
+    }
+    return best;
+}
+
+bool Camera::WorldToScreenPoint(const Vector3& world, float screenWidth, float screenHeight,
+                                Vector3& screen) const {
+    const Vector4 r = glm::clamp(rect, Vector4(0.0f), Vector4(1.0f));
+    const float x0 = r.x * screenWidth, y0 = r.y * screenHeight;
+    const float w = std::max(1.0f, r.z * screenWidth), h = std::max(1.0f, r.w * screenHeight);
+    const Transform& t = transform();
+    const Vector3 eye = t.position();
+    const float depthAhead = glm::dot(world - eye, t.forward());
+    if (depthAhead <= 1e-4f) return false;
+    // The renderer's own projection, so that the answer is where the point is drawn.
+    const glm::mat4 projection =
+        glm::perspectiveLH_NO(glm::radians(fieldOfView), w / h, nearClipPlane,
+                              std::max(farClipPlane, nearClipPlane * 2.0f));
+    const glm::vec4 clip =
+        projection * glm::lookAtLH(eye, eye + t.forward(), t.up()) * glm::vec4(world, 1.0f);
+    if (clip.w <= 1e-6f) return false;
+    screen = {x0 + (clip.x / clip.w * 0.5f + 0.5f) * w, y0 + (clip.y / clip.w * 0.5f + 0.5f) * h,
+              depthAhead};
+    return true;
 }
 
 void Camera::Describe(TypeInfo<Camera>& t) {

@@ -25,6 +25,18 @@ public:
 
     // The enabled camera on the active object tagged "MainCamera", or none.
     static Camera* main(const Runtime& runtime);
+    // The view the player sees: of the enabled cameras on active objects that fill the whole
+    // screen and are no map, the one drawn last (highest depth; the later made on a tie).
+    // The driving camera over the on-foot rig, a level's opening shot over its rig. None when
+    // no camera fills the screen.
+    static Camera* viewing(const Runtime& runtime);
+
+    // Where a world point falls on a screen of this size, in pixels from the bottom left
+    // (x, y) and its depth in front of the camera in metres (z). False when the point is not
+    // in front of the camera (then `screen` is left alone). Points beside or beyond the
+    // viewport are answered too, outside its rectangle.
+    bool WorldToScreenPoint(const Vector3& world, float screenWidth, float screenHeight,
+                            Vector3& screen) const;
 
     static void Describe(TypeInfo<Camera>& t);
 };

@@ -17,11 +17,15 @@ void CanvasGroup::SetAlpha(float alpha) {
 float CanvasGroup::effectiveAlpha() const {
     float result = alpha();
     if (ignoreParentGroups) return result;
+    // Every enabled group on an ancestor counts, as the UI draws them.
     for (const Transform* t = transform().parent(); t; t = t->parent()) {
-        const CanvasGroup* group = t->gameObject().GetComponent<CanvasGroup>();
-        if (!group || !group->enabled()) continue;
-        result *= group->alpha();
-        if (group->ignoreParentGroups) break;
+        bool ignoresParents = false;
+        for (const CanvasGroup* group : t->gameObject().GetComponents<CanvasGroup>()) {
+            if (!group->enabled()) continue;
+            result *= group->alpha();
+            ignoresParents = ignoresParents || group->ignoreParentGroups;
+        }
+        if (ignoresParents) break;
     }
     return result;
 }

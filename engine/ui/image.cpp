@@ -9,6 +9,7 @@ void Image::Describe(TypeInfo<Image>& t) {
     t.Field("raycastTarget", &Image::raycastTarget);
     t.Field("outlineColor", &Image::outlineColor);
     t.Field("outlineWidth", &Image::outlineWidth);
+    t.Field("clipToParent", &Image::clipToParent);
 }
 
 }  // namespace engine

@@ -19,6 +19,9 @@ public:
     // scaled with the canvas), so that the control reads on any ground. 0 draws none.
     Color outlineColor{0.0f, 0.0f, 0.0f, 0.8f};
     float outlineWidth = 0.0f;
+    // Drawn only where it lies within its parent's rectangle (a bar's fill that slides out of
+    // its frame). Pointers are caught on the whole rectangle as before.
+    bool clipToParent = false;
 
     static void Describe(TypeInfo<Image>& t);
 };

@@ -30,10 +30,13 @@ Component* EventTarget(GameObject& object) {
 
 bool GroupsAllowInteraction(const GameObject& object) {
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
-        const CanvasGroup* group = t->gameObject().GetComponent<CanvasGroup>();
-        if (!group || !group->enabled()) continue;
-        if (!group->interactable) return false;
-        if (group->ignoreParentGroups) break;
+        bool ignoresParents = false;
+        for (const CanvasGroup* group : t->gameObject().GetComponents<CanvasGroup>()) {
+            if (!group->enabled()) continue;
+            if (!group->interactable) return false;
+            ignoresParents = ignoresParents || group->ignoreParentGroups;
+        }
+        if (ignoresParents) break;
     }
     return true;
 }
@@ -68,7 +71,10 @@ void Ui::CollectWidgets() {
 
 void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
     if (!object.activeInHierarchy() || object.destroyRequested()) return;
-    if (const CanvasGroup* group = object.GetComponent<CanvasGroup>(); group && group->enabled()) {
+    // Every group on the object counts: a scene's own fade and a layout's hiding of a panel
+    // are separate groups on one panel.
+    for (const CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
+        if (!group->enabled()) continue;
         alpha = (group->ignoreParentGroups ? 1.0f : alpha) * group->alpha();
         blocks = (group->ignoreParentGroups || blocks) && group->blocksRaycasts;
     }
@@ -88,7 +94,20 @@ void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
                        (button && button->enabled()) || (stick && stick->enabled()));
         widgets_.push_back(widget);
 
-        if (collectingDraw_ && imageShown) {
+        Rect drawn = widget.rect;
+        if (imageShown && image->clipToParent) {
+            const Transform* parent = object.transform().parent();
+            const RectTransform* frame =
+                parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+            if (frame) {
+                const Rect r = frame->screenRect();
+                const float x0 = std::max(drawn.x, r.x), y0 = std::max(drawn.y, r.y);
+                const float x1 = std::min(drawn.x + drawn.width, r.x + r.width);
+                const float y1 = std::min(drawn.y + drawn.height, r.y + r.height);
+                drawn = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            }
+        }
+        if (collectingDraw_ && imageShown && drawn.width > 0.0f && drawn.height > 0.0f) {
             Color color = image->color;
             if (button && button->enabled()) {
                 if (!IsInteractable(*button)) {
@@ -102,15 +121,17 @@ void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
                 UiDrawItem frame;
                 frame.kind = UiDrawItem::Kind::Rect;
                 const float w = image->outlineWidth * scale;
-                frame.rect = {widget.rect.x - w, widget.rect.y - w, widget.rect.width + 2.0f * w,
-                              widget.rect.height + 2.0f * w};
+                frame.rect = {drawn.x - w, drawn.y - w, drawn.width + 2.0f * w,
+                              drawn.height + 2.0f * w};
+                frame.object = &object;
                 frame.color = image->outlineColor;
                 frame.color.a *= alpha;
                 drawList_.push_back(frame);
             }
             UiDrawItem item;
             item.kind = UiDrawItem::Kind::Rect;
-            item.rect = widget.rect;
+            item.rect = drawn;
+            item.object = &object;
             item.color = color;
             item.sprite = image->sprite;
             drawList_.push_back(item);
@@ -119,6 +140,7 @@ void Ui::Visit(GameObject& object, float scale, float alpha, bool blocks) {
             UiDrawItem item;
             item.kind = UiDrawItem::Kind::Text;
             item.rect = widget.rect;
+            item.object = &object;
             item.color = text->color;
             item.color.a *= alpha;
             item.text = text->text;

@@ -39,6 +39,7 @@ struct UiDrawItem {
     std::string_view sprite;  // Rect: the picture name, or empty
     float fontSize = 14.0f;   // [Units: px] on the screen
     TextAnchor alignment = TextAnchor::UpperLeft;
+    const GameObject* object = nullptr;  // the widget it draws
 };
 
 class Ui : public Service {

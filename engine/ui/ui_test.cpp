@@ -260,6 +260,53 @@ TEST_F(UiTest, CanvasGroupAlphaStaysWithinRangeAndNestedGroupsMultiply) {
     EXPECT_FLOAT_EQ(innerGroup.effectiveAlpha(), 0.5f);
 }
 
+TEST_F(UiTest, EveryGroupOnAnObjectCountsSoASecondOneCanHideAPanelOnScreen) {
+    GameObject& panel =
+        Widget(canvasObject, "Panel", {640.0f, 360.0f}, {400.0f, 400.0f}).gameObject();
+    auto& fade = panel.AddComponent<CanvasGroup>();  // the panel's own fade
+    fade.SetAlpha(0.5f);
+    Button& button = MakeButton(panel, {200.0f, 200.0f});  // the middle of the screen
+    auto& hider = panel.AddComponent<CanvasGroup>();
+    hider.SetAlpha(0.0f);
+    hider.blocksRaycasts = false;
+    hider.interactable = false;
+    for (const UiDrawItem& item : ui.DrawList()) EXPECT_EQ(item.color.a, 0.0f);
+    EXPECT_EQ(ui.ButtonAt({640.0f, 360.0f}), nullptr);
+    EXPECT_FALSE(Ui::IsInteractable(button));
+    EXPECT_FALSE(ui.Press(button));
+
+    hider.SetAlpha(1.0f);
+    hider.blocksRaycasts = hider.interactable = true;
+    ASSERT_FALSE(ui.DrawList().empty());
+    EXPECT_FLOAT_EQ(ui.DrawList()[0].color.a, 0.5f);  // the fade alone again
+    EXPECT_EQ(ui.ButtonAt({640.0f, 360.0f}), &button);
+    EXPECT_TRUE(ui.Press(button));
+}
+
+TEST_F(UiTest, AnImageClippedToItsParentIsDrawnOnlyWithinIt) {
+    GameObject& frame =
+        Widget(canvasObject, "Frame", {170.0f, 600.0f}, {300.0f, 34.0f}).gameObject();
+    RectTransform& fill = Widget(frame, "Fill", {150.0f, 17.0f}, {300.0f, 34.0f});
+    fill.gameObject().AddComponent<Image>().clipToParent = true;
+    struct Case {
+        float slide;  // [Units: px] of the fill to the left of its frame
+        float drawnX, drawnWidth;
+    };
+    for (const Case c :
+         {Case{0.0f, 20.0f, 300.0f}, Case{90.0f, 20.0f, 210.0f}, Case{400.0f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.slide);
+        fill.anchoredPosition.x = 150.0f - c.slide;
+        const auto& drawn = ui.DrawList();
+        if (c.drawnWidth == 0.0f) {
+            EXPECT_TRUE(drawn.empty());  // wholly out of its frame: nothing
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_FLOAT_EQ(drawn[0].rect.x, c.drawnX);
+        EXPECT_FLOAT_EQ(drawn[0].rect.width, c.drawnWidth);
+    }
+}
+
 TEST_F(UiTest, SliderValueIsClampedAndMovesTheFill) {
     GameObject& object =
         Widget(canvasObject, "Slider", {640.0f, 360.0f}, {400.0f, 20.0f}).gameObject();
