@@ -707,8 +707,9 @@ def damage_warning():
             edge("FlashRight", "flashRight", (1, 0), (1, 1), (1, 0.5), "x"),
             edge("FlashTop", "flashTop", (0, 1), (1, 1), (0.5, 1), "y"),
             edge("FlashBottom", "flashBottom", (0, 0), (1, 0), (0.5, 0), "y"),
-            # Under the health bar, clear of the view's middle, the sticks and the mission panel.
-            image("SpottedNotice", "#7A0E0EE0", rect((0, 1), pivot=(0, 1), pos=(20, -140), size=(220, 48)),
+            # Under the health bar beside the pause button, clear of the view's middle, the sticks
+            # and the mission panel.
+            image("SpottedNotice", "#7A0E0EE0", rect((0, 1), pivot=(0, 1), pos=(115, -140), size=(210, 48)),
                   oid="spottedNotice", raycast=False, outline="#FFFFFFA0", outline_width=2, children=[
                       text("SpottedText", "SPOTTED", 28, "MiddleCenter", "#FFFFFF"),
                   ]),
