@@ -28,12 +28,8 @@ void DoneEnemyAI::Awake() {
     enemySight = GetComponent<DoneEnemySight>();
     nav = GetComponent<engine::NavMeshAgent>();
     const std::string& self = gameObject().name;
-    player = runtime().Find("Player");
-    playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
-    if (!playerHealth) {
-        log().Warning("DoneEnemyAI on '" + self +
-                      "': no \"Player\" with DonePlayerHealth; he only patrols");
-    }
+    playerLookup_.Find(*this, player, playerHealth,
+                       "he only patrols until the player is found (looked for every second)");
     GameObject* record = runtime().FindWithTag("LastPlayerSighting");
     lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
     patrol = runtime().Find("PoliceWayPoints1");
@@ -74,6 +70,7 @@ bool DoneEnemyAI::PlayerAlive() const {
 }
 
 void DoneEnemyAI::Update() {
+    playerLookup_.Refresh(*this, player, playerHealth);
     if (!enemySight || !nav || !lastPlayerSighting) return;
     const auto& target = statics<GameManager>().currentTarget;
     if (enemySight->playerInSight && PlayerAlive() && target && target->name == "Player") {

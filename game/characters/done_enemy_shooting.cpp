@@ -34,8 +34,7 @@ void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
 void DoneEnemyShooting::Awake() {
     anim = GetComponent<engine::Animator>();
     col = GetComponent<engine::SphereCollider>();
-    player = runtime().Find("Player");
-    playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
+    playerLookup_.Find(*this, player, playerHealth, nullptr);
     scaledDamage = maximumDamage - minimumDamage;
 }
 
@@ -47,6 +46,7 @@ void DoneEnemyShooting::LateUpdate() {
 }
 
 void DoneEnemyShooting::OnAnimatorIK(int /*layer*/) {
+    playerLookup_.Refresh(*this, player, playerHealth);
     if (!anim || !player) return;
     const float aimWeight = anim->GetFloat("AimWeight");
     anim->SetIKPosition(engine::AvatarIKGoal::RightHand,
@@ -63,6 +63,7 @@ float DoneEnemyShooting::DamageAt(float distance, float radius) const {
 
 void DoneEnemyShooting::Shoot() {
     shooting = true;
+    playerLookup_.Refresh(*this, player, playerHealth);
     if (playerHealth && player) {
         const float radius = col ? col->radius : 0.0f;
         const float distance =

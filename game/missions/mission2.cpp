@@ -73,7 +73,9 @@ void Mission2::Update() {
     if (Missing(lastPlayerSighting.get(), "lastPlayerSighting")) return;
     lastPlayerSighting->position = player->transform().position();
     if (Missing(playerHealth.get(), "playerHealth (of the object tagged \"Player\")")) return;
-    if (playerHealth->health >= 0.0f) {
+    // At 0 the player is dead (he falls and the police stop shooting): the run ends there,
+    // not only below it.
+    if (playerHealth->health > 0.0f) {
         timer += runtime().time.deltaTime;
         if (Missing(time.get(), "time")) return;
         time->text = TimeDisplay(timer);
