@@ -75,6 +75,9 @@ struct ScenarioStep {
     BotFollowOptions follow;
     std::string part;      // aimAt / shootAt: the body part
     double timeout = 0.0;  // [Units: s] of game time
+    // A log expectation: the line must not appear; only lines since the start of that step.
+    bool absent = false;
+    int64_t sinceStep = -1;
 };
 
 struct Scenario {

@@ -2,6 +2,7 @@
 // The runtime's log: plain text lines with a level. Lines are kept for tests and reports,
 // and echoed to standard output when echo is on (the game), as plain lines.
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ public:
 
     std::vector<LogLine> Lines() const;
     bool Contains(std::string_view fragment) const;
+    // How many lines have been written in this run (kept or not): a mark to search from.
+    uint64_t Written() const;
+    // Whether a line written at or after `mark` (a value of Written()) and still kept holds
+    // the fragment.
+    bool ContainsSince(uint64_t mark, std::string_view fragment) const;
     size_t Count(std::string_view fragment) const;
     void Clear();
 
@@ -61,6 +67,7 @@ private:
     size_t oldest_ = 0;  // where the oldest line is once the ring is full
     std::vector<std::string> onceKeys_;
     size_t capacity_ = 100000;
+    uint64_t written_ = 0;
     bool echo_ = false;
 };
 

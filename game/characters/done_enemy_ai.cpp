@@ -19,6 +19,8 @@ void DoneEnemyAI::Describe(engine::TypeInfo<DoneEnemyAI>& t) {
     t.Field("chaseSpeed", &DoneEnemyAI::chaseSpeed);
     t.Field("chaseWaitTime", &DoneEnemyAI::chaseWaitTime);
     t.Field("patrolWaitTime", &DoneEnemyAI::patrolWaitTime);
+    t.Field("player", &DoneEnemyAI::player);
+    t.Field("playerHealth", &DoneEnemyAI::playerHealth);
     t.Field("chaseTimer", &DoneEnemyAI::chaseTimer);
     t.Field("patrolTimer", &DoneEnemyAI::patrolTimer);
     t.Field("wayPointIndex", &DoneEnemyAI::wayPointIndex);

@@ -16,6 +16,10 @@ void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
     t.Field("minimumDamage", &DoneEnemyShooting::minimumDamage);
     t.Field("shotClip", &DoneEnemyShooting::shotClip);
     t.Field("shooting", &DoneEnemyShooting::shooting);
+    t.Field("scaledDamage", &DoneEnemyShooting::scaledDamage);
+    t.Field("bulletLineClone", &DoneEnemyShooting::bulletLineClone);
+    t.Field("muzzleFlashClone", &DoneEnemyShooting::muzzleFlashClone);
+    t.Field("cartridgeClone", &DoneEnemyShooting::cartridgeClone);
     t.Field("bulletLinePrefab", &DoneEnemyShooting::bulletLinePrefab);
     t.Field("muzzleFlashPrefab", &DoneEnemyShooting::muzzleFlashPrefab);
     t.Field("cartridgePrefab", &DoneEnemyShooting::cartridgePrefab);

@@ -20,12 +20,16 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
 
 void Mission2::Describe(engine::TypeInfo<Mission2>& t) {
     t.Name("Mission2");
+    t.Field("playerHealth", &Mission2::playerHealth);
     t.Field("lastPlayerSighting", &Mission2::lastPlayerSighting);
+    t.Field("player", &Mission2::player);
     t.Field("gamePanel", &Mission2::gamePanel);
     t.Field("gameOverPanel", &Mission2::gameOverPanel);
     t.Field("missionPanel", &Mission2::missionPanel);
     t.Field("playerControlsPanel", &Mission2::playerControlsPanel);
     t.Field("VehicleControlsPanel", &Mission2::VehicleControlsPanel);
+    t.Field("missionStarted", &Mission2::missionStarted);
+    t.Field("timer", &Mission2::timer);
     t.Field("missionHeader", &Mission2::missionHeader);
     t.Field("missionText", &Mission2::missionText);
     t.Field("time", &Mission2::time);

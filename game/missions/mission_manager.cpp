@@ -64,6 +64,8 @@ void MissionManager::Describe(engine::TypeInfo<MissionManager>& t) {
     t.Field("race2", &MissionManager::race2);
     t.Field("race3", &MissionManager::race3);
     t.Field("race4", &MissionManager::race4);
+    t.Field("missionPanelActive", &MissionManager::missionPanelActive);
+    t.Field("waypointSoundClone", &MissionManager::waypointSoundClone);
     t.Field("waypointSoundPrefab", &MissionManager::waypointSoundPrefab);
     t.Field("gameManager", &MissionManager::gameManager);
     t.Operation("MissionDialogActive", &MissionManager::MissionDialogActive);

@@ -27,6 +27,7 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
     t.Field("pausePanel", &GameManager::pausePanel);
     t.Field("gameEnding", &GameManager::gameEnding);
     t.Field("moneyText", &GameManager::moneyText);
+    t.Field("policeClone", &GameManager::policeClone);
     t.Field("policePrefab", &GameManager::policePrefab);
     t.Field("policeSpawn", &GameManager::policeSpawn);
     t.Field("currentSpawn", &GameManager::currentSpawn);
