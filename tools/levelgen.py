@@ -395,8 +395,11 @@ def race_level_hud():
 
 def race_level():
     x, _, z = RACE_CAR_START
+    # The car hears the finish twice: its race trigger judges the way points, and the finish
+    # flag's component raises the completion; the level manager lets a loss stand.
     car = vehicle("playerCar", "PlayerCar", "Player", "#C0392B", RACE_CAR_START, 0, van=False,
-                  extra_components=[{"type": "RaceCarScript"}], controller_extra={"runEngineAtStart": True})
+                  extra_components=[{"type": "RaceCarScript"}, {"type": "EndFlag"}],
+                  controller_extra={"runEngineAtStart": True})
     return [
         {"id": "level2Manager", "name": "Level2Manager", "components": [
             {"type": "Level2Manager", "mission1": "@objective:Text", "gameOverReason": "@gameOverReason:Text",
