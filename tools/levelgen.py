@@ -22,6 +22,7 @@ avenue. The countdown starts at 20 s and each way point adds 5 s: 910 m of road 
 corners in 85 s, 39 km/h on average at the least.
 """
 
+import copy
 import json
 import math
 import os
@@ -29,9 +30,11 @@ import random
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
-from citygen import ROAD_HALF, SCENES  # noqa: E402
+from citygen import ROAD_HALF, SCENES, STICK_BACK, STICK_FRAME, STICK_KNOB  # noqa: E402
+from citygen import camera_rig as city_camera_rig  # noqa: E402
+from citygen import player as city_player  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
-from scene_parts import box_span, button, image, mesh, panel, rect, text, vec  # noqa: E402
+from scene_parts import PLAYER_TRIGGER_EXCLUDES, box_span, button, image, mesh, panel, rect, text, vec  # noqa: E402
 
 
 # ---- shared parts -----------------------------------------------------------------------
@@ -260,6 +263,87 @@ def park_arrow(oid, name, area_name, number, at):
     ]}
 
 
+# ---- the van level on foot ------------------------------------------------------------------
+
+# At the yard the yellow van's driver steps out as it goes (a street character, who drops his
+# money when shot), and the player can leave his van to shoot him and take it, then drive
+# back. His patrol: along the yard's lane from where the van stops.
+VAN_DRIVER_POINTS = [(120.0, -73.0), (134.0, -76.0)]
+VAN_WIDTH = 2.0
+
+
+def door_spawn():
+    """Where a van's driver stands on getting out: beside the driver's door, as in the city."""
+    return {"name": "DoorSpawn", "position": vec(-(VAN_WIDTH / 2 + 1.1), 0.05, 0.3)}
+
+
+def entry_zone():
+    """Walking in here shows the on-foot GET IN (the player's trigger selects the van)."""
+    return {"name": "EntryZone", "position": vec(0, 1.25, 0),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
+                            "size": vec(VAN_WIDTH + 3.4, 2.5, 6.4)}]}
+
+
+def yard_on_foot():
+    """The player character (out of sight until he gets out), the camera rig that follows him
+    on foot (the city's), the touch zones the look reads, and the yellow van's driver."""
+    character = city_player()
+    character["active"] = False
+    character["position"] = vec(*PLAYER_VAN_START)
+    for component in character["components"]:
+        if component["type"] == "ThirdPersonShooter":
+            component.pop("missionManager")  # no mission markers in a level
+            component["cameraPoint"] = "@footPivot"
+    rig = copy.deepcopy(city_camera_rig())
+    rig.update({"id": "footCameraRig", "name": "FootCameraRig", "active": False,
+                "position": vec(*PLAYER_VAN_START)})
+    pivot = rig["children"][0]
+    pivot["id"] = "footPivot"
+    camera = pivot["children"][0]
+    camera["id"] = "footCamera"
+    camera["name"] = "FootCamera"
+    # The van's view keeps the one listener.
+    camera["components"] = [c for c in camera["components"] if c["type"] != "AudioListener"]
+    driver_points = [{"id": f"vanDriverPoint{k}", "name": f"VanDriverPoint{k}", "position": vec(x, 0, z)}
+                     for k, (x, z) in enumerate(VAN_DRIVER_POINTS)]
+    driver = {"id": "vanDriver", "name": "VanDriver", "template": "Pedestrian3", "active": False,
+              "position": vec(VAN_END[0] - 4.0, 0, VAN_END[1] + 2.0), "rotation": [0, 90, 0],
+              "components": [{"type": "PublicCharacter",
+                              "points": [f"@vanDriverPoint{k}" for k in range(len(VAN_DRIVER_POINTS))]}]}
+    return [{"name": "TouchScript", "components": [{"type": "TouchScript"}]}, character, rig, driver] + driver_points
+
+
+def van_controls():
+    """The driving controls, and GET OUT (shown once the player is at the wheel)."""
+    get_out = button("ExitVehicleButton", "GET OUT", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
+                     ["@playerVan"], ["VanDoor.GetOut"], color="#2F855AE0", oid="getOutButton", active=False,
+                     label_size=30)
+    return panel("VehicleControls", oid="vehicleControls", children=driving_controls() + [get_out])
+
+
+def on_foot_controls():
+    """The on-foot stick, AIM and FIRE as in the city, and GET IN by the van."""
+    shooter = "@player"
+    return panel("PlayerControls", oid="playerControls", active=False, children=[
+        image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
+              raycast=False, outline=STICK_FRAME, children=[
+                  {"name": "MoveStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
+                      {"type": "Joystick", "movementRange": 90}]},
+              ]),
+        button("AimButton", "AIM", rect((1, 0), pivot=(0.5, 0.5), pos=(-330, 170), size=(140, 140)), [], [],
+               color="#C05621C0", down=[(shooter, "ThirdPersonShooter.AimUp")],
+               up=[(shooter, "ThirdPersonShooter.AimDown")]),
+        button("FireButton", "FIRE", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 250), size=(170, 170)), [shooter],
+               ["ThirdPersonShooter.FireWeapon"], color="#C53030D0", label_size=32,
+               down=[(shooter, "ThirdPersonShooter.AimUp")]),
+        button("EnterVehicleButton", "GET IN", rect((0, 0), pivot=(0.5, 0.5), pos=(190, 400), size=(220, 84)),
+               ["@playerVan"], ["VanDoor.GetIn"], color="#2F855AE0", oid="enterVehicleButton", active=False,
+               label_size=30),
+    ])
+
+
 def van_level_hud():
     lm = "@level1Manager"
     distance_slider = {"id": "distanceSlider", "name": "DistanceSlider",
@@ -278,11 +362,13 @@ def van_level_hud():
                            text("DistanceHint", "DISTANCE", 18, "MiddleCenter", "#000000"),
                        ]}
     get_in = button("GetInButton", "GET IN", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
-                    [lm, "@playerVan", "@yellowVan", "@getInButton"],
-                    ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive"],
+                    [lm, "@playerVan", "@yellowVan", "@getInButton", "@getOutButton"],
+                    ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive",
+                     "SetActive"],
                     color="#2F855AE0", oid="getInButton", label_size=30)
-    get_in["components"][2]["onClickArguments"] = ["", "", "true", "false"]
-    game = [objective_box("objective", ""), distance_slider, pause_button()] + driving_controls() + [get_in]
+    get_in["components"][2]["onClickArguments"] = ["", "", "true", "false", "true"]
+    game = [objective_box("objective", ""), distance_slider, pause_button(), van_controls(), on_foot_controls(),
+            get_in]
     return hud(game, end_panels("MISSION COMPLETE", "gameOverReason",
                                 ["You followed him to the yard and brought the van home."]))
 
@@ -298,10 +384,15 @@ def van_level():
     yellow = vehicle("yellowVan", "YellowVan", "YellowVan", "#E2B33C", YELLOW_VAN_START, 90, van=True,
                      extra_components=[{"type": "RouteFollower", "enabled": False, "circuit": "@vanRoute:WaypointCircuit",
                                         "speed": 9, "lookAhead": 7},
-                                       {"type": "VanScript"}])
+                                       {"type": "VanScript", "driver": "@vanDriver"}])
+    yellow["children"].append(door_spawn())
     # Not "Vehicle": the parking areas count vehicles, and the yellow van passes the first.
-    player_van = vehicle("playerVan", "PlayerVan", "Vehicle", "#E8E8E4", PLAYER_VAN_START, PLAYER_VAN_YAW, van=True)
-    return [
+    player_van = vehicle("playerVan", "PlayerVan", "Vehicle", "#E8E8E4", PLAYER_VAN_START, PLAYER_VAN_YAW, van=True,
+                         extra_components=[{"type": "VanDoor", "player": "@player", "playerControls": "@playerControls",
+                                            "footView": "@footCameraRig", "vehicleControls": "@vehicleControls",
+                                            "drivingView": "@mainCamera:Camera", "getInButton": "@enterVehicleButton"}])
+    player_van["children"] += [door_spawn(), entry_zone()]
+    return yard_on_foot() + [
         {"id": "level1Manager", "name": "Level1Manager", "components": [lm_fields]},
         game_manager(),
         player_van,
