@@ -209,12 +209,13 @@ TEST_F(WorldScriptsTest, AVansDriverStepsOutAtItsDoorAsItGoes) {
     engine::Collision atEnd = CollisionWith(Object("VanEnd"));
     script.OnCollisionEnter(atEnd);
     const engine::Vector3 doorAt = door.transform().position();
+    engine::Ref<GameObject> vanRef(van);
     StepSeconds(0.5f);
     EXPECT_FALSE(driver.activeSelf()) << "he waits for the van to stop";
     StepSeconds(0.6f);
     EXPECT_TRUE(driver.activeSelf());
     EXPECT_TRUE(engine::ApproximatelyEqual(driver.transform().position(), doorAt));
-    EXPECT_TRUE(van.destroyRequested());
+    EXPECT_FALSE(vanRef) << "the van has gone";
 }
 
 TEST_F(WorldScriptsTest, TrafficLightFallsWhenHit) {
