@@ -33,6 +33,10 @@ namespace {
 using nlohmann::json;
 using Kind = ScenarioStep::Kind;
 
+// Every component can be switched on and off, as a scene file's "enabled" key does: a field
+// check can read it on any type ({"field": "Image.enabled", ...}).
+constexpr std::string_view kEnabled = "enabled";
+
 // Thrown while parsing; caught at the top with the file name added.
 struct Refusal {
     std::string path;
@@ -184,8 +188,10 @@ public:
         const json& steps = Need(root, "", "steps");
         if (!steps.is_array())
             throw Refusal{"/steps", "steps are an array, not " + Describe(steps)};
-        for (size_t i = 0; i < steps.size(); ++i)
+        for (size_t i = 0; i < steps.size(); ++i) {
+            stepIndex_ = static_cast<int64_t>(i);
             s.steps.push_back(Step(steps[i], fmt::format("/steps/{}", i)));
+        }
         return s;
     }
 
@@ -477,8 +483,23 @@ private:
                                       std::string(allowContains ? " or contains" : "")};
         };
         if (check == "log") {
-            OnlyKeys(e, at, {"log"});
+            OnlyKeys(e, at, {"log", "absent", "since"});
             step.argument = Text(e["log"], where, "the log text");
+            if (e.contains("absent")) {
+                if (!e["absent"].is_boolean())
+                    throw Refusal{at + "/absent", "'absent' is true or false"};
+                step.absent = e["absent"].get<bool>();
+            }
+            if (e.contains("since")) {
+                const json& since = e["since"];
+                if (!since.is_number_integer() || since.get<int64_t>() < 0 ||
+                    since.get<int64_t>() >= stepIndex_)
+                    throw Refusal{at + "/since",
+                                  fmt::format("'since' is the index of an earlier step (0 to {}), "
+                                              "not {}",
+                                              stepIndex_ - 1, since.dump())};
+                step.sinceStep = since.get<int64_t>();
+            }
         } else if (check == "setting") {
             OnlyKeys(e, at, {"setting", "equals", "lt", "gt"});
             step.argument = Text(e["setting"], where, "the setting key");
@@ -578,11 +599,12 @@ private:
         const engine::ComponentType* type =
             runtime_.Get<engine::ComponentRegistry>().Find(typeName);
         if (!type) throw Refusal{at, fmt::format("no component type '{}'", typeName)};
-        if (!type->FindField(field))
+        if (!type->FindField(field) && field != kEnabled)
             throw Refusal{at, fmt::format("{} has no field '{}'", typeName, field)};
     }
 
     engine::Runtime& runtime_;
+    int64_t stepIndex_ = 0;  // of the step being read
 };
 
 // ---- running ----------------------------------------------------------------------------
@@ -646,6 +668,7 @@ public:
         bool passed = true;
         for (size_t i = 0; i < scenario_.steps.size() && !stopped_; ++i) {
             const ScenarioStep& step = scenario_.steps[i];
+            stepMarks_.push_back(runtime_.log.Written());
             std::string error;
             if (step.kind == Kind::Expect) {
                 json result = Expect(step);
@@ -990,7 +1013,13 @@ private:
         std::string why;
         const std::string& check = step.name;
         if (check == "log") {
-            ok = runtime_.log.Contains(step.argument);
+            const bool found =
+                step.sinceStep >= 0
+                    ? runtime_.log.ContainsSince(stepMarks_[static_cast<size_t>(step.sinceStep)],
+                                                 step.argument)
+                    : runtime_.log.Contains(step.argument);
+            ok = found != step.absent;
+            if (step.absent && found) why = "the line was written";
         } else if (check == "setting") {
             const json settings = ReportSettings(runtime_);
             if (settings.contains(step.argument)) {
@@ -1021,7 +1050,10 @@ private:
             }
         } else if (check == "field") {
             engine::Component* component = FindComponent(step.argument, step.object, why);
-            if (component) {
+            if (component && step.member == kEnabled && !component->type().FindField(kEnabled)) {
+                actual = component->enabled();
+                ok = Compare(actual, e, why);
+            } else if (component) {
                 std::string error;
                 if (auto value = engine::GetFieldJson(*component, step.member, error)) {
                     actual = *value;
@@ -1092,7 +1124,8 @@ private:
     engine::ScriptedInput* script_ = nullptr;
     std::unique_ptr<Bot> bot_;
     json botSteps_ = json::array();
-    bool stopped_ = false;  // the window closed: the remaining steps are not run
+    bool stopped_ = false;             // the window closed: the remaining steps are not run
+    std::vector<uint64_t> stepMarks_;  // the log's Written() as each step began
 };
 
 }  // namespace

@@ -8,7 +8,10 @@
 // active UI panels with their texts, the adverts on screen, and the final frame count and
 // time. Expectations check a log line, a setting, a text, an object's active flag, a field,
 // a static, the time scale, the scene, a count of tagged objects, a distance, an advert on
-// screen ({"advert": "banner", "is": true}) or the listener volume ({"volume": 0}).
+// screen ({"advert": "banner", "is": true}) or the listener volume ({"volume": 0}). A log
+// check can ask for a line that was not written ({"log": "x", "absent": true}), over the
+// whole run or only since step N began ("since": N); a field check reads any component's
+// "enabled".
 //
 //   {"scene": "City", "seed": 1, "dt": 0.0166667, "settings": {"Money": 50},
 //    "steps": [{"wait": 1}, {"press": "PlayButton"}, {"expect": {"scene": "City"}}]}
@@ -76,6 +79,9 @@ struct ScenarioStep {
     BotFollowOptions follow;
     std::string part;      // aimAt / shootAt: the body part
     double timeout = 0.0;  // [Units: s] of game time
+    // A log expectation: the line must not appear; only lines since the start of that step.
+    bool absent = false;
+    int64_t sinceStep = -1;
 };
 
 struct Scenario {

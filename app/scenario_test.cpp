@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/box_collider.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace app {
@@ -125,6 +126,46 @@ TEST_F(ScenarioTest, RunsStepsAndReportsEachExpectation) {
     EXPECT_NEAR(report["time"].get<double>(), 33.0 / 60.0, 1e-4);
     for (const char* key : {"log", "statics", "settings", "panels", "scene", "unscaledTime"})
         EXPECT_TRUE(report.contains(key)) << key;
+}
+
+// A log line that must not appear, over the whole run or since a step began; and whether a
+// component is switched on, for any type.
+TEST_F(ScenarioTest, AbsentLogLinesAndTheEnabledSwitch) {
+    runtime.log.Info("Race 1 finished");
+    engine::GameObject& box = Object("Box");
+    box.AddComponent<engine::BoxCollider>().SetEnabled(false);
+    std::string error;
+    auto s = Parse(R"({"steps": [
+        {"frames": 1},
+        {"move": {"object": "Ghost", "to": [0, 0, 0]}},
+        {"frames": 1},
+        {"expect": {"log": "Race 1", "absent": true}},
+        {"expect": {"log": "Race 1", "absent": true, "since": 0}},
+        {"expect": {"log": "Ghost", "absent": true, "since": 1}},
+        {"expect": {"log": "Ghost", "absent": true, "since": 2}},
+        {"expect": {"log": "Ghost", "since": 1}},
+        {"expect": {"log": "Ghost", "absent": false}},
+        {"expect": {"field": "BoxCollider.enabled", "object": "Box", "equals": false}},
+        {"expect": {"field": "BoxCollider.enabled", "object": "Box", "equals": true}}
+    ]})",
+                   error);
+    ASSERT_TRUE(s) << error;
+    const json report = RunScenario(runtime, *s);
+    const json& results = report["expectations"];
+    const std::vector<bool> expected = {false, true, false, true, true, true, true, false};
+    ASSERT_EQ(results.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(results[i]["passed"], expected[i]) << results[i].dump();
+
+    for (const char* bad :
+         {R"({"steps": [{"expect": {"log": "x", "absent": 1}}]})",
+          R"({"steps": [{"expect": {"log": "x", "since": 0}}]})",
+          R"({"steps": [{"wait": 1}, {"expect": {"log": "x", "since": -1}}]})",
+          R"({"steps": [{"wait": 1}, {"expect": {"log": "x", "since": 1.5}}]})",
+          R"({"steps": [{"expect": {"field": "BoxCollider.enable", "equals": true}}]})"}) {
+        EXPECT_FALSE(Parse(bad, error)) << bad;
+        EXPECT_NE(error.find("/steps/"), std::string::npos) << error;
+    }
 }
 
 TEST_F(ScenarioTest, ReadsTheBotStepsWithTheirGoals) {

@@ -26,6 +26,7 @@
 #include "game/missions/race3.h"
 #include "game/missions/race4.h"
 #include "game/missions/race_car_script.h"
+#include "game/missions/van_door.h"
 #include "game/player/aim_framing.h"
 #include "game/player/aim_reticle.h"
 #include "game/player/auto_cam.h"
@@ -101,6 +102,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Mission1Waypoints>();
     registry.Register<Mission2>();
     registry.Register<Level1Manager>();
+    registry.Register<VanDoor>();
     registry.Register<Level2Manager>();
     // On-foot player.
     registry.Register<TouchScript>();

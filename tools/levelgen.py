@@ -22,6 +22,7 @@ avenue. The countdown starts at 20 s and each way point adds 5 s: 910 m of road 
 corners in 85 s, 39 km/h on average at the least.
 """
 
+import copy
 import json
 import math
 import os
@@ -30,10 +31,12 @@ import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
 from citygen import CAMERA_BLOCKERS, ROAD_HALF, SCENES  # noqa: E402
+from citygen import camera_rig as city_camera_rig  # noqa: E402
+from citygen import player as city_player  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
-from scene_parts import (LEVEL_MINIMAP_RECT, STICK_BACK, STICK_FRAME, STICK_KNOB, box_span, button,  # noqa: E402
-                         end_panel_stack, fading_box, image, mesh, minimap_camera, panel, rect, screen_marker, text,
-                         vec)
+from scene_parts import (LEVEL_MINIMAP_RECT, PLAYER_TRIGGER_EXCLUDES, STICK_BACK, STICK_FRAME, STICK_KNOB,  # noqa: E402
+                         box_span, button, end_panel_stack, fading_box, image, mesh, minimap_camera, panel, rect,
+                         screen_marker, text, vec)
 
 
 # ---- shared parts -----------------------------------------------------------------------
@@ -293,6 +296,87 @@ def park_arrow(oid, name, area_name, number, at):
     ]}
 
 
+# ---- the van level on foot ------------------------------------------------------------------
+
+# At the yard the yellow van's driver steps out as it goes (a street character, who drops his
+# money when shot), and the player can leave his van to shoot him and take it, then drive
+# back. His patrol: along the yard's lane from where the van stops.
+VAN_DRIVER_POINTS = [(120.0, -73.0), (134.0, -76.0)]
+VAN_WIDTH = 2.0
+
+
+def door_spawn():
+    """Where a van's driver stands on getting out: beside the driver's door, as in the city."""
+    return {"name": "DoorSpawn", "position": vec(-(VAN_WIDTH / 2 + 1.1), 0.05, 0.3)}
+
+
+def entry_zone():
+    """Walking in here shows the on-foot GET IN (the player's trigger selects the van)."""
+    return {"name": "EntryZone", "position": vec(0, 1.25, 0),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
+                            "size": vec(VAN_WIDTH + 3.4, 2.5, 6.4)}]}
+
+
+def yard_on_foot():
+    """The player character (out of sight until he gets out), the camera rig that follows him
+    on foot (the city's), the touch zones the look reads, and the yellow van's driver."""
+    character = city_player()
+    character["active"] = False
+    character["position"] = vec(*PLAYER_VAN_START)
+    for component in character["components"]:
+        if component["type"] == "ThirdPersonShooter":
+            component.pop("missionManager")  # no mission markers in a level
+            component["cameraPoint"] = "@footPivot"
+    rig = copy.deepcopy(city_camera_rig())
+    rig.update({"id": "footCameraRig", "name": "FootCameraRig", "active": False,
+                "position": vec(*PLAYER_VAN_START)})
+    pivot = rig["children"][0]
+    pivot["id"] = "footPivot"
+    camera = pivot["children"][0]
+    camera["id"] = "footCamera"
+    camera["name"] = "FootCamera"
+    # The van's view keeps the one listener.
+    camera["components"] = [c for c in camera["components"] if c["type"] != "AudioListener"]
+    driver_points = [{"id": f"vanDriverPoint{k}", "name": f"VanDriverPoint{k}", "position": vec(x, 0, z)}
+                     for k, (x, z) in enumerate(VAN_DRIVER_POINTS)]
+    driver = {"id": "vanDriver", "name": "VanDriver", "template": "Pedestrian3", "active": False,
+              "position": vec(VAN_END[0] - 4.0, 0, VAN_END[1] + 2.0), "rotation": [0, 90, 0],
+              "components": [{"type": "PublicCharacter",
+                              "points": [f"@vanDriverPoint{k}" for k in range(len(VAN_DRIVER_POINTS))]}]}
+    return [{"name": "TouchScript", "components": [{"type": "TouchScript"}]}, character, rig, driver] + driver_points
+
+
+def van_controls():
+    """The driving controls, and GET OUT (shown once the player is at the wheel)."""
+    get_out = button("ExitVehicleButton", "GET OUT", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
+                     ["@playerVan"], ["VanDoor.GetOut"], color="#2F855AE0", oid="getOutButton", active=False,
+                     label_size=30)
+    return panel("VehicleControls", oid="vehicleControls", active=False, children=[driving_controls(), get_out])
+
+
+def on_foot_controls():
+    """The on-foot stick, AIM and FIRE as in the city, and GET IN by the van."""
+    shooter = "@player"
+    return panel("PlayerControls", oid="playerControls", active=False, children=[
+        image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
+              raycast=False, outline=STICK_FRAME, children=[
+                  {"name": "MoveStick", "components": [
+                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
+                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
+                      {"type": "Joystick", "movementRange": 90}]},
+              ]),
+        button("AimButton", "AIM", rect((1, 0), pivot=(0.5, 0.5), pos=(-330, 170), size=(140, 140)), [], [],
+               color="#C05621C0", down=[(shooter, "ThirdPersonShooter.AimUp")],
+               up=[(shooter, "ThirdPersonShooter.AimDown")]),
+        button("FireButton", "FIRE", rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 250), size=(170, 170)), [shooter],
+               ["ThirdPersonShooter.FireWeapon"], color="#C53030D0", label_size=32,
+               down=[(shooter, "ThirdPersonShooter.AimUp")]),
+        button("EnterVehicleButton", "GET IN", rect((0, 0), pivot=(0.5, 0.5), pos=(190, 400), size=(220, 84)),
+               ["@playerVan"], ["VanDoor.GetIn"], color="#2F855AE0", oid="enterVehicleButton", active=False,
+               label_size=30),
+    ])
+
+
 def van_level_hud():
     lm = "@level1Manager"
     # A thin strip under the advert banner's row, over the sky: the street ahead stays clear.
@@ -312,20 +396,20 @@ def van_level_hud():
                            text("DistanceHint", "DISTANCE", 16, "MiddleRight", "#FFFFFF",
                                 rect((0, 0), (0, 1), (1, 0.5), (-10, 0), (110, 10))),
                        ]}
-    # At the wheel from GET IN on: the sticks show only then. Bottom right, where the pedal
-    # comes: the player's van in the middle of the view stays clear.
+    # At the wheel from GET IN on: the sticks and GET OUT show only then. Bottom right, where
+    # the pedal comes: the player's van in the middle of the view stays clear.
     get_in = button("GetInButton", "GET IN", rect((1, 0), pivot=(0.5, 0.5), pos=(-200, 200), size=(240, 90)),
-                    [lm, "@playerVan", "@yellowVan", "@drivingControls", "@getInButton"],
+                    [lm, "@playerVan", "@yellowVan", "@vehicleControls", "@getInButton", "@getOutButton"],
                     ["InVanTrigger", "VehicleController.StartEngine", "RouteFollower.SetEnabled", "SetActive",
-                     "SetActive"],
+                     "SetActive", "SetActive"],
                     color="#2F855AE0", oid="getInButton", label_size=30)
-    get_in["components"][2]["onClickArguments"] = ["", "", "true", "true", "false"]
+    get_in["components"][2]["onClickArguments"] = ["", "", "true", "true", "false", "true"]
     # Where the yellow van is, and where to park.
     markers = [screen_marker("vanMarker", "@yellowVan", "VAN", 2.4),
                screen_marker("parkMarker", "@parkArrow", "PARK", 9.5, color="#FFB020"),
                screen_marker("parkMarker2", "@parkArrow2", "PARK", 9.5, color="#FFB020")]
-    game = ([objective_box("objective", ""), distance_slider, pause_button(), driving_controls(active=False), get_in]
-            + markers + [level_minimap("@playerVan", PLAYER_VAN_START)])
+    game = ([objective_box("objective", ""), distance_slider, pause_button(), van_controls(), on_foot_controls(),
+             get_in] + markers + [level_minimap("@playerVan", PLAYER_VAN_START)])
     return hud(game, end_panels("MISSION COMPLETE", "gameOverReason",
                                 ["You followed him to the yard and brought the van home."]))
 
@@ -341,12 +425,17 @@ def van_level():
     yellow = vehicle("yellowVan", "YellowVan", "YellowVan", "#E2B33C", YELLOW_VAN_START, 90, van=True,
                      extra_components=[{"type": "RouteFollower", "enabled": False, "circuit": "@vanRoute:WaypointCircuit",
                                         "speed": 9, "lookAhead": 7},
-                                       {"type": "VanScript"},
+                                       {"type": "VanScript", "driver": "@vanDriver"},
                                        map_mark("#FFD84D", 9, keep_in_view=True, order=2)])
+    yellow["children"].append(door_spawn())
     # Not "Vehicle": the parking areas count vehicles, and the yellow van passes the first.
     player_van = vehicle("playerVan", "PlayerVan", "Vehicle", "#E8E8E4", PLAYER_VAN_START, PLAYER_VAN_YAW, van=True,
-                         extra_components=[map_mark("#FFFFFF", 12, arrow=True, order=10)])
-    return [
+                         extra_components=[{"type": "VanDoor", "player": "@player", "playerControls": "@playerControls",
+                                            "footView": "@footCameraRig", "vehicleControls": "@vehicleControls",
+                                            "drivingView": "@mainCamera:Camera", "getInButton": "@enterVehicleButton"},
+                                           map_mark("#FFFFFF", 12, arrow=True, order=10)])
+    player_van["children"] += [door_spawn(), entry_zone()]
+    return yard_on_foot() + [
         {"id": "level1Manager", "name": "Level1Manager", "components": [lm_fields]},
         game_manager(),
         player_van,
@@ -447,8 +536,11 @@ def race_level_hud():
 
 def race_level():
     x, _, z = RACE_CAR_START
+    # The car hears the finish twice: its race trigger judges the way points, and the finish
+    # flag's component raises the completion; the level manager lets a loss stand.
     car = vehicle("playerCar", "PlayerCar", "Player", "#C0392B", RACE_CAR_START, 0, van=False,
-                  extra_components=[{"type": "RaceCarScript"}, map_mark("#FFE14D", 12, arrow=True, order=10)],
+                  extra_components=[{"type": "RaceCarScript"}, {"type": "EndFlag"},
+                                    map_mark("#FFE14D", 12, arrow=True, order=10)],
                   controller_extra={"runEngineAtStart": True})
     return [
         {"id": "level2Manager", "name": "Level2Manager", "components": [

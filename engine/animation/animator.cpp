@@ -149,6 +149,25 @@ void Animator::Rebind() {
     bonesBound_ = false;
 }
 
+void Animator::ResetState() {
+    EnsureBound();
+    if (!controller_) return;
+    const AnimatorController& c = *controller_;
+    for (size_t i = 0; i < c.parameters.size(); ++i) {
+        ParameterValue& value = parameters_[i];
+        value = ParameterValue{};
+        value.floatValue = c.parameters[i].defaultFloat;
+        value.intValue = c.parameters[i].defaultInt;
+        value.boolValue = c.parameters[i].defaultBool;
+    }
+    for (size_t i = 0; i < c.layers.size(); ++i) {
+        LayerPlayback& layer = layers_[i];
+        layer = LayerPlayback{};
+        layer.weight = c.layers[i].weight;
+        EnterState(layer, c.layers[i].defaultState, 0.0f);
+    }
+}
+
 void Animator::BindBones() {
     bonesBound_ = true;
     bones_.clear();

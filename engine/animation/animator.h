@@ -128,6 +128,9 @@ public:
 
     // Finds the bones again (after the skeleton under the object changed).
     void Rebind();
+    // Every parameter, layer weight and layer state back to the controller's defaults, as
+    // when it was first bound (a character brought back to life); the bones stay bound.
+    void ResetState();
 
     // Frame steps, called by the Animation service in this order; public for tools.
     void Evaluate(float deltaTime);  // state machine, curves, pose and root motion

@@ -36,6 +36,7 @@ void Log::Write(LogLevel level, std::string_view text, LogSource source) {
     std::lock_guard lock(mutex_);
     if (ShownOnTerminal(level, source)) Echo(level, text);
     if (file_) ToFile(level, text, source);
+    ++written_;
     if (capacity_ == 0) return;
     if (lines_.size() < capacity_) {
         lines_.push_back({level, std::string(text), source});
@@ -199,6 +200,23 @@ size_t Log::Count(std::string_view fragment) const {
     return static_cast<size_t>(std::count_if(
         lines_.begin(), lines_.end(),
         [&](const LogLine& line) { return line.text.find(fragment) != std::string::npos; }));
+}
+
+uint64_t Log::Written() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
+bool Log::ContainsSince(uint64_t mark, std::string_view fragment) const {
+    std::lock_guard lock(mutex_);
+    // The kept lines are the last ones written, oldest first from `oldest_`.
+    const uint64_t firstKept = written_ - lines_.size();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (firstKept + i < mark) continue;
+        const LogLine& line = lines_[(oldest_ + i) % lines_.size()];
+        if (line.text.find(fragment) != std::string::npos) return true;
+    }
+    return false;
 }
 
 void Log::Clear() {

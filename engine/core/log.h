@@ -90,6 +90,11 @@ public:
 
     std::vector<LogLine> Lines() const;
     bool Contains(std::string_view fragment) const;
+    // How many lines have been written in this run (kept or not): a mark to search from.
+    uint64_t Written() const;
+    // Whether a line written at or after `mark` (a value of Written()) and still kept holds
+    // the fragment.
+    bool ContainsSince(uint64_t mark, std::string_view fragment) const;
     size_t Count(std::string_view fragment) const;
     void Clear();
 
@@ -116,6 +121,7 @@ private:
     size_t oldest_ = 0;  // where the oldest line is once the ring is full
     std::vector<std::string> onceKeys_;
     size_t capacity_ = 100000;
+    uint64_t written_ = 0;  // lines written in this run, kept or not
     LogEcho echo_ = LogEcho::Off;
     std::FILE* terminalOut_ = stdout;
     std::FILE* terminalErr_ = stderr;

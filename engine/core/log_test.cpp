@@ -150,5 +150,22 @@ TEST(LogTest, TheLogFileKeepsEveryLineAndTurnsOver) {
     std::filesystem::remove_all(dir);
 }
 
+// A search from a mark sees only the lines written since, in a log that has not yet filled
+// and in one that has dropped lines.
+TEST(LogTest, ASearchFromAMarkSeesOnlyTheLinesWrittenSince) {
+    for (size_t capacity : {size_t{100}, size_t{3}}) {
+        Log log;
+        log.SetCapacity(capacity);
+        log.Info("x before");
+        const uint64_t mark = log.Written();
+        EXPECT_FALSE(log.ContainsSince(mark, "x")) << capacity;
+        for (const char* text : {"a", "b", "x after"}) log.Info(text);
+        EXPECT_EQ(log.Written(), mark + 3);
+        EXPECT_TRUE(log.ContainsSince(mark, "x after")) << capacity;
+        EXPECT_FALSE(log.ContainsSince(mark, "x before")) << capacity;
+        EXPECT_FALSE(log.ContainsSince(log.Written(), "x")) << capacity;
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -298,6 +299,38 @@ TEST_F(PhysicsTest, SettingTheTransformTeleportsADynamicBodyAndKeepsItsVelocity)
     EXPECT_NEAR(crate.transform().position().x, 50.02f, 1e-4f);
     EXPECT_NEAR(body.velocity().x, 1.0f, 1e-5f);
     EXPECT_NEAR(body.position().x, 50.02f, 1e-4f);
+}
+
+// A body made kinematic (or given a new mass) and moved before the next step is rebuilt
+// where its object now stands: rays meet it there, and it stays there.
+TEST_F(PhysicsTest, ABodySwitchedAndMovedInOneFrameIsRebuiltAtTheNewPlace) {
+    struct Case {
+        const char* change;
+        bool kinematicAtFirst;
+    };
+    for (const Case c :
+         {Case{"to kinematic", false}, Case{"to dynamic", true}, Case{"mass", false}}) {
+        std::unique_ptr<Runtime> owned = NewRuntime();
+        Runtime& rt = *owned;
+        GameObject& crate = rt.CreateObject("Crate");
+        crate.AddComponent<BoxCollider>();
+        Rigidbody& body = crate.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.isKinematic = c.kinematicAtFirst;
+        rt.Step(0.02f);
+        if (std::string(c.change) == "mass") {
+            body.mass = 5.0f;
+        } else {
+            body.isKinematic = !c.kinematicAtFirst;
+        }
+        crate.transform().SetPosition({20, 0, 0});
+        rt.Step(0.02f);
+        rt.Step(0.02f);
+        RaycastHit hit;
+        EXPECT_TRUE(rt.Get<Physics>().Raycast({20, 5, 0}, {0, -1, 0}, hit, 10.0f)) << c.change;
+        EXPECT_FALSE(rt.Get<Physics>().Raycast({0, 5, 0}, {0, -1, 0}, hit, 10.0f)) << c.change;
+        EXPECT_NEAR(crate.transform().position().x, 20.0f, 1e-4f) << c.change;
+    }
 }
 
 TEST_F(PhysicsTest, FieldsChangedByCodeApplyAtTheNextStep) {

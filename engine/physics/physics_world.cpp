@@ -617,9 +617,11 @@ void World::RebuildBody(BodyRecord& record) {
         record.inWorld = false;
     }
     record.scale = rigidbody.transform().lossyScale();
-    const btTransform frame =
-        wasInWorld ? body.getWorldTransform() : BodyFrameFromTransform(rigidbody);
+    // The body is rebuilt where its object stands now: a switch to or from kinematic (or a new
+    // mass) and a move of the object in the same frame must not leave the body behind, as
+    // the pose stamp taken below would hide that move from the sync.
     const btTransform frameFromTransform = BodyFrameFromTransform(rigidbody);
+    const btTransform& frame = frameFromTransform;
 
     // A body of one collider placed at its centre of mass uses that shape itself, as code
     // written for Bullet directly would; anything else is a compound.

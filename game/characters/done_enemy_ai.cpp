@@ -19,6 +19,8 @@ void DoneEnemyAI::Describe(engine::TypeInfo<DoneEnemyAI>& t) {
     t.Field("chaseSpeed", &DoneEnemyAI::chaseSpeed);
     t.Field("chaseWaitTime", &DoneEnemyAI::chaseWaitTime);
     t.Field("patrolWaitTime", &DoneEnemyAI::patrolWaitTime);
+    t.Field("player", &DoneEnemyAI::player);
+    t.Field("playerHealth", &DoneEnemyAI::playerHealth);
     t.Field("chaseTimer", &DoneEnemyAI::chaseTimer);
     t.Field("patrolTimer", &DoneEnemyAI::patrolTimer);
     t.Field("wayPointIndex", &DoneEnemyAI::wayPointIndex);
@@ -28,12 +30,8 @@ void DoneEnemyAI::Awake() {
     enemySight = GetComponent<DoneEnemySight>();
     nav = GetComponent<engine::NavMeshAgent>();
     const std::string& self = gameObject().name;
-    player = runtime().Find("Player");
-    playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
-    if (!playerHealth) {
-        log().Warning("DoneEnemyAI on '" + self +
-                      "': no \"Player\" with DonePlayerHealth; he only patrols");
-    }
+    playerLookup_.Find(*this, player, playerHealth,
+                       "he only patrols until the player is found (looked for every second)");
     GameObject* record = runtime().FindWithTag("LastPlayerSighting");
     lastPlayerSighting = record ? record->GetComponent<DoneLastPlayerSighting>() : nullptr;
     patrol = runtime().Find("PoliceWayPoints1");
@@ -74,6 +72,7 @@ bool DoneEnemyAI::PlayerAlive() const {
 }
 
 void DoneEnemyAI::Update() {
+    playerLookup_.Refresh(*this, player, playerHealth);
     if (!enemySight || !nav || !lastPlayerSighting) return;
     const auto& target = statics<GameManager>().currentTarget;
     if (enemySight->playerInSight && PlayerAlive() && target && target->name == "Player") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/characters/player_lookup.h"
 
 namespace engine {
 class NavMeshAgent;
@@ -49,6 +50,8 @@ private:
     void Chasing();
     void Patrolling();
     bool PlayerAlive() const;
+
+    PlayerLookup playerLookup_;
 };
 
 }  // namespace game

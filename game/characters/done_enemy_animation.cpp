@@ -27,7 +27,7 @@ void DoneEnemyAnimation::Describe(engine::TypeInfo<DoneEnemyAnimation>& t) {
 }
 
 void DoneEnemyAnimation::Awake() {
-    player = runtime().Find("Player");
+    playerLookup_.Find(*this, player, playerHealth_, nullptr);
     enemySight = GetComponent<DoneEnemySight>();
     nav = GetComponent<engine::NavMeshAgent>();
     anim = GetComponent<engine::Animator>();
@@ -59,6 +59,7 @@ void DoneEnemyAnimation::NavAnimSetup() {
     float speed = 0.0f;
     float angle = 0.0f;
     if (enemySight->playerInSight) {
+        playerLookup_.Refresh(*this, player, playerHealth_);
         if (player)
             angle = FindAngle(self.forward(), player->transform().position() - self.position(),
                               self.up());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "game/characters/player_lookup.h"
 
 namespace engine {
 class Animator;
@@ -17,6 +18,7 @@ class NavMeshAgent;
 namespace game {
 
 class DoneAnimatorSetup;
+class DonePlayerHealth;
 class DoneEnemySight;
 
 class DoneEnemyAnimation : public engine::Behaviour {
@@ -47,6 +49,9 @@ public:
 
 private:
     void NavAnimSetup();
+
+    PlayerLookup playerLookup_;
+    engine::Ref<DonePlayerHealth> playerHealth_;  // looked up with the player; not read here
 };
 
 }  // namespace game

@@ -16,6 +16,10 @@ void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
     t.Field("minimumDamage", &DoneEnemyShooting::minimumDamage);
     t.Field("shotClip", &DoneEnemyShooting::shotClip);
     t.Field("shooting", &DoneEnemyShooting::shooting);
+    t.Field("scaledDamage", &DoneEnemyShooting::scaledDamage);
+    t.Field("bulletLineClone", &DoneEnemyShooting::bulletLineClone);
+    t.Field("muzzleFlashClone", &DoneEnemyShooting::muzzleFlashClone);
+    t.Field("cartridgeClone", &DoneEnemyShooting::cartridgeClone);
     t.Field("bulletLinePrefab", &DoneEnemyShooting::bulletLinePrefab);
     t.Field("muzzleFlashPrefab", &DoneEnemyShooting::muzzleFlashPrefab);
     t.Field("cartridgePrefab", &DoneEnemyShooting::cartridgePrefab);
@@ -34,8 +38,7 @@ void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
 void DoneEnemyShooting::Awake() {
     anim = GetComponent<engine::Animator>();
     col = GetComponent<engine::SphereCollider>();
-    player = runtime().Find("Player");
-    playerHealth = player ? player->GetComponent<DonePlayerHealth>() : nullptr;
+    playerLookup_.Find(*this, player, playerHealth, nullptr);
     scaledDamage = maximumDamage - minimumDamage;
 }
 
@@ -47,6 +50,7 @@ void DoneEnemyShooting::LateUpdate() {
 }
 
 void DoneEnemyShooting::OnAnimatorIK(int /*layer*/) {
+    playerLookup_.Refresh(*this, player, playerHealth);
     if (!anim || !player) return;
     const float aimWeight = anim->GetFloat("AimWeight");
     anim->SetIKPosition(engine::AvatarIKGoal::RightHand,
@@ -63,6 +67,7 @@ float DoneEnemyShooting::DamageAt(float distance, float radius) const {
 
 void DoneEnemyShooting::Shoot() {
     shooting = true;
+    playerLookup_.Refresh(*this, player, playerHealth);
     if (playerHealth && player) {
         const float radius = col ? col->radius : 0.0f;
         const float distance =

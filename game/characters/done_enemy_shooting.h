@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "game/characters/player_lookup.h"
 
 namespace engine {
 class Animator;
@@ -47,6 +48,9 @@ public:
     float DamageAt(float distance, float radius) const;
 
     static void Describe(engine::TypeInfo<DoneEnemyShooting>& t);
+
+private:
+    PlayerLookup playerLookup_;  // his pursuit warns when the player is missing
 };
 
 }  // namespace game

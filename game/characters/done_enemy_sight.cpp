@@ -15,6 +15,8 @@ void DoneEnemySight::Describe(engine::TypeInfo<DoneEnemySight>& t) {
     t.Field("fieldOfViewAngle", &DoneEnemySight::fieldOfViewAngle);
     t.Field("playerInSight", &DoneEnemySight::playerInSight);
     t.Field("personalLastSighting", &DoneEnemySight::personalLastSighting);
+    t.Field("currentTarget", &DoneEnemySight::currentTarget);
+    t.Field("previousSighting", &DoneEnemySight::previousSighting);
     // The shooting divides by the sight range, and a sphere of no size sees nothing.
     t.CheckSibling<engine::SphereCollider>(
         "radius", [](const DoneEnemySight&, const engine::SphereCollider& sphere) {

@@ -12,7 +12,11 @@ namespace game {
 
 void HealthBar::Describe(engine::TypeInfo<HealthBar>& t) {
     t.Name("HealthBar");
+    t.Field("cachedY", &HealthBar::cachedY);
+    t.Field("minXValue", &HealthBar::minXValue);
+    t.Field("maxXValue", &HealthBar::maxXValue);
     t.Field("maxHealth", &HealthBar::maxHealth);
+    t.Field("currenthealth", &HealthBar::currenthealth);
     t.Field("healthTransform", &HealthBar::healthTransform);
     t.Field("healthText", &HealthBar::healthText);
     t.Field("visualHealth", &HealthBar::visualHealth);

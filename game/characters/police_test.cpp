@@ -297,6 +297,27 @@ TEST_F(PoliceTest, AMissingWayPointParentWarnsOncePerPolicemanAndHeStands) {
     EXPECT_LT(glm::distance(b.object->transform().position(), Vector3(5, 0, 0)), 0.05f);
 }
 
+// Spawned while the player is parked out of sight at the wheel (inactive: no lookup finds
+// him), a policeman looks again once a second and hunts him once he is back on his feet; the
+// missing player is told once per policeman.
+TEST_F(PoliceTest, APolicemanSpawnedWhileThePlayerIsParkedHuntsHimOnceHeIsBack) {
+    BuildGround();
+    WayPoints({{"Home", {-20, 0, -20}}});
+    player.SetActive(false);
+    Police police = MakePolice({0, 0, 0}, {.ai = true, .animation = true, .shooting = true});
+    StepSeconds(0.5f);
+    EXPECT_FALSE(police.ai->playerHealth);
+    player.SetActive(true);
+    StepSeconds(0.25f);
+    EXPECT_FALSE(police.ai->playerHealth) << "no look before a second has passed";
+    StepSeconds(0.5f);
+    EXPECT_EQ(police.ai->playerHealth.get(), &health);
+    EXPECT_TRUE(police.nav->isStopped) << "he sees the player on foot and stands to shoot";
+    police.shooting->Shoot();
+    EXPECT_LT(health.health, 100.0f);
+    EXPECT_EQ(runtime.log.Count("DonePlayerHealth"), 1u);
+}
+
 TEST_F(PoliceTest, AChaseCloserThanASquaredDistanceOfTwoKeepsTheDestination) {
     BuildGround();
     WayPoints({{"Point", {10, 0, 10}}});

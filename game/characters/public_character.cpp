@@ -59,6 +59,11 @@ void PublicCharacter::Describe(engine::TypeInfo<PublicCharacter>& t) {
     t.Field("enemySniper", &PublicCharacter::enemySniper);
     t.Field("playerInRange", &PublicCharacter::playerInRange);
     t.Field("playerInSight", &PublicCharacter::playerInSight);
+    // Run state: set by the character itself (a scene's value is overwritten at its start).
+    t.Field("patrol", &PublicCharacter::patrol_);
+    t.Field("dying", &PublicCharacter::dying_);
+    t.Field("shooting", &PublicCharacter::shooting_);
+    t.Field("destPoint", &PublicCharacter::destPoint_);
     t.Field("points", &PublicCharacter::points);
     t.Field("bulletSpawnPoint", &PublicCharacter::bulletSpawnPoint);
     t.Field("cartridgeSpawnPoint", &PublicCharacter::cartridgeSpawnPoint);
@@ -67,12 +72,18 @@ void PublicCharacter::Describe(engine::TypeInfo<PublicCharacter>& t) {
     t.Field("muzzleFlashPrefab", &PublicCharacter::muzzleFlashPrefab);
     t.Field("cartridgePrefab", &PublicCharacter::cartridgePrefab);
     t.Field("moneyPrefab", &PublicCharacter::moneyPrefab);
+    t.Field("bulletSoundClone", &PublicCharacter::bulletSoundClone);
+    t.Field("bulletLineClone", &PublicCharacter::bulletLineClone);
+    t.Field("muzzleFlashClone", &PublicCharacter::muzzleFlashClone);
+    t.Field("cartridgeClone", &PublicCharacter::cartridgeClone);
+    t.Field("moneyClone", &PublicCharacter::moneyClone);
     t.Operation("GotoNextPoint", &PublicCharacter::GotoNextPoint);
     t.Operation("Patrol", &PublicCharacter::Patrol);
     t.Operation("Shoot", &PublicCharacter::Shoot);
     t.Operation("ResetShoot", &PublicCharacter::ResetShoot);
     t.Operation("DropWeapon", &PublicCharacter::DropWeapon);
     t.Operation("DeathFinish", &PublicCharacter::DeathFinish);
+    t.Operation("ReturnToPost", &PublicCharacter::ReturnToPost);
     // The sight ray is as long as the volume is wide: a volume of no size could never see.
     t.CheckSibling<engine::SphereCollider>(
         "radius", [](const PublicCharacter&, const engine::SphereCollider& sphere) {
@@ -95,6 +106,55 @@ void PublicCharacter::Start() {
     dying_ = false;
     playerInRange = false;
     patrol_ = true;
+    started_ = true;
+    postPosition_ = transform().position();
+    postRotation_ = transform().rotation();
+    if (weapon) {
+        engine::Transform* hand = weapon->transform().parent();
+        weaponParent_ = hand ? engine::Ref<engine::GameObject>(hand->gameObject()) : nullptr;
+        weaponLocalPosition_ = weapon->transform().localPosition();
+        weaponLocalRotation_ = weapon->transform().localRotation();
+        if (auto* body = weapon->GetComponent<engine::Rigidbody>())
+            weaponKinematic_ = body->isKinematic;
+        if (auto* box = weapon->GetComponent<engine::BoxCollider>())
+            weaponColliderEnabled_ = box->enabled();
+    }
+    GotoNextPoint();
+}
+
+void PublicCharacter::ReturnToPost() {
+    if (!started_) return;  // never started: it is still where the scene put it
+    CancelInvoke();
+    death = false;
+    hitPoint.clear();
+    dying_ = false;
+    patrol_ = true;
+    shooting_ = false;
+    playerInRange = false;
+    playerInSight = false;
+    transform().SetPositionAndRotation(postPosition_, postRotation_);
+    if (weapon) {
+        engine::Transform& held = weapon->transform();
+        held.SetParent(weaponParent_ ? &weaponParent_->transform() : nullptr, false);
+        held.SetLocalPosition(weaponLocalPosition_);
+        held.SetLocalRotation(weaponLocalRotation_);
+        if (auto* body = weapon->GetComponent<engine::Rigidbody>()) {
+            body->SetVelocity(engine::Vector3(0.0f));
+            body->SetAngularVelocity(engine::Vector3(0.0f));
+            body->isKinematic = weaponKinematic_;
+        }
+        if (auto* box = weapon->GetComponent<engine::BoxCollider>())
+            box->SetEnabled(weaponColliderEnabled_);
+    }
+    if (anim) {
+        anim->SetEnabled(true);
+        anim->ResetState();
+    }
+    if (agent) {
+        agent->SetEnabled(true);
+        agent->Warp(postPosition_);
+    }
+    destPoint_ = 0;
     GotoNextPoint();
 }
 

@@ -64,6 +64,10 @@ public:
     void ResetShoot();
     void DropWeapon();
     void DeathFinish();
+    // Back at the post it started from, alive and patrolling from its first point, its weapon
+    // in its hand and its animator at its defaults (a story mission re-arming its guards). The
+    // money it dropped stays where it fell.
+    void ReturnToPost();
 
     // Run state, readable by tests and reports.
     bool dying() const { return dying_; }
@@ -93,6 +97,16 @@ private:
     engine::Ref<engine::SphereCollider> sphereCol;
     int destPoint_ = 0;
     std::string sightLine_;
+
+    // Where it started, and how it held its weapon, for ReturnToPost.
+    bool started_ = false;
+    engine::Vector3 postPosition_{0.0f};
+    engine::Quaternion postRotation_ = engine::IdentityRotation();
+    engine::Ref<engine::GameObject> weaponParent_;
+    engine::Vector3 weaponLocalPosition_{0.0f};
+    engine::Quaternion weaponLocalRotation_ = engine::IdentityRotation();
+    bool weaponKinematic_ = true;
+    bool weaponColliderEnabled_ = false;
 };
 
 // The player's shot at `hitObject`: when its root is tagged "Public" or "Enemy", the root's

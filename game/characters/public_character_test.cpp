@@ -284,6 +284,50 @@ TEST_F(PublicCharacterTest, AShotAtADyingCharacterDropsNoSecondMoneyAndStartsNoS
     EXPECT_FALSE(AnimOf(victim).GetBool("DeathShoulderShot"));
 }
 
+// A soldier shot dead and brought back to his post (a story mission re-arming its guards):
+// alive where he started, patrolling from his first point, rifle in hand, animator at its
+// defaults; a pending drop of the weapon or freeze does not come; and he can be shot again.
+TEST_F(PublicCharacterTest, ASoldierBackAtHisPostIsAliveAndPatrollingAndCanDieAgain) {
+    PlacePlayer(0, 30);
+    PublicCharacter& guard = Character(Kind::Soldier, {2, 0, 3}, {{2, 0, -6}, {10, 0, -6}});
+    const Vector3 weaponAt = guard.weapon->transform().position();
+    StepSeconds(1.0f);
+    guard.hitPoint = "head";
+    guard.death = true;
+    StepSeconds(4.0f);  // the weapon has dropped and the body frozen
+    ASSERT_FALSE(AnimOf(guard).enabled());
+    ASSERT_EQ(guard.weapon->transform().parent(), nullptr);
+    guard.hitPoint = "chest";  // a second shot, its death starting at once
+    guard.death = true;
+    guard.ReturnToPost();
+    guard.ReturnToPost();  // twice changes nothing
+    EXPECT_FALSE(guard.death);
+    EXPECT_FALSE(guard.dying());
+    EXPECT_TRUE(guard.patrolling());
+    EXPECT_LT(glm::distance(guard.transform().position(), Vector3(2, 0, 3)), 0.01f);
+    EXPECT_EQ(guard.weapon->transform().parent(), &guard.transform());
+    EXPECT_LT(glm::distance(guard.weapon->transform().position(), weaponAt), 0.01f);
+    EXPECT_TRUE(guard.weapon->GetComponent<engine::Rigidbody>()->isKinematic);
+    EXPECT_FALSE(guard.weapon->GetComponent<engine::BoxCollider>()->enabled());
+    EXPECT_TRUE(AnimOf(guard).enabled());
+    EXPECT_FALSE(AnimOf(guard).GetBool("Dead"));
+    EXPECT_FALSE(AnimOf(guard).GetBool("DeathHeadShot"));
+    EXPECT_TRUE(AgentOf(guard).enabled());
+    EXPECT_EQ(AgentOf(guard).destination(), Vector3(2, 0, -6));
+    StepSeconds(4.0f);
+    EXPECT_EQ(guard.weapon->transform().parent(), &guard.transform()) << "no late drop";
+    EXPECT_TRUE(AnimOf(guard).enabled()) << "no late freeze";
+    EXPECT_LT(guard.transform().position().z, 2.5f) << "he walks his patrol";
+    EXPECT_EQ(Count("Money(Clone)"), 1u) << "the dropped money stays; no new one";
+
+    guard.hitPoint = "head";
+    guard.death = true;
+    StepFrames(1);
+    EXPECT_TRUE(guard.dying());
+    EXPECT_TRUE(AnimOf(guard).GetBool("Dead"));
+    EXPECT_EQ(Count("Money(Clone)"), 2u);
+}
+
 TEST_F(PublicCharacterTest,
        SeeingThePlayerASoldierFiresEveryFifthOfASecondASniperWatchesAPedestrianWaits) {
     struct Case {

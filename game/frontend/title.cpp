@@ -45,6 +45,9 @@ engine::Button* Title::ButtonOf(int level) const {
 }
 
 void Title::Start() {
+    // The title is reached from a paused game, a game-over panel or a result panel, each of
+    // which stopped or slowed game time; the menu's panel slides in game time.
+    time().timeScale = 1.0f;
     auto& settings = runtime().Get<engine::Settings>();
     if (!settings.HasKey(keys::kGraphicLevel))
         settings.SetInt(keys::kGraphicLevel, kDefaultGraphicLevel);

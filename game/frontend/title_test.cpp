@@ -78,6 +78,12 @@ TEST_F(TitleTest, AFreshStoreGetsTheLowLevelAndAHundredMoney) {
     EXPECT_EQ(money.text, "100");
 }
 
+TEST_F(TitleTest, TheTitleRunsAtFullSpeedAfterAQuitFromAStoppedGame) {
+    runtime.time.timeScale = 0.0f;  // quit from the pause or game-over panel
+    StartTitle();
+    EXPECT_EQ(runtime.time.timeScale, 1.0f);
+}
+
 TEST_F(TitleTest, StoredValuesAreAppliedAndKept) {
     settings.SetInt(keys::kGraphicLevel, 3);
     settings.SetInt(keys::kMoney, 2530);

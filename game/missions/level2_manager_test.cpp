@@ -1,13 +1,17 @@
 #include "game/missions/level2_manager.h"
 
+#include <memory>
 #include <vector>
 
 #include "engine/physics/box_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/text.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/race_car_script.h"
+#include "game/state/end_flag.h"
 
 namespace game {
 namespace {
@@ -120,6 +124,47 @@ TEST_F(Level2ManagerTest, AFinishShortOfWayPointsLosesOnceAndPaysNothing) {
     EXPECT_EQ(LogCount("Gameover"), 1u) << "told once, not every frame the panel is up";
     EXPECT_EQ(LogCount("runningAd"), 1u);
     EXPECT_EQ(settings().GetInt("Money"), 500);
+}
+
+// The level's car carries the finish flag's component beside its race trigger, so driving
+// through the finish raises the completion as well as judging the way points: whichever of
+// the two hears the finish first, a short finish loses and pays nothing, and a full one pays
+// once.
+TEST(Level2FinishTest, TheCarsFinishFlagNeverPaysAfterAShortFinishInEitherOrder) {
+    for (bool flagFirst : {false, true}) {
+        for (int wayPoints : {12, 13}) {
+            SCOPED_TRACE(testing::Message() << "flag first " << flagFirst << ", " << wayPoints);
+            std::unique_ptr<engine::Runtime> owned = engine::NewRuntime();
+            engine::Runtime& rt = *owned;
+            rt.Get<engine::Settings>().SetInt("Money", 500);
+            RaceLevel s = RaceLevel::Build(rt);
+            GameObject& finish = rt.CreateObject("FinishLine");
+            finish.tag = "EndFlag";
+            finish.transform().SetPosition({0, 0, 10});
+            auto& line = finish.AddComponent<engine::BoxCollider>();
+            line.isTrigger = true;
+            line.size = {16, 4, 2};
+            GameObject& car = rt.CreateObject("Racer");
+            car.tag = "Player";
+            car.AddComponent<engine::Rigidbody>().isKinematic = true;
+            car.AddComponent<engine::BoxCollider>().size = {2, 1.5f, 4};
+            if (flagFirst) car.AddComponent<EndFlag>();
+            car.AddComponent<RaceCarScript>();
+            if (!flagFirst) car.AddComponent<EndFlag>();
+            rt.Step(0.02f);
+            rt.statics<Level2Manager>().wayPointCount = wayPoints;
+            for (int frame = 1; frame <= 40; ++frame) {
+                car.transform().SetPosition({0, 0, 0.5f * static_cast<float>(frame)});
+                rt.Step(0.02f);
+            }
+            const bool full = wayPoints == 13;
+            EXPECT_TRUE(rt.log.Contains("GameEnd"));
+            EXPECT_EQ(s.manager->gameComplete, full);
+            EXPECT_EQ(s.manager->gameOver, !full);
+            EXPECT_EQ(s.completePanel->activeSelf(), full);
+            EXPECT_EQ(rt.Get<engine::Settings>().GetInt("Money"), full ? 2500 : 500);
+        }
+    }
 }
 
 TEST_F(Level2ManagerTest, ANewAttemptStartsCleanAndTakesTheLevelsWayPointsWhateverWasSelected) {

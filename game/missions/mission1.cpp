@@ -8,6 +8,7 @@
 #include "engine/ui/text.h"
 #include "engine/vehicles/route_follower.h"
 #include "game/characters/done_player_health.h"
+#include "game/characters/public_character.h"
 #include "game/player/shot_effects.h"
 #include "game/state/saved_progress.h"
 
@@ -39,18 +40,26 @@ DistanceBand ClassifyDistance(float actualDistance) {
 
 void Mission1::Describe(engine::TypeInfo<Mission1>& t) {
     t.Name("Mission1");
+    t.Field("player", &Mission1::player);
     t.Field("distanceSlider", &Mission1::distanceSlider);
     t.Field("slider", &Mission1::slider);
     t.Field("yellowVan", &Mission1::yellowVan);
+    t.Field("vanStartPos", &Mission1::vanStartPos);
+    t.Field("distance", &Mission1::distance);
+    t.Field("actualDistance", &Mission1::actualDistance);
+    t.Field("gameOver", &Mission1::gameOver);
     t.Field("gameOverPanel", &Mission1::gameOverPanel);
     t.Field("gamePanel", &Mission1::gamePanel);
     t.Field("missionFinishPanel", &Mission1::missionFinishPanel);
+    t.Field("timer", &Mission1::timer);
     t.Field("waypoint1", &Mission1::waypoint1);
     t.Field("waypoint2", &Mission1::waypoint2);
     t.Field("waypoint3", &Mission1::waypoint3);
+    t.Field("playerHealth", &Mission1::playerHealth);
     t.Field("missionPanel", &Mission1::missionPanel);
     t.Field("playerControlsPanel", &Mission1::playerControlsPanel);
     t.Field("VehicleControlsPanel", &Mission1::VehicleControlsPanel);
+    t.Field("missionStarted", &Mission1::missionStarted);
     t.Field("missionHeader", &Mission1::missionHeader);
     t.Field("missionText", &Mission1::missionText);
     t.Field("time", &Mission1::time);
@@ -64,6 +73,10 @@ void Mission1::Describe(engine::TypeInfo<Mission1>& t) {
     t.Field("soldier2", &Mission1::soldier2);
     t.Field("soldier3", &Mission1::soldier3);
     t.Field("soldier4", &Mission1::soldier4);
+    t.Field("soldier1Dead", &Mission1::soldier1Dead);
+    t.Field("soldier2Dead", &Mission1::soldier2Dead);
+    t.Field("soldier3Dead", &Mission1::soldier3Dead);
+    t.Field("soldier4Dead", &Mission1::soldier4Dead);
     t.Operation("StartMission", &Mission1::StartMission);
     t.Operation("Reset", &Mission1::Reset);
     t.Static("vanEnd", &Statics::vanEnd);
@@ -276,6 +289,11 @@ void Mission1::Reset() {
     SetActive(waypoint2, false);
     SetActive(waypoint3, false);
     if (slider) slider->SetEnabled(true);
+    // ... and with the yard guarded again: the four soldiers back at their posts, alive.
+    for (const auto* soldier : {&soldier1, &soldier2, &soldier3, &soldier4}) {
+        if (!*soldier) continue;
+        if (auto* guard = (*soldier)->GetComponent<PublicCharacter>()) guard->ReturnToPost();
+    }
     gameObject().SetActive(false);
     Advert();
 }

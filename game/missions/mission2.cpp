@@ -20,12 +20,16 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
 
 void Mission2::Describe(engine::TypeInfo<Mission2>& t) {
     t.Name("Mission2");
+    t.Field("playerHealth", &Mission2::playerHealth);
     t.Field("lastPlayerSighting", &Mission2::lastPlayerSighting);
+    t.Field("player", &Mission2::player);
     t.Field("gamePanel", &Mission2::gamePanel);
     t.Field("gameOverPanel", &Mission2::gameOverPanel);
     t.Field("missionPanel", &Mission2::missionPanel);
     t.Field("playerControlsPanel", &Mission2::playerControlsPanel);
     t.Field("VehicleControlsPanel", &Mission2::VehicleControlsPanel);
+    t.Field("missionStarted", &Mission2::missionStarted);
+    t.Field("timer", &Mission2::timer);
     t.Field("missionHeader", &Mission2::missionHeader);
     t.Field("missionText", &Mission2::missionText);
     t.Field("time", &Mission2::time);
@@ -73,7 +77,9 @@ void Mission2::Update() {
     if (Missing(lastPlayerSighting.get(), "lastPlayerSighting")) return;
     lastPlayerSighting->position = player->transform().position();
     if (Missing(playerHealth.get(), "playerHealth (of the object tagged \"Player\")")) return;
-    if (playerHealth->health >= 0.0f) {
+    // At 0 the player is dead (he falls and the police stop shooting): the run ends there,
+    // not only below it.
+    if (playerHealth->health > 0.0f) {
         timer += runtime().time.deltaTime;
         if (Missing(time.get(), "time")) return;
         time->text = TimeDisplay(timer);

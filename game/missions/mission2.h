@@ -1,7 +1,7 @@
 #pragma once
 // Mission2 ("Cops Most Wanted"): survive the police for as long as possible. While it runs,
 // the shared sighting record stands on the player every frame, so every policeman hunts him;
-// it ends when the player's health falls below 0, and the time survived is the result (the
+// it ends when the player's health falls to 0 or below, and the time survived is the result (the
 // record under "Mission2Best" keeps the longest). The mission starts itself the first time
 // its object is activated.
 

@@ -96,15 +96,17 @@ TEST_F(Mission2Test, CreationStepStartsTheMissionAndKeepsAStoredRecord) {
     }
 }
 
-TEST_F(Mission2Test, HealthAtZeroKeepsTheClockRunningBelowZeroEndsIt) {
+// A shot that leaves exactly 0 kills the player (he falls, the police patrol): the run must
+// end there too, or nothing would ever end it.
+TEST_F(Mission2Test, HealthAboveZeroKeepsTheClockRunningAndLandingOnZeroEndsIt) {
     w.Start(0.25f);
-    w.health.health = 0.0f;
+    w.health.health = 0.5f;
     StepFrames(3, 0.25f);
     EXPECT_TRUE(w.mission.missionStarted);
     EXPECT_FLOAT_EQ(w.mission.timer, 1.0f);
     EXPECT_EQ(w.text(w.mission.time), "00:01");
 
-    w.health.health = -0.5f;
+    w.health.health = 0.0f;
     StepFrames(1, 0.25f);
     EXPECT_FALSE(w.mission.missionStarted);
     EXPECT_FLOAT_EQ(w.mission.timer, 1.0f) << "the step that ends it adds no time";

@@ -64,6 +64,8 @@ void MissionManager::Describe(engine::TypeInfo<MissionManager>& t) {
     t.Field("race2", &MissionManager::race2);
     t.Field("race3", &MissionManager::race3);
     t.Field("race4", &MissionManager::race4);
+    t.Field("missionPanelActive", &MissionManager::missionPanelActive);
+    t.Field("waypointSoundClone", &MissionManager::waypointSoundClone);
     t.Field("waypointSoundPrefab", &MissionManager::waypointSoundPrefab);
     t.Field("gameManager", &MissionManager::gameManager);
     t.Operation("MissionDialogActive", &MissionManager::MissionDialogActive);
@@ -203,15 +205,14 @@ void MissionManager::MissionFinished() {
     if (!reset) return;
     selected.clear();
 
-    if (statics<GameManager>().inVehicle) {
-        if (VehicleControlsPanel) VehicleControlsPanel->SetActive(true);
-    } else if (playerControlsPanel) {
-        playerControlsPanel->SetActive(true);
-    }
     if (missionFinishPanel) missionFinishPanel->SetActive(false);
     if (gameOverPanel) gameOverPanel->SetActive(false);
     if (gamePanel) gamePanel->SetActive(true);
-    if (playerControlsPanel) playerControlsPanel->SetActive(true);
+    // The controls of the state the player is in: a race finished at the wheel gives back the
+    // steering stick and pedal alone, not the on-foot stick and buttons over them.
+    const bool driving = statics<GameManager>().inVehicle;
+    if (VehicleControlsPanel && driving) VehicleControlsPanel->SetActive(true);
+    if (playerControlsPanel) playerControlsPanel->SetActive(!driving);
 }
 
 void MissionManager::WaypointSound() {

@@ -134,14 +134,16 @@ TEST_F(MissionManagerTest, StartAndFinishARace) {
     EXPECT_TRUE(playerControls.activeSelf());
 }
 
-TEST_F(MissionManagerTest, FinishingInAVehicleShowsBothControlPanels) {
-    runtime.statics<GameManager>().inVehicle = true;
-    vehicleControls.SetActive(false);
-    playerControls.SetActive(false);
-    selected() = "Race1";
-    manager.MissionFinished();
-    EXPECT_TRUE(vehicleControls.activeSelf());
-    EXPECT_TRUE(playerControls.activeSelf());
+TEST_F(MissionManagerTest, FinishingShowsTheControlsOfTheStateThePlayerIsIn) {
+    for (bool driving : {true, false}) {
+        runtime.statics<GameManager>().inVehicle = driving;
+        vehicleControls.SetActive(false);
+        playerControls.SetActive(true);  // whatever the race's end left up
+        selected() = "Race1";
+        manager.MissionFinished();
+        EXPECT_EQ(vehicleControls.activeSelf(), driving) << "driving " << driving;
+        EXPECT_EQ(playerControls.activeSelf(), !driving) << "driving " << driving;
+    }
 }
 
 TEST_F(MissionManagerTest, MissionTwoAndUnknownIdsResetNothingAndKeepMarkersHidden) {
@@ -236,6 +238,32 @@ TEST_F(RaceCarScriptTest, TimedRaceWaypointsAndFinish) {
     EXPECT_TRUE(r.finished);
     EXPECT_FALSE(finish.activeSelf());
     EXPECT_FALSE(Logged("Race 1")) << "race 1's finish writes no line here";
+}
+
+// The sound of a race waypoint starts at the main camera, unturned, and is kept; without its
+// template or the camera nothing is made.
+TEST_F(RaceCarScriptTest, ATakenWaypointPlaysItsSoundAtTheCamera) {
+    GameObject& sound = runtime.CreateTemplateObject("WaypointSound");
+    GameObject& camera = Object("MainCamera");
+    camera.transform().SetPositionAndRotation({3, 4, 5}, engine::Euler(0, 90, 0));
+    manager.mainCamera = camera;
+    script->currentRace = "Race1";
+    Contact("Waypoint", "Race1Waypoint");
+    EXPECT_FALSE(manager.waypointSoundClone) << "no template: nothing made";
+    manager.waypointSoundPrefab = sound;
+    Contact("Waypoint", "Race1Waypoint");
+    ASSERT_TRUE(manager.waypointSoundClone);
+    GameObject& first = *manager.waypointSoundClone;
+    EXPECT_FALSE(first.isTemplate());
+    EXPECT_EQ(first.transform().position(), engine::Vector3(3, 4, 5));
+    EXPECT_EQ(first.transform().rotation(), engine::IdentityRotation());
+    Contact("Waypoint", "Race1Waypoint");
+    EXPECT_NE(manager.waypointSoundClone.get(), &first) << "the latest instance is kept";
+    EXPECT_FALSE(first.destroyRequested()) << "the sound removes itself, not the manager";
+    manager.mainCamera = nullptr;
+    GameObject* latest = manager.waypointSoundClone.get();
+    manager.WaypointSound();
+    EXPECT_EQ(manager.waypointSoundClone.get(), latest) << "no camera: nothing made";
 }
 
 TEST_F(RaceCarScriptTest, RacesThreeAndFourLogTheirFinish) {

@@ -27,6 +27,7 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
     t.Field("pausePanel", &GameManager::pausePanel);
     t.Field("gameEnding", &GameManager::gameEnding);
     t.Field("moneyText", &GameManager::moneyText);
+    t.Field("policeClone", &GameManager::policeClone);
     t.Field("policePrefab", &GameManager::policePrefab);
     t.Field("policeSpawn", &GameManager::policeSpawn);
     t.Field("currentSpawn", &GameManager::currentSpawn);
@@ -74,6 +75,10 @@ void GameManager::Update() {
     // The phone's back key.
     if (runtime().Get<engine::Input>().GetKey("escape")) runtime().scenes.LoadScene(0);
     vehicleSelected = statics<GameManager>().vehicle;
+    // Whoever clears the selection (the player leaving the entry zone, or a vehicle's collector
+    // as a car leaves it), GET IN goes with it: there is nothing left to get into.
+    if (!vehicleSelected && enterVehicleButton && enterVehicleButton->activeSelf())
+        enterVehicleButton->SetActive(false);
     if (statics<GameManager>().gameOver) EndGame();
 }
 
@@ -100,13 +105,15 @@ void GameManager::Advert() {
 
 void GameManager::EnterVehicle() {
     Statics& shared = statics<GameManager>();
+    // With no vehicle selected (a stale GET IN) there is nothing to drive: the player stays
+    // on foot where he is, not parked in the pit with no car.
+    GameObject* vehicle = shared.vehicle.get();
+    if (!vehicle) return;
     shared.inVehicle = true;
     if (player) {
         player->tag = "Untagged";
         player->transform().SetPosition(characterHidePosition);
     }
-    GameObject* vehicle = shared.vehicle.get();
-    if (!vehicle) return;
     if (auto* controller = vehicle->GetComponent<engine::VehicleController>()) {
         controller->SetEnabled(true);
         controller->StartEngine();

@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/box_collider.h"
 #include "engine/services/frame_services.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
@@ -12,6 +13,7 @@
 #include "game/frontend/admob_ads.h"
 #include "game/frontend/title_exit.h"
 #include "game/missions/race_car_script.h"
+#include "game/state/vehicle_collider.h"
 #include "game/state/vehicle_script.h"
 
 namespace game {
@@ -242,6 +244,35 @@ TEST_F(GameManagerTest, ExitWithoutUsableVehicleDoesOnlyTheFirstThreeSteps) {
     auto* follow = s.camera->GetComponent<engine::VehicleFollowCamera>();
     EXPECT_EQ(follow->target.get(), s.player);
     EXPECT_TRUE(s.playerControls->activeSelf()) << "unchanged";
+}
+
+// A car's collector clears the selection as the car leaves it while the player stands at
+// GET IN: the button goes with the selection, and a press that still comes leaves the
+// player on foot where he is.
+TEST_F(GameManagerTest, AStaleGetInDoesNothingAndTheButtonGoesWithTheSelection) {
+    PlayScene s = PlayScene::Build(runtime);
+    GameObject& button = Object("EnterVehicleButton");
+    s.manager->enterVehicleButton = button;
+    GameObject& car = MakeVehicle(runtime, "Car", true, false);
+    auto& body = car.AddComponent<engine::BoxCollider>();
+    auto& collector = Object("PickupZone").AddComponent<VehicleCollider>();
+    shared().vehicle = car;
+    StepFrames(1);
+    EXPECT_TRUE(button.activeSelf()) << "shown while a vehicle is selected";
+
+    collector.OnTriggerExit(body);
+    ASSERT_FALSE(shared().vehicle);
+    StepFrames(1);
+    EXPECT_FALSE(button.activeSelf());
+
+    const engine::Vector3 standing = s.player->transform().position();
+    s.manager->EnterVehicle();
+    EXPECT_FALSE(shared().inVehicle);
+    EXPECT_EQ(s.player->tag, "Player");
+    EXPECT_TRUE(engine::ApproximatelyEqual(s.player->transform().position(), standing));
+    EXPECT_TRUE(s.playerControls->activeSelf());
+    EXPECT_FALSE(s.vehicleControls->activeSelf());
+    EXPECT_EQ(shared().currentTarget.get(), s.player);
 }
 
 TEST_F(GameManagerTest, PauseAndUnPauseLeaveTheDrivingControlsAlone) {

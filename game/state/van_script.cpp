@@ -15,4 +15,15 @@ void VanScript::OnCollisionEnter(engine::Collision& collision) {
     Invoke("Kill", 1.0f);
 }
 
+void VanScript::Kill() {
+    if (driver && !driver->activeSelf()) {
+        const engine::Transform& van = transform();
+        const engine::Transform* door = van.Find("DoorSpawn");
+        driver->transform().SetPositionAndRotation(door ? door->position() : van.position(),
+                                                   van.rotation());
+        driver->SetActive(true);
+    }
+    runtime().Destroy(gameObject());
+}
+
 }  // namespace game

@@ -195,6 +195,29 @@ TEST_F(WorldScriptsTest, VanReachesItsEndAndGoesOneSecondLater) {
     EXPECT_FALSE(vanRef);
 }
 
+// The van level's van has a driver: he steps out at its driver's door as the van goes.
+TEST_F(WorldScriptsTest, AVansDriverStepsOutAtItsDoorAsItGoes) {
+    GameObject& van = Object("Van");
+    van.transform().SetPositionAndRotation({10, 0, 20}, engine::Euler(0, 90, 0));
+    GameObject& door = Object("DoorSpawn");
+    door.transform().SetParent(&van.transform(), false);
+    door.transform().SetLocalPosition({-1.6f, 0, 1});
+    GameObject& driver = Object("VanDriver");
+    driver.SetActive(false);
+    auto& script = van.AddComponent<VanScript>();
+    script.driver = driver;
+    engine::Collision atEnd = CollisionWith(Object("VanEnd"));
+    script.OnCollisionEnter(atEnd);
+    const engine::Vector3 doorAt = door.transform().position();
+    engine::Ref<GameObject> vanRef(van);
+    StepSeconds(0.5f);
+    EXPECT_FALSE(driver.activeSelf()) << "he waits for the van to stop";
+    StepSeconds(0.6f);
+    EXPECT_TRUE(driver.activeSelf());
+    EXPECT_TRUE(engine::ApproximatelyEqual(driver.transform().position(), doorAt));
+    EXPECT_FALSE(vanRef) << "the van has gone";
+}
+
 TEST_F(WorldScriptsTest, TrafficLightFallsWhenHit) {
     GameObject& light = Object("TrafficLight");
     auto& body = light.AddComponent<engine::Rigidbody>();

@@ -31,10 +31,12 @@
 #include "engine/vehicles/route_follower.h"
 #include "engine/vehicles/vehicle_controller.h"
 #include "engine/vehicles/waypoint_circuit.h"
+#include "game/characters/public_character.h"
 #include "game/missions/mission1_waypoints.h"
 #include "game/missions/race_car_script.h"
 #include "game/player/auto_cam_vehicle.h"
 #include "game/register.h"
+#include "game/state/end_flag.h"
 #include "game/state/game_manager.h"
 #include "game/state/money_script.h"
 #include "game/state/park_area.h"
@@ -505,7 +507,14 @@ protected:
         EXPECT_TRUE(operations.count("Quit")) << "no way back to the title";
     }
     void ExpectCommonParts() {
-        EXPECT_EQ(Tagged("MainCamera").size(), 1u);
+        // One main camera in view at a time: a second view (the van level's on foot) waits
+        // switched off.
+        size_t mainCameras = 0;
+        for (const GameObject* object : Tagged("MainCamera")) {
+            const auto* camera = object->GetComponent<engine::Camera>();
+            if (object->activeInHierarchy() && camera && camera->enabled()) ++mainCameras;
+        }
+        EXPECT_EQ(mainCameras, 1u);
         ASSERT_EQ(Named("CameraHotel").size(), 1u);
         EXPECT_NE(Named("CameraHotel")[0]->GetComponent<engine::Camera>(), nullptr);
         ASSERT_EQ(Named("GameManager").size(), 1u);
@@ -583,6 +592,24 @@ TEST_F(LevelContentTest, TheVanLevelHoldsItsVansRouteParkingAreasAndPanels) {
         std::find(getIn->onClickOperations.begin(), getIn->onClickOperations.end(), "InVanTrigger"),
         getIn->onClickOperations.end());
 
+    // At the yard: the van's driver, who steps out as it goes, and the van's door for the
+    // player, with his controls and view on foot.
+    ExpectFieldsSet("VanScript", {"driver"});
+    ASSERT_EQ(Named("VanDriver").size(), 1u);
+    GameObject& driver = *Named("VanDriver")[0];
+    EXPECT_TRUE(TopLevel(driver)) << "the player's shot reads the street character's root";
+    EXPECT_FALSE(driver.activeSelf()) << "he is in the van until it goes";
+    ASSERT_NE(driver.GetComponent<game::PublicCharacter>(), nullptr);
+    EXPECT_TRUE(driver.GetComponent<game::PublicCharacter>()->moneyPrefab);
+    EXPECT_NE(yellowVan.transform().Find("DoorSpawn"), nullptr);
+    ExpectFieldsSet("VanDoor", {"player", "playerControls", "footView", "vehicleControls",
+                                "drivingView", "getInButton"});
+    EXPECT_NE(playerVan.transform().Find("DoorSpawn"), nullptr);
+    for (const char* button : {"ExitVehicleButton", "EnterVehicleButton"}) {
+        ASSERT_EQ(Named(button).size(), 1u) << button;
+        EXPECT_EQ(Named(button)[0]->GetComponent<engine::Button>()->CheckBindings(), "") << button;
+    }
+
     ASSERT_EQ(Named("CameraRig").size(), 1u);
     const auto* rig = Named("CameraRig")[0]->GetComponent<game::AutoCamVehicle>();
     ASSERT_NE(rig, nullptr);
@@ -614,6 +641,7 @@ TEST_F(LevelContentTest, TheRaceLevelHoldsItsCarWayPointsFinishAndPanels) {
     ASSERT_EQ(cars.size(), 1u);
     EXPECT_TRUE(TopLevel(*cars[0]));
     EXPECT_NE(cars[0]->GetComponent<game::RaceCarScript>(), nullptr);
+    EXPECT_NE(cars[0]->GetComponent<game::EndFlag>(), nullptr) << "the finish flag's component";
     const auto* controller = cars[0]->GetComponent<engine::VehicleController>();
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->engineRunning());
