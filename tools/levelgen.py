@@ -347,8 +347,9 @@ def yard_on_foot():
 
 
 def van_controls():
-    """The driving controls, and GET OUT (shown once the player is at the wheel)."""
-    get_out = button("ExitVehicleButton", "GET OUT", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 70), size=(220, 84)),
+    """The driving controls, and GET OUT above the steering stick as in the city (shown once
+    the player is at the wheel)."""
+    get_out = button("ExitVehicleButton", "GET OUT", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 300), size=(220, 84)),
                      ["@playerVan"], ["VanDoor.GetOut"], color="#2F855AE0", oid="getOutButton", active=False,
                      label_size=30)
     return panel("VehicleControls", oid="vehicleControls", active=False, children=[driving_controls(), get_out])
