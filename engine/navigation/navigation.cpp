@@ -54,7 +54,7 @@ std::filesystem::path DefaultCacheDirectory() {
 
 // --- Impl ------------------------------------------------------------------------------------
 
-Navigation::Impl::Impl(Runtime& r) : runtime(r) {}
+Navigation::Impl::Impl(Runtime& r, const Navigation& navigation) : runtime(r), owner(navigation) {}
 
 Navigation::Impl::~Impl() {
     DestroyMesh();
@@ -227,11 +227,43 @@ bool Navigation::Impl::RequestTarget(AgentRecord& record, const Vector3& target)
         glm::distance(onMesh, record.target) < 0.01f) {
         return true;
     }
-    crowd->requestMoveTarget(record.crowdIndex, ref, Ptr(onMesh));
     record.hasTarget = true;
     record.target = onMesh;
     record.targetRef = ref;
     record.cache.valid = false;
+    if (!owner.planWholePaths || !PlanWholePath(record, ref, onMesh))
+        crowd->requestMoveTarget(record.crowdIndex, ref, Ptr(onMesh));
+    return true;
+}
+
+bool Navigation::Impl::PlanWholePath(AgentRecord& record, dtPolyRef ref, const Vector3& onMesh) {
+    dtCrowdAgent& ag = *crowd->getEditableAgent(record.crowdIndex);
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING || !ag.corridor.getFirstPoly()) return false;
+    pathBuffer.resize(kMaxPathPolys);
+    int count = 0;
+    const dtQueryFilter* filter = crowd->getFilter(0);
+    const dtStatus status = query->findPath(ag.corridor.getFirstPoly(), ref, ag.npos, Ptr(onMesh),
+                                            filter, pathBuffer.data(), &count, kMaxPathPolys);
+    if (dtStatusFailed(status) || count == 0) return false;
+    // As the crowd does with a path from its queue: a path that stops short of the goal ends
+    // at the closest point of its last polygon.
+    const dtPolyRef last = pathBuffer[static_cast<size_t>(count - 1)];
+    float goal[3];
+    dtVcopy(goal, Ptr(onMesh));
+    if (last != ref) query->closestPointOnPoly(last, Ptr(onMesh), goal, nullptr);
+    ag.corridor.setCorridor(goal, pathBuffer.data(), count);
+    ag.boundary.reset();
+    ag.partial = last != ref || dtStatusDetail(status, DT_PARTIAL_RESULT);
+    ag.targetRef = ref;
+    dtVcopy(ag.targetPos, Ptr(onMesh));
+    ag.targetPathqRef = DT_PATHQ_INVALID;
+    ag.targetReplan = false;
+    ag.targetReplanTime = 0.0f;
+    ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+    // The next corners at once, as the crowd's step would find them.
+    ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
+                                          DT_CROWDAGENT_MAX_CORNERS, query, filter);
+    FillCache(record, ag);
     return true;
 }
 
@@ -302,6 +334,24 @@ void Navigation::Impl::FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>&
         corners.push_back(Vec(&straightBuffer[static_cast<size_t>(i) * 3]));
 }
 
+void Navigation::Impl::FillCache(AgentRecord& record, const dtCrowdAgent& ag) const {
+    PathCache& cache = record.cache;
+    // Room for a long route from the first fill, so that refills in later frames allocate
+    // nothing (growing by doubling cost a few allocations per agent over its first paths).
+    constexpr size_t kCornersReserved = 64;
+    cache.corners.reserve(kCornersReserved);
+    cache.suffix.reserve(kCornersReserved);
+    FullCorners(ag, cache.corners);
+    cache.suffix.assign(cache.corners.size(), 0.0f);
+    for (size_t i = cache.corners.size(); i-- > 1;)
+        cache.suffix[i - 1] =
+            cache.suffix[i] + glm::distance(cache.corners[i - 1], cache.corners[i]);
+    cache.valid = true;
+    cache.index = 0;
+    cache.end = Vec(ag.corridor.getTarget());
+    cache.lastPoly = ag.corridor.getLastPoly();
+}
+
 float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& ag) const {
     const Vector3 position = Vec(ag.npos);
     const Vector3 end = Vec(ag.corridor.getTarget());
@@ -331,16 +381,7 @@ float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& 
     };
     int j = find();
     if (j < 0) {
-        FullCorners(ag, cache.corners);
-        cache.suffix.assign(cache.corners.size(), 0.0f);
-        for (size_t i = cache.corners.size(); i-- > 1;) {
-            cache.suffix[i - 1] =
-                cache.suffix[i] + glm::distance(cache.corners[i - 1], cache.corners[i]);
-        }
-        cache.valid = true;
-        cache.index = 0;
-        cache.end = end;
-        cache.lastPoly = ag.corridor.getLastPoly();
+        FillCache(record, ag);
         j = find();
         if (j < 0) {
             // The crowd's corner is not on the straight path from here (it is steering around
@@ -475,7 +516,7 @@ void Navigation::Impl::Step(float dt) {
 
 // --- Navigation --------------------------------------------------------------------------------
 
-Navigation::Navigation(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
+Navigation::Navigation(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime, *this)) {
     cacheDirectory = DefaultCacheDirectory();
     // Made after a scene load: that scene's navmesh is still to come.
     impl_->loadPending = !runtime.scenes.GetActiveScene().name.empty();
