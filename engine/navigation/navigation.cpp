@@ -21,6 +21,7 @@ namespace {
 constexpr int kQueryNodes = 4096;
 constexpr float kMaxAgentRadius = 1.0f;
 constexpr int kMaxPathPolys = 2048;
+constexpr size_t kCornersReserved = 64;  // of an agent's kept straight path
 // Half extents tried in turn when pulling a point onto the mesh: near first, so that a point
 // by a wall stays on its own side; then far enough to leave the inside of a large building.
 constexpr float kPullExtents[][3] = {{1.0f, 2.0f, 1.0f}, {8.0f, 8.0f, 8.0f}, {64.0f, 32.0f, 64.0f}};
@@ -111,6 +112,10 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
         error = "out of memory for the navigation query or crowd";
         return false;
     }
+    // The buffers of whole paths and their corners, made with the mesh rather than at the
+    // first long path in some later frame.
+    straightBuffer.resize(static_cast<size_t>(kMaxPathPolys) * 3);
+    pathBuffer.resize(kMaxPathPolys);
     // One set of sampling parameters per avoidance quality, low to high (index quality - 1).
     struct Sampling {
         unsigned char divisions, rings, depth;
@@ -189,6 +194,10 @@ void Navigation::Impl::JoinCrowd(AgentRecord& record) {
     record.applied = params;
     record.hasOverride = false;
     record.cache.valid = false;
+    // Room for a long route, taken when the agent joins rather than at its first long path
+    // in some later frame (growing by doubling cost a few allocations per agent).
+    record.cache.corners.reserve(kCornersReserved);
+    record.cache.suffix.reserve(kCornersReserved);
     if (agent.updatePosition) {
         agent.transform().SetPosition(onMesh);
         record.lastWritten = agent.transform().position();
@@ -336,11 +345,6 @@ void Navigation::Impl::FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>&
 
 void Navigation::Impl::FillCache(AgentRecord& record, const dtCrowdAgent& ag) const {
     PathCache& cache = record.cache;
-    // Room for a long route from the first fill, so that refills in later frames allocate
-    // nothing (growing by doubling cost a few allocations per agent over its first paths).
-    constexpr size_t kCornersReserved = 64;
-    cache.corners.reserve(kCornersReserved);
-    cache.suffix.reserve(kCornersReserved);
     FullCorners(ag, cache.corners);
     cache.suffix.assign(cache.corners.size(), 0.0f);
     for (size_t i = cache.corners.size(); i-- > 1;)
