@@ -1458,8 +1458,11 @@ bool DeliverSide(Collider& receiver, Collider& other, bool otherMayBeGone, Send&
 
 void World::DeliverPendingExits(const Collider* only) {
     if (pendingExits.empty()) return;
-    // Local: a handler may remove a collider, which delivers its own exits from here.
-    std::vector<PendingExit> due;
+    // A list of this depth's own: a handler may remove a collider, which delivers its own exits
+    // from here. The deque keeps each list in place while deeper ones are added.
+    if (exitBatches.size() <= exitDepth) exitBatches.emplace_back();
+    std::vector<PendingExit>& due = exitBatches[exitDepth];
+    due.clear();
     if (only) {
         std::erase_if(pendingExits, [&](const PendingExit& exit) {
             if (exit.departed.get() != only) return false;
@@ -1467,8 +1470,10 @@ void World::DeliverPendingExits(const Collider* only) {
             return true;
         });
     } else {
-        due.swap(pendingExits);
+        due.insert(due.end(), pendingExits.begin(), pendingExits.end());
+        pendingExits.clear();
     }
+    ++exitDepth;
     for (const PendingExit& exit : due) {
         Collider* departed = exit.departed.get();
         Collider* other = exit.other.get();
@@ -1476,6 +1481,8 @@ void World::DeliverPendingExits(const Collider* only) {
         DeliverSide(*other, *departed, true,
                     [&](GameObject& object) { SendTrigger(object, TriggerHook::Exit, *departed); });
     }
+    --exitDepth;
+    due.clear();
 }
 
 void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& touching) {

@@ -3,6 +3,7 @@
 // game code sees the engine types of physics.h, rigidbody.h and the collider headers.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -288,6 +289,10 @@ struct World {
     std::vector<OverlapPair> overlaps;  // sorted by key
     std::vector<ContactPair> contacts;  // sorted by key
     std::vector<PendingExit> pendingExits;
+    // The exits being delivered, one list per nested delivery (a handler may remove a collider,
+    // which delivers its own exits), kept so that delivering allocates nothing in steady state.
+    std::deque<std::vector<PendingExit>> exitBatches;
+    size_t exitDepth = 0;
     bool dispatching = false;
     uint64_t stepCount = 0;
     uint64_t posePass = 0;  // counts SyncPoses calls
