@@ -63,12 +63,18 @@ bench: build-bench
 	for b in build/release/bench/*/bench_*; do $$b || exit 1; done
 
 # The chase benchmark beside the peer engine's project (Godot 3.2, headless), three rounds of
-# 100 and 1000 police; prints each side's line and ratio_godot_over_other per round.
-PEER ?= ../shared/peers/godot
-bench-peer: build-release
-	@test -x $(PEER)/run.sh || { echo "bench-peer: no peer project at $(PEER) (set PEER=DIR)"; exit 1; }
+# 100, 1000 and 2000 police; prints each side's line and ratio_godot_over_other per round.
+# The peer is looked for beside the source tree (../shared/peers/godot from it), wherever the
+# clone is and wherever make is run from; PEER=DIR names another place.
+SOURCE_TREE := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+PEER ?= $(abspath $(SOURCE_TREE)/../shared/peers/godot)
+peer-check:
+	@test -x "$(PEER)/run.sh" || { echo "bench-peer: no peer project (run.sh) in $(PEER); set PEER=DIR to where it is"; exit 1; }
+
+bench-peer: peer-check
+	$(MAKE) build-release
 	./scripts/setup --peer
-	$(PEER)/run.sh "$(CURDIR)/build/release/bench/police/bench_chase" 3 100 1000
+	"$(PEER)/run.sh" "$(SOURCE_TREE)/build/release/bench/police/bench_chase" 3 100 1000 2000
 
 # The Debian package: build/package/packages/backstreets_<version>_<arch>.deb, with the game,
 # its content, a menu entry, icons and a man page. Install it with

@@ -2,14 +2,19 @@
 // 0.5 s (agent i on frames where (frame + i) % 30 == 0), walk it as kinematic capsules, and
 // cast one sight ray each per frame from the head to the target's head. One physics step per
 // 1/60 s frame. The same work as the peer engine's project in ../shared/peers/godot, so the
-// two can run side by side (its run.sh calls `bench_chase N WARM FRAMES`).
+// two can run side by side (its run.sh calls `bench_chase N WARM FRAMES`): each request plans
+// the whole path and its corners at once, as the peer's path query does, and the sight rays
+// meet the other policemen's bodies, as the peer's rays meet the other agents.
 // Build: the release preset; the program is build/release/bench/police/bench_chase.
 //
-//   bench_chase N WARM FRAMES   one run; prints
+//   bench_chase [--lighter] N WARM FRAMES   one run; prints
 //     chase side=backstreets n=N frames=F median_ms=X p99_ms=Y mean_ms=Z ray_hit_fraction=H
 //       mean_distance_to_target=D allocations_per_frame=A ray_ms_p50=R
-//   bench_chase                 100 and 1000 agents, three runs each; also prints
+//   bench_chase [--lighter]      100, 1000 and 2000 agents, three runs each; also prints
 //     figure chase_N_frame MILLISECONDS ms   (median of the runs' medians)
+//   --lighter: what the game's police do instead, less than the peer does: sight rays that
+//     pass through characters' bodies and planning through the crowd's queue of requests
+//     (printed as side=backstreets-lighter, figures chase_lighter_N_frame).
 
 #include <algorithm>
 #include <chrono>
@@ -35,8 +40,11 @@ using engine::Vector3;
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kHead = 1.5f;
-// What can block a policeman's sight: everything but characters' bodies.
-constexpr int kSightLayers =
+// What can block a policeman's sight: everything a ray meets by default, the other policemen
+// included (as the peer's rays meet the other agents)...
+constexpr int kSightLayers = engine::kDefaultRaycastLayers;
+// ...or, in the lighter variant, everything but characters' bodies (the game's police).
+constexpr int kLighterSightLayers =
     engine::kDefaultRaycastLayers & ~engine::LayerBit(engine::kCharactersLayer);
 
 Vector3 BuildingCenter(int i, int j, float height) {
@@ -86,7 +94,7 @@ struct Result {
 
 class ChaseWorld {
 public:
-    explicit ChaseWorld(int count) {
+    ChaseWorld(int count, bool lighter) : lighter_(lighter) {
         engine::CreateFrameServices(runtime_);
         runtime_.time.fixedDeltaTime = kFrame;
         engine::NavGeometry geometry;
@@ -104,6 +112,8 @@ public:
         navigation.bakeSettings.edgeMaxLength = 0.0f;
         navigation.bakeSettings.tileSize = 256;
         navigation.Build(geometry);
+        // The peer's path query finds the whole path at once.
+        navigation.planWholePaths = !lighter;
 
         target_ = &runtime_.CreateObject("Target");
         AddCapsule(*target_);
@@ -131,6 +141,7 @@ public:
         long long rays = 0, blocked = 0, allocationsBefore = 0;
         engine::Physics& physics = runtime_.Get<engine::Physics>();
         engine::RaycastHit hit;
+        const int sightLayers = lighter_ ? kLighterSightLayers : kSightLayers;
         for (int frame = 0; frame < warm + frames; ++frame) {
             if (frame == warm) allocationsBefore = bench::AllocationCount();
             const auto start = std::chrono::steady_clock::now();
@@ -152,7 +163,7 @@ public:
                 // first thing met is the target.
                 if (frame >= warm) ++rays;
                 if (physics.Raycast(head + direction * 0.45f, direction, hit, length - 0.45f + 0.5f,
-                                    kSightLayers) &&
+                                    sightLayers) &&
                     hit.gameObject.get() != target_ && frame >= warm) {
                     ++blocked;
                 }
@@ -197,48 +208,52 @@ private:
         capsule.center = {0.0f, 0.95f, 0.0f};  // 5 cm above the ground
     }
 
+    bool lighter_ = false;
     engine::Runtime runtime_;
     engine::GameObject* target_ = nullptr;
     std::vector<engine::NavMeshAgent*> agents_;
 };
 
-void Print(int n, int frames, const Result& r) {
+void Print(bool lighter, int n, int frames, const Result& r) {
     std::printf(
-        "chase side=backstreets n=%d frames=%d median_ms=%.4f p99_ms=%.4f mean_ms=%.4f "
+        "chase side=backstreets%s n=%d frames=%d median_ms=%.4f p99_ms=%.4f mean_ms=%.4f "
         "ray_hit_fraction=%.3f "
         "mean_distance_to_target=%.1f allocations_per_frame=%.2f ray_ms_p50=%.4f\n",
-        n, frames, r.median, r.p99, r.mean, r.hitFraction, r.meanDistance, r.allocationsPerFrame,
-        r.raysMedian);
+        lighter ? "-lighter" : "", n, frames, r.median, r.p99, r.mean, r.hitFraction,
+        r.meanDistance, r.allocationsPerFrame, r.raysMedian);
     std::fflush(stdout);
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [--lighter] [N WARM FRAMES]\n", program);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4) {
-        const int n = std::atoi(argv[1]), warm = std::atoi(argv[2]), frames = std::atoi(argv[3]);
-        if (n < 1 || warm < 0 || frames < 1) {
-            std::fprintf(stderr, "usage: %s [N WARM FRAMES]\n", argv[0]);
-            return 2;
-        }
-        ChaseWorld world(n);
-        Print(n, frames, world.Run(warm, frames));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool lighter = !args.empty() && args.front() == "--lighter";
+    if (lighter) args.erase(args.begin());
+    if (args.size() == 3) {
+        const int n = std::atoi(args[0].c_str()), warm = std::atoi(args[1].c_str()),
+                  frames = std::atoi(args[2].c_str());
+        if (n < 1 || warm < 0 || frames < 1) return Usage(argv[0]);
+        ChaseWorld world(n, lighter);
+        Print(lighter, n, frames, world.Run(warm, frames));
         return 0;
     }
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [N WARM FRAMES]\n", argv[0]);
-        return 2;
-    }
-    for (int n : {100, 1000}) {
+    if (!args.empty()) return Usage(argv[0]);
+    for (int n : {100, 1000, 2000}) {
         std::vector<double> medians;
         for (int round = 0; round < 3; ++round) {
-            ChaseWorld world(n);
+            ChaseWorld world(n, lighter);
             const Result result = world.Run(60, 600);
-            Print(n, 600, result);
+            Print(lighter, n, 600, result);
             medians.push_back(result.median);
         }
         std::sort(medians.begin(), medians.end());
-        std::printf("figure chase_%d_frame %.4f ms\n", n, medians[1]);
+        std::printf("figure chase_%s%d_frame %.4f ms\n", lighter ? "lighter_" : "", n, medians[1]);
     }
     return 0;
 }

@@ -181,6 +181,42 @@ TEST_F(NavMeshAgentTest, RemainingDistanceRunsAlongTheWholePath) {
     EXPECT_GT(walked, 1.0f);
 }
 
+// Planned whole, a destination's path is there in the call that sets it: the shortest path a
+// path query finds from where the agent stands, measured whole, and walked to the end.
+TEST_F(NavMeshAgentTest, WholePathsArePlannedAtOnce) {
+    nav.planWholePaths = true;
+    // Unreachable (the platform's top): the closest point, at once, as a partial path.
+    NavMeshAgent& stranded = Agent({0, 0, -15}, "Stranded");
+    StepFrames(1);  // joins the crowd
+    ASSERT_TRUE(stranded.SetDestination({22, 3, 22}));
+    EXPECT_FALSE(stranded.pathPending());
+    EXPECT_EQ(stranded.pathStatus(), NavPathStatus::Partial);
+    stranded.gameObject().SetActive(false);
+
+    nav.Build(nav_test::Maze());
+    const Vector3 goal(0, 0, 20);
+    NavMeshAgent& agent = Agent({0, 0, -20});
+    StepFrames(1);
+    ASSERT_TRUE(agent.SetDestination(goal));
+    EXPECT_FALSE(agent.pathPending());
+    EXPECT_TRUE(agent.hasPath());
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    std::vector<Vector3> corners;
+    ASSERT_EQ(nav.CalculatePath(agent.transform().position(), goal, corners),
+              NavPathStatus::Complete);
+    ASSERT_GT(corners.size(), 5u);  // more corners than the crowd looks ahead
+    float length = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+    EXPECT_NEAR(agent.remainingDistance(), length, 0.05f);
+    const std::vector<Vector3> planned = agent.pathCorners();
+    ASSERT_EQ(planned.size(), corners.size());
+    for (size_t i = 0; i < planned.size(); ++i)
+        EXPECT_LT(glm::distance(planned[i], corners[i]), 0.01f) << "corner " << i;
+
+    EXPECT_TRUE(StepUntil([&] { return agent.remainingDistance() < 0.1f; }, 30.0f));
+    EXPECT_LT(glm::distance(agent.transform().position(), goal), 0.5f);
+}
+
 TEST_F(NavMeshAgentTest, ManyRequestsQueueAndEveryAgentGetsGoing) {
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 60; ++i) {

@@ -21,6 +21,7 @@ namespace {
 constexpr int kQueryNodes = 4096;
 constexpr float kMaxAgentRadius = 1.0f;
 constexpr int kMaxPathPolys = 2048;
+constexpr size_t kCornersReserved = 64;  // of an agent's kept straight path
 // Half extents tried in turn when pulling a point onto the mesh: near first, so that a point
 // by a wall stays on its own side; then far enough to leave the inside of a large building.
 constexpr float kPullExtents[][3] = {{1.0f, 2.0f, 1.0f}, {8.0f, 8.0f, 8.0f}, {64.0f, 32.0f, 64.0f}};
@@ -54,7 +55,7 @@ std::filesystem::path DefaultCacheDirectory() {
 
 // --- Impl ------------------------------------------------------------------------------------
 
-Navigation::Impl::Impl(Runtime& r) : runtime(r) {}
+Navigation::Impl::Impl(Runtime& r, const Navigation& navigation) : runtime(r), owner(navigation) {}
 
 Navigation::Impl::~Impl() {
     DestroyMesh();
@@ -111,6 +112,10 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
         error = "out of memory for the navigation query or crowd";
         return false;
     }
+    // The buffers of whole paths and their corners, made with the mesh rather than at the
+    // first long path in some later frame.
+    straightBuffer.resize(static_cast<size_t>(kMaxPathPolys) * 3);
+    pathBuffer.resize(kMaxPathPolys);
     // One set of sampling parameters per avoidance quality, low to high (index quality - 1).
     struct Sampling {
         unsigned char divisions, rings, depth;
@@ -189,6 +194,10 @@ void Navigation::Impl::JoinCrowd(AgentRecord& record) {
     record.applied = params;
     record.hasOverride = false;
     record.cache.valid = false;
+    // Room for a long route, taken when the agent joins rather than at its first long path
+    // in some later frame (growing by doubling cost a few allocations per agent).
+    record.cache.corners.reserve(kCornersReserved);
+    record.cache.suffix.reserve(kCornersReserved);
     if (agent.updatePosition) {
         agent.transform().SetPosition(onMesh);
         record.lastWritten = agent.transform().position();
@@ -227,11 +236,43 @@ bool Navigation::Impl::RequestTarget(AgentRecord& record, const Vector3& target)
         glm::distance(onMesh, record.target) < 0.01f) {
         return true;
     }
-    crowd->requestMoveTarget(record.crowdIndex, ref, Ptr(onMesh));
     record.hasTarget = true;
     record.target = onMesh;
     record.targetRef = ref;
     record.cache.valid = false;
+    if (!owner.planWholePaths || !PlanWholePath(record, ref, onMesh))
+        crowd->requestMoveTarget(record.crowdIndex, ref, Ptr(onMesh));
+    return true;
+}
+
+bool Navigation::Impl::PlanWholePath(AgentRecord& record, dtPolyRef ref, const Vector3& onMesh) {
+    dtCrowdAgent& ag = *crowd->getEditableAgent(record.crowdIndex);
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING || !ag.corridor.getFirstPoly()) return false;
+    pathBuffer.resize(kMaxPathPolys);
+    int count = 0;
+    const dtQueryFilter* filter = crowd->getFilter(0);
+    const dtStatus status = query->findPath(ag.corridor.getFirstPoly(), ref, ag.npos, Ptr(onMesh),
+                                            filter, pathBuffer.data(), &count, kMaxPathPolys);
+    if (dtStatusFailed(status) || count == 0) return false;
+    // As the crowd does with a path from its queue: a path that stops short of the goal ends
+    // at the closest point of its last polygon.
+    const dtPolyRef last = pathBuffer[static_cast<size_t>(count - 1)];
+    float goal[3];
+    dtVcopy(goal, Ptr(onMesh));
+    if (last != ref) query->closestPointOnPoly(last, Ptr(onMesh), goal, nullptr);
+    ag.corridor.setCorridor(goal, pathBuffer.data(), count);
+    ag.boundary.reset();
+    ag.partial = last != ref || dtStatusDetail(status, DT_PARTIAL_RESULT);
+    ag.targetRef = ref;
+    dtVcopy(ag.targetPos, Ptr(onMesh));
+    ag.targetPathqRef = DT_PATHQ_INVALID;
+    ag.targetReplan = false;
+    ag.targetReplanTime = 0.0f;
+    ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+    // The next corners at once, as the crowd's step would find them.
+    ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
+                                          DT_CROWDAGENT_MAX_CORNERS, query, filter);
+    FillCache(record, ag);
     return true;
 }
 
@@ -302,6 +343,19 @@ void Navigation::Impl::FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>&
         corners.push_back(Vec(&straightBuffer[static_cast<size_t>(i) * 3]));
 }
 
+void Navigation::Impl::FillCache(AgentRecord& record, const dtCrowdAgent& ag) const {
+    PathCache& cache = record.cache;
+    FullCorners(ag, cache.corners);
+    cache.suffix.assign(cache.corners.size(), 0.0f);
+    for (size_t i = cache.corners.size(); i-- > 1;)
+        cache.suffix[i - 1] =
+            cache.suffix[i] + glm::distance(cache.corners[i - 1], cache.corners[i]);
+    cache.valid = true;
+    cache.index = 0;
+    cache.end = Vec(ag.corridor.getTarget());
+    cache.lastPoly = ag.corridor.getLastPoly();
+}
+
 float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& ag) const {
     const Vector3 position = Vec(ag.npos);
     const Vector3 end = Vec(ag.corridor.getTarget());
@@ -331,16 +385,7 @@ float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& 
     };
     int j = find();
     if (j < 0) {
-        FullCorners(ag, cache.corners);
-        cache.suffix.assign(cache.corners.size(), 0.0f);
-        for (size_t i = cache.corners.size(); i-- > 1;) {
-            cache.suffix[i - 1] =
-                cache.suffix[i] + glm::distance(cache.corners[i - 1], cache.corners[i]);
-        }
-        cache.valid = true;
-        cache.index = 0;
-        cache.end = end;
-        cache.lastPoly = ag.corridor.getLastPoly();
+        FillCache(record, ag);
         j = find();
         if (j < 0) {
             // The crowd's corner is not on the straight path from here (it is steering around
@@ -475,7 +520,7 @@ void Navigation::Impl::Step(float dt) {
 
 // --- Navigation --------------------------------------------------------------------------------
 
-Navigation::Navigation(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
+Navigation::Navigation(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime, *this)) {
     cacheDirectory = DefaultCacheDirectory();
     // Made after a scene load: that scene's navmesh is still to come.
     impl_->loadPending = !runtime.scenes.GetActiveScene().name.empty();

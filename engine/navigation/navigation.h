@@ -55,6 +55,11 @@ public:
     std::filesystem::path cacheDirectory;  // set from the environment at construction
     int agentCapacity = 4096;              // [Limit: >= 1] agents in the crowd at once
     bool loadSceneNavMesh = true;          // false: scenes get no navmesh by themselves (baking)
+    // How a new destination is planned. False (the game's way): the crowd plans a few steps
+    // at once and the rest through its small queue of requests in later frames, the agent
+    // walking the partial path meanwhile. True: the whole path and its corners are found at
+    // once, in the call that sets the destination (what a full path query costs per request).
+    bool planWholePaths = false;
 
     // The scene's static geometry; by default the static colliders of the scene.
     void SetGeometrySource(NavGeometrySource source);

@@ -47,7 +47,7 @@ struct AgentRecord {
 };
 
 struct Navigation::Impl {
-    explicit Impl(Runtime& runtime);
+    Impl(Runtime& runtime, const Navigation& owner);
     ~Impl();
 
     void DestroyMesh();
@@ -57,6 +57,10 @@ struct Navigation::Impl {
     void JoinCrowd(AgentRecord& record);
     void LeaveCrowd(AgentRecord& record);
     bool RequestTarget(AgentRecord& record, const Vector3& target);
+    // Plans the whole path of a crowd agent to `ref` at `onMesh` now and gives it to the
+    // agent, with its corners kept for remainingDistance; false when no path was found.
+    bool PlanWholePath(AgentRecord& record, dtPolyRef ref, const Vector3& onMesh);
+    void FillCache(AgentRecord& record, const dtCrowdAgent& ag) const;
     void Warp(AgentRecord& record, const Vector3& position, bool keepTarget);
     NavPathStatus StatusOf(const AgentRecord& record) const;
     bool Pending(const AgentRecord& record) const;
@@ -76,6 +80,7 @@ struct Navigation::Impl {
     static Live Find(const NavMeshAgent& agent);
 
     Runtime& runtime;
+    const Navigation& owner;
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     dtCrowd* crowd = nullptr;
@@ -88,6 +93,7 @@ struct Navigation::Impl {
     bool loadPending = false;
     int stepCount = 0;  // of the crowd, to take turns at looking for shortcuts
     mutable std::vector<float> straightBuffer;
+    std::vector<dtPolyRef> pathBuffer;  // for whole paths
 };
 
 }  // namespace engine

@@ -424,6 +424,44 @@ TEST_F(PhysicsTest, RayHitOnACompoundNamesTheChildColliderAndItsBody) {
     EXPECT_EQ(physics.RaycastAll({0, 0, 10}, {0, 0, -1}).size(), 2u);
 }
 
+// A collider belongs to the nearest enabled body above it as the hierarchy stands at each
+// step: re-parented, or when a body above it comes or goes, it changes owner with nothing else
+// added to the world.
+TEST_F(PhysicsTest, ACollidersBodyFollowsReparentingAndBodiesComingAndGoing) {
+    GameObject& truck = Object("Truck");
+    Rigidbody& truckBody = Body(truck, false);
+    GameObject& van = Object("Van");
+    van.transform().SetPosition({10, 0, 0});
+    Rigidbody& vanBody = Body(van, false);
+    GameObject& crate = Box("Crate", {0, 0, 0});
+    crate.transform().SetParent(&truck.transform());
+    const Collider& collider = *crate.GetComponent<BoxCollider>();
+    Steps(1);
+    EXPECT_EQ(collider.attachedRigidbody(), &truckBody);
+
+    crate.transform().SetParent(&van.transform());
+    Steps(1);
+    EXPECT_EQ(collider.attachedRigidbody(), &vanBody);
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast(crate.transform().position() + Vector3(0, 10, 0), {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody.get(), &vanBody);
+
+    crate.transform().SetParent(nullptr);
+    Steps(1);
+    EXPECT_EQ(collider.attachedRigidbody(), nullptr);
+
+    // A body added above a static collider takes it; disabled, it leaves it static again.
+    crate.transform().SetParent(&truck.transform());
+    truckBody.SetEnabled(false);
+    Steps(1);
+    EXPECT_EQ(collider.attachedRigidbody(), nullptr);
+    truckBody.SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(collider.attachedRigidbody(), &truckBody);
+    ASSERT_TRUE(physics.Raycast(crate.transform().position() + Vector3(0, 10, 0), {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody.get(), &truckBody);
+}
+
 // Rays meet boxes, spheres and capsules by exact tests of their own and skip objects on no
 // layer of the mask before testing them; the first collider hit must stay the one Bullet's
 // own ray test finds on the same world, at the same distance (up to Bullet's rounding of box

@@ -139,6 +139,9 @@ uint64_t FoldStamp(uint64_t stamp, const Transform& t) {
     return (stamp ^ (t.poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(&t))) *
            1099511628211ull;
 }
+uint64_t FoldLink(uint64_t stamp, const Transform& t) {
+    return (stamp ^ reinterpret_cast<uintptr_t>(&t)) * 1099511628211ull;
+}
 
 // A collider's transforms from its own up to the root, walked once: its two pose stamps (up
 // to its body, and to the root) and its world pose computed as Transform computes it, the
@@ -150,6 +153,7 @@ struct PoseChain {
     bool whole = true;  // every link kept (else the pose is asked of the Transform)
     uint64_t bodyStamp = kStampSeed;
     uint64_t worldStamp = kStampSeed;
+    uint64_t chainStamp = kStampSeed;  // which transforms, as ChainStamp gives it
 
     PoseChain(const Transform& transform, const Transform* body) {
         uint64_t stamp = kStampSeed;
@@ -160,6 +164,7 @@ struct PoseChain {
                 bodySeen = true;
             }
             stamp = FoldStamp(stamp, *t);
+            chainStamp = FoldLink(chainStamp, *t);
             if (count < kLinks)
                 links[count++] = t;
             else
@@ -207,6 +212,23 @@ uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
     return stamp;
 }
 
+uint64_t ChainStamp(const Transform& transform) {
+    uint64_t stamp = kStampSeed;
+    for (const Transform* t = &transform; t; t = t->parent()) stamp = FoldLink(stamp, *t);
+    return stamp;
+}
+
+BodyRecord* World::NearestBody(const Transform& transform) {
+    const ComponentType& rigidbodyType = TypeOf<Rigidbody>();
+    for (const Transform* t = &transform; t; t = t->parent()) {
+        for (const auto& component : t->gameObject().components()) {
+            if (&component->type() != &rigidbodyType) continue;
+            if (BodyRecord* record = static_cast<Rigidbody&>(*component).record_) return record;
+        }
+    }
+    return nullptr;
+}
+
 bool Participates(const Collider& collider) {
     return collider.isActiveAndEnabled() && !collider.destroyRequested() &&
            !collider.gameObject().destroyRequested();
@@ -240,6 +262,7 @@ World::World(Runtime& owner) : runtime(owner) {
     // moves, so that a walker is re-filed in the tree every few steps rather than every step.
     // Pairs are only candidates: the exact tests decide every contact.
     broadphase.m_prediction = 0.5f;
+    triggerBroadphase.m_deferedcollide = true;  // pairs only at a pair search, never asked for
 }
 
 btRigidBody* World::NewBody(const btRigidBody::btRigidBodyConstructionInfo& info) {
@@ -338,8 +361,15 @@ void World::AddCollider(Collider& collider) {
     record->ref = Ref<Collider>(collider);
     record->id = nextId++;
     collider.record_ = record.get();
+    QueueResolve(*record);
     colliders.push_back(std::move(record));
+}
+
+void World::QueueResolve(ColliderRecord& record) {
     attachmentsDirty = true;
+    if (record.resolveQueued) return;
+    record.resolveQueued = true;
+    toResolve.push_back(&record);
 }
 
 void World::RemoveCollider(Collider& collider, bool /*destroyed*/) {
@@ -348,6 +378,7 @@ void World::RemoveCollider(Collider& collider, bool /*destroyed*/) {
     ForgetPairsOf(*record, true);
     Detach(*record);
     RemoveColliderObject(*record);
+    if (record->resolveQueued) std::erase(toResolve, record);
     collider.record_ = nullptr;
     std::erase_if(colliders, [record](const auto& r) { return r.get() == record; });
     structureDirty = true;
@@ -367,7 +398,18 @@ void World::AddBody(Rigidbody& rigidbody) {
     record->body->setFlags(record->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     rigidbody.record_ = record.get();
     bodies.push_back(std::move(record));
-    attachmentsDirty = true;
+    // The colliders on its object and below may now belong to it.
+    std::vector<const Transform*>& pending = transformScratch;
+    pending.assign(1, &rigidbody.transform());
+    while (!pending.empty()) {
+        const Transform& transform = *pending.back();
+        pending.pop_back();
+        for (const auto& component : transform.gameObject().components()) {
+            auto* collider = dynamic_cast<Collider*>(component.get());
+            if (collider && collider->record_) QueueResolve(*collider->record_);
+        }
+        for (const Transform* child : transform.children()) pending.push_back(child);
+    }
 }
 
 void World::RemoveBody(Rigidbody& rigidbody) {
@@ -384,17 +426,18 @@ void World::RemoveBody(Rigidbody& rigidbody) {
         c->body = nullptr;
         c->resolved = false;
         c->childIndex = -1;
+        QueueResolve(*c);
     }
     for (ColliderRecord* c : record->triggers) {
         RemoveColliderObject(*c);
         c->body = nullptr;
         c->resolved = false;
+        QueueResolve(*c);
     }
     record->solids.clear();
     record->triggers.clear();
     rigidbody.record_ = nullptr;
     std::erase_if(bodies, [record](const auto& r) { return r.get() == record; });
-    attachmentsDirty = true;
 }
 
 void World::ForgetPairsOf(const ColliderRecord& record, bool queueExits) {
@@ -425,25 +468,22 @@ void World::Detach(ColliderRecord& record) {
 
 void World::ResolveAttachments() {
     attachmentsDirty = false;
-    for (auto& owned : colliders) {
-        ColliderRecord& record = *owned;
-        BodyRecord* nearest = nullptr;
-        for (const Transform* t = &record.collider->transform(); t && !nearest; t = t->parent()) {
-            for (const auto& component : t->gameObject().components()) {
-                auto* rigidbody = dynamic_cast<Rigidbody*>(component.get());
-                if (rigidbody && rigidbody->record_) {
-                    nearest = rigidbody->record_;
-                    break;
-                }
-            }
-        }
-        if (record.resolved && nearest == record.body) continue;
-        Detach(record);
-        RemoveColliderObject(record);
-        record.body = nearest;
-        record.resolved = true;
-        record.shape.reset();  // rebuilt for its new owner below
+    for (ColliderRecord* record : toResolve) {
+        record->resolveQueued = false;
+        record->chainStamp = ChainStamp(record->collider->transform());
+        Attach(*record, NearestBody(record->collider->transform()));
     }
+    toResolve.clear();
+}
+
+void World::Attach(ColliderRecord& record, BodyRecord* nearest) {
+    if (record.resolved && nearest == record.body) return;
+    Detach(record);
+    RemoveColliderObject(record);
+    record.body = nearest;
+    record.resolved = true;
+    record.shape.reset();  // rebuilt for its new owner
+    structureDirty = true;
 }
 
 void World::SyncStructure() {
@@ -756,6 +796,13 @@ void World::SyncPoses() {
         Collider& collider = *record.collider;
         const PoseChain chain(collider.transform(),
                               record.body ? &record.body->rigidbody->transform() : nullptr);
+        if (chain.chainStamp != record.chainStamp) {
+            // Re-parented: it may belong to another body now (rebuilt by SyncStructure below).
+            record.chainStamp = chain.chainStamp;
+            const BodyRecord* before = record.body;
+            Attach(record, NearestBody(collider.transform()));
+            if (record.body != before) continue;
+        }
         // The world scale only changes with a pose on the way to the root.
         const uint64_t worldStamp = chain.worldStamp;
         if (worldStamp != record.scaleStamp) {
@@ -1413,8 +1460,11 @@ bool DeliverSide(Collider& receiver, Collider& other, bool otherMayBeGone, Send&
 
 void World::DeliverPendingExits(const Collider* only) {
     if (pendingExits.empty()) return;
-    // Local: a handler may remove a collider, which delivers its own exits from here.
-    std::vector<PendingExit> due;
+    // A list of this depth's own: a handler may remove a collider, which delivers its own exits
+    // from here. The deque keeps each list in place while deeper ones are added.
+    if (exitBatches.size() <= exitDepth) exitBatches.emplace_back();
+    std::vector<PendingExit>& due = exitBatches[exitDepth];
+    due.clear();
     if (only) {
         std::erase_if(pendingExits, [&](const PendingExit& exit) {
             if (exit.departed.get() != only) return false;
@@ -1422,8 +1472,10 @@ void World::DeliverPendingExits(const Collider* only) {
             return true;
         });
     } else {
-        due.swap(pendingExits);
+        due.insert(due.end(), pendingExits.begin(), pendingExits.end());
+        pendingExits.clear();
     }
+    ++exitDepth;
     for (const PendingExit& exit : due) {
         Collider* departed = exit.departed.get();
         Collider* other = exit.other.get();
@@ -1431,6 +1483,8 @@ void World::DeliverPendingExits(const Collider* only) {
         DeliverSide(*other, *departed, true,
                     [&](GameObject& object) { SendTrigger(object, TriggerHook::Exit, *departed); });
     }
+    --exitDepth;
+    due.clear();
 }
 
 void World::Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& touching) {

@@ -3,6 +3,7 @@
 // game code sees the engine types of physics.h, rigidbody.h and the collider headers.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -82,12 +83,16 @@ struct ColliderRecord {
     std::unique_ptr<btCollisionObject> object;
     bool inTriggerWorld = false;
     bool inMainWorld = false;
-    int childIndex = -1;      // in the body's compound shape
-    btTransform toBody;       // shape frame relative to the body frame
-    uint64_t poseStamp = 0;   // of the transforms that place it (see PoseStamp)
-    uint64_t scaleStamp = 0;  // of the whole chain of transforms when `scale` was taken
-    Vector3 scale{1.0f};      // the object's world scale
-    bool resolved = false;    // attachment to a body decided
+    int childIndex = -1;         // in the body's compound shape
+    btTransform toBody;          // shape frame relative to the body frame
+    uint64_t poseStamp = 0;      // of the transforms that place it (see PoseStamp)
+    uint64_t scaleStamp = 0;     // of the whole chain of transforms when `scale` was taken
+    Vector3 scale{1.0f};         // the object's world scale
+    bool resolved = false;       // attachment to a body decided
+    bool resolveQueued = false;  // on the world's list of colliders to attach
+    // A fingerprint of which transforms lie on the way to the root (not of their poses), as
+    // of its attachment: a change means a re-parenting, which may give it another body.
+    uint64_t chainStamp = 0;
     // Whether its object or its body's object has a component with OnCollisionEnter, as
     // found in the step numbered `contactListenersStep`.
     uint64_t contactListenersStep = 0;
@@ -252,9 +257,12 @@ struct World {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
     // Triggers live in a world of their own: they never push, rays never see them, and
-    // their overlaps are found by exact tests per step.
+    // their overlaps are found by exact tests per step. Its broadphase keeps no pairs (nobody
+    // reads them) and looks for none when a trigger moves: a moved sight sphere would pair
+    // with every neighbour, which grows with the square of a crowd.
     btCollisionDispatcher triggerDispatcher{&configuration};
-    btDbvtBroadphase triggerBroadphase;
+    btNullPairCache triggerPairs;
+    btDbvtBroadphase triggerBroadphase{&triggerPairs};
     btCollisionWorld triggers{&triggerDispatcher, &triggerBroadphase, &configuration};
     Vector3 gravity{0.0f, -9.81f, 0.0f};
 
@@ -272,12 +280,19 @@ struct World {
     std::vector<ColliderRecord*> triggerRecords;             // those in the trigger world
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint64_t nextId = 1;
+    // The colliders whose body is to be found again: added, re-parented, or whose body (or a
+    // new one above them) came or went. Only they are attached at the next sync.
+    std::vector<ColliderRecord*> toResolve;
     bool attachmentsDirty = false;
     bool structureDirty = false;  // a collider or body was added, removed or needs a new shape
 
     std::vector<OverlapPair> overlaps;  // sorted by key
     std::vector<ContactPair> contacts;  // sorted by key
     std::vector<PendingExit> pendingExits;
+    // The exits being delivered, one list per nested delivery (a handler may remove a collider,
+    // which delivers its own exits), kept so that delivering allocates nothing in steady state.
+    std::deque<std::vector<PendingExit>> exitBatches;
+    size_t exitDepth = 0;
     bool dispatching = false;
     uint64_t stepCount = 0;
     uint64_t posePass = 0;  // counts SyncPoses calls
@@ -290,6 +305,7 @@ struct World {
     // Scratch lists of one step, kept so that a step in steady state allocates nothing.
     std::vector<ColliderRecord*> touchingScratch;
     std::vector<BodyRecord*> compoundScratch;
+    std::vector<const Transform*> transformScratch;
     btAlignedObjectArray<const btDbvtNode*> treeStack;  // for the triggers' tree walks
     std::vector<btBroadphaseProxy*> restingBodies;      // bodies in the tree at rest
     // The triggers by layer, gathered at each overlap search.
@@ -337,6 +353,12 @@ struct World {
 
 private:
     void ResolveAttachments();
+    void QueueResolve(ColliderRecord& record);
+    // Attaches a collider to the nearest enabled Rigidbody on its object or above it (static
+    // without one); a collider that changes owner has its shape rebuilt.
+    void Attach(ColliderRecord& record, BodyRecord* nearest);
+    // The nearest Rigidbody in the world on `transform`'s object or above it.
+    static BodyRecord* NearestBody(const Transform& transform);
     void BuildShape(ColliderRecord& record);
     void InsertColliderObject(ColliderRecord& record);
     void RemoveColliderObject(ColliderRecord& record);
@@ -349,6 +371,8 @@ private:
 // A fingerprint of the transforms from `transform` up to (not including) `stop`: it changes
 // whenever any of their poses is set or the chain is re-parented.
 uint64_t PoseStamp(const Transform& transform, const Transform* stop = nullptr);
+// A fingerprint of the transforms from `transform` up to the root (which they are, not where).
+uint64_t ChainStamp(const Transform& transform);
 // Whether a collider takes part now: enabled, active, not marked for destruction.
 bool Participates(const Collider& collider);
 
