@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup format format-check build-release build-bench build-debug build-asan build-tsan bench bench-peer fuzz package clean
+.PHONY: run test setup format format-check build-release build-bench build-debug build-asan build-tsan bench bench-peer peer-check fuzz package clean
 
 setup:
 	./scripts/setup
@@ -72,7 +72,7 @@ peer-check:
 	@test -x "$(PEER)/run.sh" || { echo "bench-peer: no peer project (run.sh) in $(PEER); set PEER=DIR to where it is"; exit 1; }
 
 bench-peer: peer-check
-	$(MAKE) build-release
+	$(MAKE) build-bench
 	./scripts/setup --peer
 	"$(PEER)/run.sh" "$(SOURCE_TREE)/build/release/bench/police/bench_chase" 3 100 1000 2000
 
