@@ -35,7 +35,7 @@ void NoticeBoard::Paint(engine::UiCanvas& canvas) const {
     const engine::ScreenRect inner{box.x + 16.0f * scale, box.y + 8.0f * scale,
                                    box.width - 32.0f * scale, box.height - 16.0f * scale};
     canvas.Text(inner, waiting_.front(), engine::Color{1.0f, 0.95f, 0.85f, 1.0f}, 20.0f * scale,
-                engine::TextAlign::MiddleCenter);
+                engine::TextAnchor::MiddleCenter);
 }
 
 }  // namespace app

@@ -22,7 +22,7 @@ public:
     void StrokeRect(const engine::ScreenRect&, const engine::Color&, float) override {}
     void FillCircle(const engine::Vector2&, float, const engine::Color&) override {}
     void Text(const engine::ScreenRect&, std::string_view text, const engine::Color&, float,
-              engine::TextAlign) override {
+              engine::TextAnchor) override {
         texts.emplace_back(text);
     }
 };

@@ -31,7 +31,7 @@ public:
     void FillTriangle(const Vector2& a, const Vector2& b, const Vector2& c, const Color&) override {
         triangles.push_back({a, b, c});
     }
-    void Text(const ScreenRect&, std::string_view, const Color&, float, TextAlign) override {}
+    void Text(const ScreenRect&, std::string_view, const Color&, float, TextAnchor) override {}
 };
 
 // A map view 50 m over the origin looking down, north up, in the screen's top-right quarter.

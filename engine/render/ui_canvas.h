@@ -6,23 +6,12 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/ui/text_anchor.h"
 
 namespace engine {
 
 struct ScreenRect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;  // [Units: px] from bottom-left
-};
-
-enum class TextAlign {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
 };
 
 class UiCanvas {
@@ -37,7 +26,7 @@ public:
     virtual void FillTriangle(const Vector2&, const Vector2&, const Vector2&, const Color&) {}
     // Text wrapped within the rectangle's width, at `fontSize` pixels.
     virtual void Text(const ScreenRect& rect, std::string_view text, const Color& color,
-                      float fontSize, TextAlign align) = 0;
+                      float fontSize, TextAnchor align) = 0;
 };
 
 }  // namespace engine

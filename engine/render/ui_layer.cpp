@@ -55,7 +55,7 @@ public:
                                 ImVec2(third.x, height_ - third.y), ToImColor(color));
     }
     void Text(const ScreenRect& r, std::string_view text, const Color& color, float fontSize,
-              TextAlign align) override {
+              TextAnchor align) override {
         if (color.a <= 0.0f || text.empty()) return;
         ImFont* font = ImGui::GetFont();
         // The smallest baked size at or above the text's, so glyphs are only ever scaled down.

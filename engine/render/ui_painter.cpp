@@ -12,9 +12,7 @@ std::function<void(UiCanvas&)> UiPainter(Runtime& runtime) {
             if (item.kind == UiDrawItem::Kind::Rect) {
                 canvas.FillRect(rect, item.color);
             } else {
-                // Text anchors and canvas alignments name the same nine places in the same order.
-                canvas.Text(rect, item.text, item.color, item.fontSize,
-                            static_cast<TextAlign>(item.alignment));
+                canvas.Text(rect, item.text, item.color, item.fontSize, item.alignment);
             }
         }
     };

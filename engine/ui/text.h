@@ -5,20 +5,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/text_anchor.h"
 
 namespace engine {
-
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
 
 class Text : public Component {
 public:
