@@ -4,13 +4,9 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/missions/mission_manager.h"
+#include "game/state/hud_style.h"
 
 namespace game {
-
-namespace {
-const engine::Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
-const engine::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
-}  // namespace
 
 void Level1Manager::Describe(engine::TypeInfo<Level1Manager>& t) {
     t.Name("Level1Manager");
@@ -88,7 +84,9 @@ void Level1Manager::FollowDistanceRule() {
     distance = engine::Distance(yellowVan->transform().position(), player->transform().position());
     actualDistance = distance - kDistanceShift;
     if (distanceSlider) distanceSlider->SetValue(actualDistance);
-    if (slider) slider->color = actualDistance < 25.0f || actualDistance > 75.0f ? kRed : kGreen;
+    if (slider)
+        slider->color =
+            actualDistance < 25.0f || actualDistance > 75.0f ? kResultRed : kResultGreen;
     if (actualDistance <= 0.0f || actualDistance >= 100.0f) GameOver();
 }
 

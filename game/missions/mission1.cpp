@@ -10,14 +10,12 @@
 #include "game/characters/done_player_health.h"
 #include "game/characters/public_character.h"
 #include "game/player/shot_effects.h"
+#include "game/state/hud_style.h"
 #include "game/state/saved_progress.h"
 
 namespace game {
 
 namespace {
-
-const engine::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
-const engine::Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
     if (object) object->SetActive(active);
@@ -150,9 +148,9 @@ bool Mission1::ShowDistanceFailure() {
                                                  : "You lost him. Try and keep up!";
     if (Missing(missionCompleteHeader.get(), "missionCompleteHeader")) return false;
     missionCompleteHeader->text = "Mission Failed";
-    missionCompleteHeader->color = kRed;
+    missionCompleteHeader->color = kResultRed;
     if (auto* group = missionFinishPanel->GetComponent<engine::CanvasGroup>()) {
-        group->SetAlpha(group->alpha() + kFadeRate * runtime().time.deltaTime);
+        FadeInStep(*group, runtime().time.deltaTime);
     }
     return true;
 }
@@ -172,7 +170,7 @@ bool Mission1::MeasureDistance() {
         distanceSlider->SetValue(actualDistance);
         const DistanceBand band = ClassifyDistance(actualDistance);
         if (Missing(slider.get(), "slider")) return false;
-        slider->color = band.green ? kGreen : kRed;
+        slider->color = band.green ? kResultGreen : kResultRed;
         if (band.fails) gameOver = true;
     } else {
         if (Missing(slider.get(), "slider")) return false;
@@ -193,9 +191,9 @@ bool Mission1::ShowDeath() {
     gameOverPanel->SetActive(true);
     if (Missing(gameOverText1.get(), "gameOverText1")) return false;
     gameOverText1->text = "You died!";
-    gameOverText1->color = kRed;
+    gameOverText1->color = kResultRed;
     if (auto* group = gameOverPanel->GetComponent<engine::CanvasGroup>()) {
-        group->SetAlpha(group->alpha() + kFadeRate * runtime().time.deltaTime);
+        FadeInStep(*group, runtime().time.deltaTime);
     }
     return true;
 }
@@ -262,11 +260,11 @@ bool Mission1::Complete(bool resultShownThisStep) {
     endBestTime->text = "Best Mission Time: " + TimeDisplay(settings.GetFloat(keys::kMission1Best));
     if (Missing(missionCompleteHeader.get(), "missionCompleteHeader")) return false;
     missionCompleteHeader->text = "Mission 1 Complete";
-    missionCompleteHeader->color = kGreen;
+    missionCompleteHeader->color = kResultGreen;
     if (Missing(missionCompleteText.get(), "missionCompleteText")) return false;
     missionCompleteText->text = "Mission Time: " + TimeDisplay(timer);
     if (auto* group = missionFinishPanel->GetComponent<engine::CanvasGroup>()) {
-        group->SetAlpha(group->alpha() + kFadeRate * runtime().time.deltaTime);
+        FadeInStep(*group, runtime().time.deltaTime);
     }
     return true;
 }

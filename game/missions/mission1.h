@@ -35,7 +35,6 @@ public:
     static constexpr float kFailAtOrAbove = 100.0f;
     static constexpr float kSliderNeutral = 50.0f;
     static constexpr float kNoRecordBest = 10000.0f;
-    static constexpr float kFadeRate = 0.2f;  // [Units: alpha/s] the result panels' fade-in
 
     engine::Ref<engine::GameObject> player;  // tagged "Player": the character or the driven car
     engine::Ref<engine::Slider> distanceSlider;

@@ -6,6 +6,7 @@
 #include "game/characters/done_last_player_sighting.h"
 #include "game/characters/done_player_health.h"
 #include "game/player/shot_effects.h"
+#include "game/state/hud_style.h"
 #include "game/state/saved_progress.h"
 
 namespace game {
@@ -107,11 +108,11 @@ void Mission2::EndMission() {
     endBestTime->text = "Best Time: " + TimeDisplay(settings.GetFloat(keys::kMission2Best));
     if (Missing(missionCompleteHeader.get(), "missionCompleteHeader")) return;
     missionCompleteHeader->text = "Mission Over";
-    missionCompleteHeader->color = {0.0f, 1.0f, 0.0f, 1.0f};
+    missionCompleteHeader->color = kResultGreen;
     if (Missing(missionCompleteText.get(), "missionCompleteText")) return;
     missionCompleteText->text = "You Lasted: " + TimeDisplay(timer);
     if (auto* group = gameOverPanel->GetComponent<engine::CanvasGroup>()) {
-        group->SetAlpha(group->alpha() + kFadeRate * runtime().time.deltaTime);
+        FadeInStep(*group, runtime().time.deltaTime);
     }
 }
 

@@ -22,8 +22,6 @@ public:
         bool finished = false;  // cleared by Reset; nothing else uses it
     };
 
-    static constexpr float kFadeRate = 0.2f;  // [Units: alpha/s] the result panel's fade-in
-
     engine::Ref<DonePlayerHealth> playerHealth;  // looked up on creation
     engine::Ref<DoneLastPlayerSighting> lastPlayerSighting;
     engine::Ref<engine::GameObject> player;  // looked up on creation: the character

@@ -1,6 +1,7 @@
 #include "game/missions/race_panels.h"
 
 #include "engine/ui/canvas_group.h"
+#include "game/state/hud_style.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ void FadeInResultPanel(const engine::Component& race, engine::GameObject& missio
                                            race.type().name, missionFinishPanel.name));
         return;
     }
-    group->SetAlpha(group->alpha() + kResultFadeRate * race.runtime().time.deltaTime);
+    FadeInStep(*group, race.runtime().time.deltaTime);
 }
 
 void ResetRaceObject(engine::GameObject& missionObject) {

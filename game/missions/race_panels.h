@@ -7,13 +7,9 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
+#include "game/state/hud_style.h"
 
 namespace game {
-
-inline constexpr engine::Color kResultGreen{0.0f, 1.0f, 0.0f, 1.0f};
-inline constexpr engine::Color kResultRed{1.0f, 0.0f, 0.0f, 1.0f};
-// [Units: alpha per second of game time] how fast a result panel fades in.
-inline constexpr float kResultFadeRate = 0.2f;
 
 // True when the race's scene reference is set; otherwise warns once, naming the field, and
 // the caller ends its step there.
@@ -36,8 +32,7 @@ bool ShowResultPanel(const engine::Component& race,
                      const engine::Ref<engine::GameObject>& vehicleControlsPanel,
                      const engine::Ref<engine::GameObject>& missionFinishPanel);
 
-// One step of the result panel's fade: its CanvasGroup's alpha rises by kResultFadeRate times
-// the frame's game time.
+// One step of the result panel's fade (FadeInStep), warning once when it has no CanvasGroup.
 void FadeInResultPanel(const engine::Component& race, engine::GameObject& missionFinishPanel);
 
 // Hides the race's mission object and activates each of its direct children, which brings

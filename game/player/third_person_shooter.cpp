@@ -12,6 +12,7 @@
 #include "game/missions/race2.h"
 #include "game/player/shot_effects.h"
 #include "game/state/game_manager.h"
+#include "game/state/hud_style.h"
 #include "game/state/money_script.h"
 
 namespace game {
@@ -86,7 +87,7 @@ void ThirdPersonShooter::DeathSequence() {
     if (gameOverPanel) {
         gameOverPanel->SetActive(true);
         if (auto* group = gameOverPanel->GetComponent<engine::CanvasGroup>()) {
-            group->SetAlpha(group->alpha() + kGameOverFadeRate * time().deltaTime);
+            FadeInStep(*group, time().deltaTime);
         } else {
             WarnFieldNotSet(*this, "gameOverPanel's CanvasGroup",
                             "the game-over panel shows without its fade");

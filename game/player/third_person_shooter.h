@@ -55,10 +55,9 @@ public:
     engine::Ref<engine::GameObject> vehicleControlsPanel;
     engine::Ref<GameManager> gameManager;
 
-    static constexpr float kAimRange = 100.0f;        // [Units: m] of the muzzle ray
-    static constexpr float kResetShootDelay = 0.1f;   // [Units: s] of game time between shots
-    static constexpr float kCrouchDrop = 0.7f;        // [Units: m] the camera point moves
-    static constexpr float kGameOverFadeRate = 0.2f;  // [Units: alpha/s] 5 s from transparent
+    static constexpr float kAimRange = 100.0f;       // [Units: m] of the muzzle ray
+    static constexpr float kResetShootDelay = 0.1f;  // [Units: s] of game time between shots
+    static constexpr float kCrouchDrop = 0.7f;       // [Units: m] the camera point moves
 
     void Awake();
     void Update();
