@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -33,14 +35,14 @@ const char* UiShaderVersion() {
 }
 
 const char* StoreJournalMode() {
-    return kBrowser ? "DELETE" : "WAL";
+    return kWasm ? "DELETE" : "WAL";  // emscripten's files have no shared memory for a WAL
 }
 
 std::filesystem::path SavedDataMount() {
     return kBrowser ? std::filesystem::path("/saved") : std::filesystem::path();
 }
 
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__) && !defined(BACKSTREETS_NODE)
 
 // The page's script (web/shell.js) owns the IndexedDB folder: it mounts it before main() and
 // runs the syncs, one at a time.
@@ -50,6 +52,10 @@ EM_JS(void, backstreets_persist_saved_data, (), {
 
 void PersistSavedData() {
     backstreets_persist_saved_data();
+}
+
+bool SoundOutputPresent() {
+    return true;  // Web Audio, started by the page at the first tap
 }
 
 namespace {
@@ -95,6 +101,27 @@ void RunFrameLoop(std::function<bool()> frame) {
 #else
 
 void PersistSavedData() {}
+
+// A sound server's socket, or a card the kernel knows. Asking OpenAL with neither makes the sound
+// libraries below it print a page of errors on their way to failing; without both the game goes
+// silent at once instead.
+bool SoundOutputPresent() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* chosen : {"ALSOFT_DRIVERS", "PULSE_SERVER"}) {
+        if (const char* value = std::getenv(chosen); value && *value) return true;
+    }
+    if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); runtimeDir && *runtimeDir) {
+        for (const char* socket : {"pulse/native", "pipewire-0"}) {
+            if (fs::exists(fs::path(runtimeDir) / socket, ec)) return true;
+        }
+    }
+    if (fs::exists("/run/pulse/native", ec)) return true;  // a system-wide server
+    for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
+        if (entry.path().filename().string().starts_with("pcm")) return true;
+    }
+    return false;
+}
 
 void ServePageQueries(std::function<std::string()>) {}
 

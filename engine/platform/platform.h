@@ -14,7 +14,14 @@
 
 namespace engine::platform {
 
+// WebAssembly: the page's build, and the headless one that node runs for the scenarios
+// (BACKSTREETS_NODE: the real file system, no page).
 #if defined(__EMSCRIPTEN__)
+inline constexpr bool kWasm = true;
+#else
+inline constexpr bool kWasm = false;
+#endif
+#if defined(__EMSCRIPTEN__) && !defined(BACKSTREETS_NODE)
 inline constexpr bool kBrowser = true;
 #else
 inline constexpr bool kBrowser = false;
@@ -46,8 +53,9 @@ const char* UiShaderVersion();
 
 // SQLite's journal mode for the settings store. The desktop uses a write-ahead log; the
 // browser's files live in memory and reach IndexedDB only by a sync, where a write-ahead log
-// and its shared-memory file could be caught half way by a killed tab: there a rollback
-// journal, so that any synced state of the folder is a whole store.
+// and its shared-memory file could be caught half way by a killed tab: there (and in every
+// WebAssembly build, whose files have no shared memory) a rollback journal, so that any
+// synced state of the folder is a whole store.
 const char* StoreJournalMode();
 
 // Where saved progress lives when no --data-dir is given, or an empty path when the platform
@@ -63,6 +71,10 @@ void PersistSavedData();
 // browser calls it once per animation frame and returns at once: the caller must keep what
 // `frame` refers to alive on its own (on the heap), and finish its run inside `frame`.
 void RunFrameLoop(std::function<bool()> frame);
+
+// Whether there is anything to play sound on. The desktop looks for a sound server's socket
+// or a card the kernel knows; the browser always has Web Audio (started by the first tap).
+bool SoundOutputPresent();
 
 // The browser page's questions to the running game (its page test reads the scene, the money
 // and where the controls are through Module.queryGame()): `answer` gives the reply, as JSON.
