@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: web serve-web test-web run test setup format format-check build-release build-debug build-asan build-tsan bench bench-peer fuzz clean
+.PHONY: web serve-web test-web web-scenarios run test setup format format-check build-release build-debug build-asan build-tsan bench bench-peer fuzz clean
 
 setup:
 	./scripts/setup
@@ -82,3 +82,9 @@ serve-web: web
 # The page in headless chromium with a phone's viewport and touch input (tests/web/).
 test-web: web
 	node tests/web/page_test.mjs build/web
+
+# Every scenario under tests/scenarios/ in the WebAssembly build under node and natively,
+# with their state hashes compared (scripts/web-scenarios).
+web-scenarios:
+	./scripts/setup --web
+	JOBS=$(WEB_JOBS) ./scripts/web-scenarios

@@ -50,8 +50,9 @@ web_library(SDL2::SDL2 LIBS SDL2 INCLUDES ${WEB_INCLUDE}/SDL2)
 web_library(PkgConfig::IMGUI LIBS imgui INCLUDES ${WEB_INCLUDE}/imgui)
 # stb's PNG writer (screenshots): Debian's libstb holds the implementation; here it is
 # compiled from its header.
-file(WRITE ${CMAKE_BINARY_DIR}/stb_image_write.c
-     "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
+# (written only when it changes, so a warm build links nothing again)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stb_image_write.c
+     CONTENT "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
 add_library(web_stb STATIC ${CMAKE_BINARY_DIR}/stb_image_write.c)
 target_include_directories(web_stb PUBLIC ${WEB_INCLUDE}/stb)
 add_library(PkgConfig::STB ALIAS web_stb)
