@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test setup format format-check build-release build-bench build-debug build-asan build-tsan bench bench-peer peer-check fuzz package clean
+.PHONY: web serve-web test-web web-scenarios run test setup format format-check build-release build-bench build-debug build-asan build-tsan bench bench-peer peer-check fuzz package clean
 
 setup:
 	./scripts/setup
@@ -87,3 +87,25 @@ package: setup
 
 clean:
 	rm -rf build
+
+# The browser build (WebAssembly + WebGL 2) into build/web/; its libraries are built once from
+# Debian's source packages into ~/.cache/backstreets-web (scripts/web-deps).
+WEB_JOBS ?= 6
+web:
+	./scripts/setup --web
+	JOBS=$(WEB_JOBS) ./scripts/web-build
+
+# Serves build/web on http://127.0.0.1:$(WEB_PORT)/ to play in a browser on this machine.
+WEB_PORT ?= 8033
+serve-web: web
+	node tests/web/serve.mjs build/web $(WEB_PORT)
+
+# The page in headless chromium with a phone's viewport and touch input (tests/web/).
+test-web: web
+	node tests/web/page_test.mjs build/web
+
+# Every scenario under tests/scenarios/ in the WebAssembly build under node and natively,
+# with their state hashes compared (scripts/web-scenarios).
+web-scenarios:
+	./scripts/setup --web
+	JOBS=$(WEB_JOBS) ./scripts/web-scenarios

@@ -19,6 +19,7 @@
 #endif
 #include "engine/core/application.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/platform.h"
 
 namespace app {
 namespace {
@@ -31,6 +32,7 @@ constexpr double kDefaultHeadlessDt = 1.0 / 60.0;
 
 #ifdef BACKSTREETS_HAS_WINDOW
 bool DisplayAvailable() {
+    if (engine::platform::kBrowser) return true;  // the page's canvas
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     // An explicit SDL video driver (offscreen, x11, ...) is taken as a request for a window.

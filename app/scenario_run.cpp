@@ -1,9 +1,11 @@
 #include "app/scenario_run.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 #include "app/recording.h"
 #include "app/scenario.h"
 #include "app/session.h"
+#include "app/state_hash.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
@@ -149,7 +152,38 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
 
     ScenarioHooks hooks;
     if (recording) hooks.onFrame = [&](float dt) { recording->frameTimes.push_back(dt); };
-    if (present) hooks.afterFrame = [&] { return present(runtime); };
+    // Comparing two builds (the native and the WebAssembly one): BACKSTREETS_STATE_TRACE=DIR
+    // writes each frame's state hash to DIR/hashes.txt, and the whole state of the frames
+    // listed in BACKSTREETS_STATE_DUMP_FRAMES ("805,806") to DIR/frame-N.txt.
+    std::ofstream traceHashes;
+    std::set<int64_t> dumpFrames;
+    std::filesystem::path traceDir;
+    if (const char* dir = std::getenv("BACKSTREETS_STATE_TRACE"); dir && *dir) {
+        traceDir = dir;
+        std::error_code ec;
+        std::filesystem::create_directories(traceDir, ec);
+        traceHashes.open(traceDir / "hashes.txt");
+        if (const char* frames = std::getenv("BACKSTREETS_STATE_DUMP_FRAMES")) {
+            std::stringstream list(frames);
+            for (std::string item; std::getline(list, item, ',');) {
+                try {
+                    dumpFrames.insert(std::stoll(item));
+                } catch (const std::exception&) {
+                    err << "backstreets: BACKSTREETS_STATE_DUMP_FRAMES: '" << item
+                        << "' is not a frame number\n";
+                }
+            }
+        }
+    }
+    hooks.afterFrame = [&] {
+        if (traceHashes.is_open()) {
+            const int64_t frame = runtime.time.frameCount;
+            traceHashes << frame << " " << FormatHash(StateHash(runtime)) << "\n";
+            if (dumpFrames.contains(frame))
+                std::ofstream(traceDir / fmt::format("frame-{}.txt", frame)) << StateDump(runtime);
+        }
+        return present ? present(runtime) : true;
+    };
 #ifdef BACKSTREETS_HAS_WINDOW
     OffscreenCamera camera;
     hooks.screenshot = [&](const std::string& png, std::string& why) {

@@ -42,6 +42,25 @@ uint64_t StateHash(engine::Runtime& runtime) {
     return h.value();
 }
 
+std::string StateDump(engine::Runtime& runtime) {
+    std::string out;
+    for (const auto& object : runtime.objects()) {
+        if (object->isTemplate() || object->destroyRequested()) continue;
+        const engine::Vector3 p = object->transform().position();
+        const engine::Quaternion q = object->transform().rotation();
+        out += fmt::format("{} {} {:a} {:a} {:a} {:a} {:a} {:a} {:a}\n", object->name,
+                           object->activeInHierarchy() ? 1 : 0, p.x, p.y, p.z, q.w, q.x, q.y, q.z);
+    }
+    auto& registry = runtime.Get<engine::ComponentRegistry>();
+    for (const engine::ComponentType* type : registry) {
+        for (const engine::StaticFieldInfo& field : type->statics) {
+            out += type->name + "." + field.name + " " +
+                   engine::ValueToJson(runtime, *field.type, field.address(runtime)).dump() + "\n";
+        }
+    }
+    return out;
+}
+
 std::string FormatHash(uint64_t hash) {
     return fmt::format("{:016x}", hash);
 }

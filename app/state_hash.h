@@ -15,4 +15,9 @@ namespace app {
 uint64_t StateHash(engine::Runtime& runtime);
 std::string FormatHash(uint64_t hash);  // 16 hex digits
 
+// What the hash is taken over, one line an object (name, activation, position and rotation
+// as exact hex floats) and one a static: two builds' dumps of the same frame show where they
+// part.
+std::string StateDump(engine::Runtime& runtime);
+
 }  // namespace app

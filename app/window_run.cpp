@@ -14,7 +14,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/content_location.h"
 #include "app/notice_board.h"
+#include "app/page_query.h"
 #include "app/picture_folder.h"
 #include "app/scenario_run.h"
 #include "app/session.h"
@@ -26,6 +28,7 @@
 #include "engine/input/input.h"
 #include "engine/input/window_input.h"
 #include "engine/navigation/navigation.h"
+#include "engine/platform/platform.h"
 #include "engine/render/ad_painter.h"
 #include "engine/render/map_marker.h"
 #include "engine/render/renderer.h"
@@ -176,15 +179,18 @@ namespace {
 // that cannot start on a working GL context is a fault of ours, not of the machine.
 enum class WindowStart { Open, NoWindow, RendererFailed };
 
-WindowStart OpenWindow(std::unique_ptr<engine::Window>& window,
+WindowStart OpenWindow(const AppOptions& options, std::unique_ptr<engine::Window>& window,
                        std::unique_ptr<engine::Renderer>& renderer, std::ostream& err) {
     std::string error;
+    // Content that cannot be found is reported by the run; the UI then takes the system's font.
+    std::string notFound;
+    const std::filesystem::path content = FindContentDirectory(options.content, notFound);
     window = engine::Window::Open(engine::WindowOptions{}, error);
     if (!window) {
         err << "backstreets: no window: " << error << "\n";
         return WindowStart::NoWindow;
     }
-    renderer = engine::Renderer::Create(*window, error);
+    renderer = engine::Renderer::Create(*window, error, content);
     if (!renderer) {
         err << "backstreets: the renderer cannot start: " << error << "\n";
         return WindowStart::RendererFailed;
@@ -197,89 +203,136 @@ std::optional<int> NotOpened(WindowStart start) {
     return start == WindowStart::NoWindow ? std::nullopt : std::optional<int>(kExitFailure);
 }
 
-}  // namespace
+// One run in a window, frame by frame: the frame loop (engine/platform) calls Frame until it
+// says the run is over. Everything lives here, on the heap, because the browser's frame loop
+// calls back after the function that started it has returned.
+class WindowPlay {
+public:
+    WindowPlay(const AppOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), out_(out), err_(err) {}
+    ~WindowPlay() { engine::platform::ServePageQueries({}); }
+    WindowPlay(const WindowPlay&) = delete;
+    WindowPlay& operator=(const WindowPlay&) = delete;
 
-std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err) {
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Renderer> renderer;
-    if (const WindowStart start = OpenWindow(window, renderer, err); start != WindowStart::Open)
-        return NotOpened(start);
-    std::string error;
-
-    Session session(options, err);
-    if (!session.ok()) return kExitFailure;
-    engine::Runtime& runtime = session.runtime();
-    // Adverts keep real time in the window. A run at a fixed frame time, a recorded and a
-    // replayed run keep the stepped clock, so that adverts come and go with the frames, the
-    // same way each time.
-    if (!session.replaying() && options.record.empty() && !options.dt) {
-        runtime.Get<engine::Ads>().SetClock(engine::Ads::Clock::RealTime);
+    // Opens the window and starts the session; the exit code when the run cannot go on, or
+    // nothing (with `noWindow` set when there is no window to run in).
+    std::optional<int> Start(bool& noWindow) {
+        const WindowStart start = OpenWindow(options_, window_, renderer_, err_);
+        noWindow = start == WindowStart::NoWindow;
+        if (start != WindowStart::Open) return kExitFailure;
+        session_ = std::make_unique<Session>(options_, err_);
+        if (!session_->ok()) return kExitFailure;
+        engine::Runtime& runtime = session_->runtime();
+        // Adverts keep real time in the window. A run at a fixed frame time, a recorded and a
+        // replayed run keep the stepped clock, so that adverts come and go with the frames, the
+        // same way each time.
+        if (!session_->replaying() && options_.record.empty() && !options_.dt) {
+            runtime.Get<engine::Ads>().SetClock(engine::Ads::Clock::RealTime);
+        }
+        engine::platform::ServePageQueries([this] { return PageQuery(session_->runtime()); });
+        screenshotPending_ = !options_.screenshot.empty();
+        last_ = std::chrono::steady_clock::now();
+        return std::nullopt;
     }
 
-    bool screenshotPending = !options.screenshot.empty();
-    bool running = true;
-    auto last = std::chrono::steady_clock::now();
-    std::vector<engine::WindowEvent> events;
-    EventFeed feed;
-    NoticeBoard notices;
-    while (running) {
-        events.clear();
-        window->PollEvents(events);
+    // One frame; false when the run is over (its exit code in exitCode()).
+    bool Frame() {
+        engine::Runtime& runtime = session_->runtime();
+        std::string error;
+        bool running = true;
+        events_.clear();
+        window_->PollEvents(events_);
         bool screenshotKey = false;
-        for (const engine::WindowEvent& e : events) {
+        for (const engine::WindowEvent& e : events_) {
             if (e.kind == engine::WindowEvent::Kind::Quit) running = false;
             if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12")
                 screenshotKey = true;
         }
-        TakeAdvertPresses(runtime, events, window->width(), window->height());
-        feed.Feed(session.windowInput(), events, window->width(), window->height());
+        TakeAdvertPresses(runtime, events_, window_->width(), window_->height());
+        feed_.Feed(session_->windowInput(), events_, window_->width(), window_->height());
 
         const auto now = std::chrono::steady_clock::now();
-        double dt = std::chrono::duration<double>(now - last).count();
-        last = now;
-        if (options.dt) dt = *options.dt;
+        double dt = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        if (options_.dt) dt = *options_.dt;
         dt = std::min(dt, kLongestRealFrame);
-        session.Step(static_cast<float>(dt));
-        notices.Update(runtime, dt);
-        if (runtime.Get<engine::Application>().quitRequested()) running = false;
+        session_->Step(static_cast<float>(dt));
+        notices_.Update(runtime, dt);
+        // A page cannot close its tab: in the browser the title's way out does nothing.
+        if (runtime.Get<engine::Application>().quitRequested() && !engine::platform::kBrowser)
+            running = false;
 
         if (auto* input = runtime.TryGet<engine::Input>()) {
-            window->SetCursorLocked(input->cursorLocked());
-            window->SetCursorVisible(input->cursorVisible() && !input->cursorLocked());
+            window_->SetCursorLocked(input->cursorLocked());
+            window_->SetCursorVisible(input->cursorVisible() && !input->cursorLocked());
         }
-        renderer->DrawFrame(runtime, FrameOptionsFor(runtime, &notices));
+        renderer_->DrawFrame(runtime, FrameOptionsFor(runtime, &notices_));
         if (screenshotKey) {
-            if (const auto file = SaveScreenshotKey(*renderer, runtime, error); !file.empty()) {
+            if (const auto file = SaveScreenshotKey(*renderer_, runtime, error); !file.empty()) {
                 runtime.log.Info("Screenshot " + file.string());
-                notices.Post("Screenshot saved to " +
-                             ShortenedForDisplay(file, std::getenv("HOME")));
+                notices_.Post("Screenshot saved to " +
+                              ShortenedForDisplay(file, std::getenv("HOME")));
             } else {
                 runtime.log.Error(error);
-                notices.Post("The screenshot could not be saved: " + error);
+                notices_.Post("The screenshot could not be saved: " + error);
             }
         }
-        if (screenshotPending && runtime.time.unscaledTime + 1e-9 >= options.screenshotAt) {
-            screenshotPending = false;
-            if (!renderer->SaveScreenshot(options.screenshot, error)) {
-                err << "backstreets: " << error << "\n";
-                return kExitFailure;
+        if (screenshotPending_ && runtime.time.unscaledTime + 1e-9 >= options_.screenshotAt) {
+            screenshotPending_ = false;
+            if (!renderer_->SaveScreenshot(options_.screenshot, error)) {
+                err_ << "backstreets: " << error << "\n";
+                exit_ = kExitFailure;
+                return false;
             }
-            out << "screenshot: " << options.screenshot << " (" << window->width() << "x"
-                << window->height() << ", " << window->driver() << ", " << window->glRenderer()
-                << ")\n";
-            if (!options.frames) running = false;  // a command-line screenshot ends the run
+            out_ << "screenshot: " << options_.screenshot << " (" << window_->width() << "x"
+                 << window_->height() << ", " << window_->driver() << ", " << window_->glRenderer()
+                 << ")\n";
+            if (!options_.frames) running = false;  // a command-line screenshot ends the run
         }
-        window->Present();
-        if (options.frames && runtime.time.frameCount >= *options.frames) running = false;
-        if (auto left = session.replayFramesLeft(); left && *left == 0) running = false;
+        window_->Present();
+        if (options_.frames && runtime.time.frameCount >= *options_.frames) running = false;
+        if (auto left = session_->replayFramesLeft(); left && *left == 0) running = false;
+        if (!running) exit_ = session_->Finish(out_);
+        return running;
     }
-    return session.Finish(out);
+
+    int exitCode() const { return exit_.value_or(kExitFailure); }
+
+private:
+    const AppOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<engine::Window> window_;
+    std::unique_ptr<engine::Renderer> renderer_;
+    std::unique_ptr<Session> session_;
+    bool screenshotPending_ = false;
+    std::chrono::steady_clock::time_point last_;
+    std::vector<engine::WindowEvent> events_;
+    EventFeed feed_;
+    NoticeBoard notices_;
+    std::optional<int> exit_;
+};
+
+}  // namespace
+
+std::optional<int> RunWindow(const AppOptions& options, std::ostream& out, std::ostream& err) {
+    auto play = std::make_shared<WindowPlay>(options, out, err);
+    bool noWindow = false;
+    if (const std::optional<int> failed = play->Start(noWindow)) {
+        if (noWindow) return std::nullopt;
+        return failed;
+    }
+    engine::platform::RunFrameLoop([play] { return play->Frame(); });
+    // The browser's loop has only started: the page runs on after main() returns.
+    if (engine::platform::kBrowser) return 0;
+    return play->exitCode();
 }
 
 std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
-    if (const WindowStart start = OpenWindow(window, renderer, err); start != WindowStart::Open)
+    if (const WindowStart start = OpenWindow(options, window, renderer, err);
+        start != WindowStart::Open)
         return NotOpened(start);
     // The scenario plays; the window only shows it, at the pace of its frames. Closing the
     // window stops the run; F12 still takes a screenshot.

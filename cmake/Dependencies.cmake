@@ -1,4 +1,10 @@
-# Every third-party library comes from Debian's archive (scripts/setup installs them).
+# Every third-party library comes from Debian's archive (scripts/setup installs them); the
+# browser build's are built from Debian's source packages (cmake/WebDependencies.cmake).
+if(EMSCRIPTEN)
+    include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+    return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)

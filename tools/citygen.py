@@ -974,9 +974,11 @@ def title(rng):
                     button("QuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -250), size=(380, 64)), [t],
                            ["TitleExit.Leave"], color="#9B2C2C", label_size=28),
                 ]),
-                # Starts off screen to the right; its animator slides it in and out.
+                # Starts off screen to the right, two reference widths out so that no screen
+                # wider than 16:9 (a phone in landscape) shows its edge; its animator slides it
+                # in and out.
                 {"id": "graphicsPanel", "name": "GraphicsPanel",
-                 "components": [rect((0, 0), (1, 1), (0.5, 0.5), (1280, 0), (0, 0)),
+                 "components": [rect((0, 0), (1, 1), (0.5, 0.5), (2560, 0), (0, 0)),
                                 {"type": "Image", "color": "#0D1118FF"},
                                 {"type": "Animator", "controller": "graphics_panel"}],
                  "children": [

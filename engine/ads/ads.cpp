@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 namespace {
@@ -71,6 +72,7 @@ struct Core {
     std::thread thread;
     bool started = false;
     bool stopping = false;
+    bool ownThread = platform::kThreads;  // false: jobs run from the frame (RunDueOnFrame)
 
     bool realTime = false;
     SteadyClock::time_point wallStart = SteadyClock::now();
@@ -100,7 +102,7 @@ struct Core {
         if (stopping) return;
         if (!started) {
             started = true;
-            thread = std::thread([this] { Run(); });
+            if (ownThread) thread = std::thread([this] { Run(); });
         }
         jobs.emplace(std::make_pair(NowLocked() + std::max(0.0, delay), nextJob++),
                      std::move(work));
@@ -139,6 +141,19 @@ struct Core {
         }
         stepsDone = stepsAsked;
         idle.notify_all();
+    }
+
+    // The frame loop's share of the SDK thread's work, where there is no thread: every job due
+    // by `limit` (SDK time), in order, with the mutex released while each runs.
+    void RunDueOnFrame(std::unique_lock<std::mutex>& lock, double limit) {
+        while (!stopping && !jobs.empty() && jobs.begin()->first.first <= limit) {
+            auto job = jobs.extract(jobs.begin());
+            if (!realTime) now = job.key().first;
+            lock.unlock();
+            job.mapped()();
+            lock.lock();
+        }
+        if (!realTime) now = std::max(now, limit);
     }
 
     void Stop() {
@@ -331,6 +346,12 @@ Ads::Clock Ads::clock() const {
     return core_->realTime ? Clock::RealTime : Clock::Stepped;
 }
 
+void Ads::SetThreading(Threading threading) {
+    std::lock_guard lock(core_->mutex);
+    if (core_->started) return;  // the SDK is running: too late to move it
+    core_->ownThread = threading == Threading::OwnThread;
+}
+
 void Ads::SetFailLoads(bool fail) {
     std::lock_guard lock(core_->mutex);
     core_->failLoads = fail;
@@ -438,6 +459,15 @@ void Ads::CloseCovering() {
 
 void Ads::Advance(double seconds) {
     std::unique_lock lock(core_->mutex);
+    if (!core_->ownThread) {
+        if (core_->realTime) {
+            core_->RunDueOnFrame(lock, core_->WallSeconds());
+        } else {
+            core_->target += seconds;
+            core_->RunDueOnFrame(lock, core_->target);
+        }
+        return;
+    }
     if (core_->realTime) return;
     if (!core_->started) {
         core_->now = core_->target = core_->now + seconds;

@@ -154,6 +154,11 @@ public:
     const AdsConfig& config() const { return config_; }
     void SetClock(Clock clock);
     Clock clock() const;
+    // Where the SDK's jobs run: on its own thread (the desktop), or on the frame loop's thread
+    // at the end of each frame (the browser build, which has no threads; the same events in
+    // the same order on the stepped clock). Before the first SDK call.
+    enum class Threading { OwnThread, Frame };
+    void SetThreading(Threading threading);
     // Loads fail ("told to fail") / shows fail from now on, until switched back.
     void SetFailLoads(bool fail);
     void SetFailShows(bool fail);
@@ -173,7 +178,8 @@ public:
 
     // Stepped clock: SDK time moves on by `seconds` and every event due by then is raised
     // before this returns. The runtime calls it at the end of each frame with the frame's
-    // real duration. RealTime: nothing.
+    // real duration. RealTime: nothing on its own thread; run on the frame, the events due by
+    // the wall clock.
     void Advance(double seconds);
     void OnEndOfFrame() override;
 

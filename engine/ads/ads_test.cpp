@@ -248,6 +248,49 @@ TEST_F(AdsTest, OnTheWallClockEventsComeWithoutFramesAndTheCloseButtonCloses) {
     EXPECT_FALSE(ads.OnScreen().covering.has_value());
 }
 
+// With no threads (the browser build) the frame runs the SDK's jobs: the same events at the
+// same SDK times on the stepped clock, all raised on the frame loop's thread, and the wall
+// clock's events at the end of the first frame after they are due.
+TEST_F(AdsTest, RunOnTheFrameTheSteppedClockGivesTheSameEventsOnTheFramesThread) {
+    ads.SetThreading(Ads::Threading::Frame);
+    auto ad = Loaded(AdFormat::Rewarded);
+    ASSERT_TRUE(ad->IsLoaded());
+    ad->Show();
+    StepSeconds(1.1f);
+    EXPECT_TRUE(ads.OnScreen().rewardEarned);
+    StepSeconds(0.8f);
+    EXPECT_EQ(ads.OnScreen().covering, AdFormat::Rewarded);
+    StepSeconds(0.2f);
+    EXPECT_FALSE(ads.OnScreen().covering.has_value());
+    EXPECT_EQ(events.kinds(), (Kinds{AdEventKind::Loaded, AdEventKind::Opening,
+                                     AdEventKind::UserEarnedReward, AdEventKind::Closed}));
+    EXPECT_TRUE(events.anyOnMainThread());
+
+    ads.SetThreading(Ads::Threading::OwnThread);  // too late: the SDK has started
+    auto second = Loaded(AdFormat::Interstitial);
+    EXPECT_TRUE(second->IsLoaded());
+}
+
+TEST_F(AdsTest, RunOnTheFrameTheWallClocksEventsComeAtTheFrameAfterTheyAreDue) {
+    ads.SetThreading(Ads::Threading::Frame);
+    ads.SetClock(Ads::Clock::RealTime);
+    AdsConfig quick = ads.config();
+    quick.interstitialLatency = 0.02f;
+    ads.Configure(quick);
+    auto ad = ads.CreateInterstitial(std::string(kUnit));
+    events.Watch(*ad);
+    ad->LoadAd(ads.BuildRequest());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_FALSE(ad->IsLoaded()) << "nothing runs between frames";
+    StepFrames(1);
+    EXPECT_TRUE(ad->IsLoaded());
+    ad->Show();
+    ads.CloseCovering();
+    StepFrames(1);
+    EXPECT_EQ(events.kinds(),
+              (Kinds{AdEventKind::Loaded, AdEventKind::Opening, AdEventKind::Closed}));
+}
+
 TEST_F(AdsTest, CountsEverySdkCallAndStartsNoThreadBeforeOne) {
     StepFrames(3);
     EXPECT_EQ(ads.calls(), 0);

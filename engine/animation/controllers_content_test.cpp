@@ -286,21 +286,21 @@ struct PanelRect : Component {
 TEST_F(ControllerContentTest, GraphicsPanelSlidesInAndOut) {
     GameObject& panel = Object("GraphicsPanel");
     PanelRect& rect = panel.AddComponent<PanelRect>();
-    rect.anchoredPosition = {1280.0f, 40.0f, 0.0f};
+    rect.anchoredPosition = {2560.0f, 40.0f, 0.0f};
     Animator& animator = panel.AddComponent<Animator>();
     animator.controller = "graphics_panel";
     StepSeconds(0.5f);
-    EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 1280.0f);
+    EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 2560.0f);
     animator.Play("GraphicsIn");
     StepSeconds(0.15f);
     EXPECT_GT(rect.anchoredPosition.x, 100.0f);
-    EXPECT_LT(rect.anchoredPosition.x, 1200.0f);
+    EXPECT_LT(rect.anchoredPosition.x, 2400.0f);
     StepSeconds(0.5f);
     EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 0.0f);
     EXPECT_FLOAT_EQ(rect.anchoredPosition.y, 40.0f);
     animator.Play("GraphicsOut");
     StepSeconds(0.6f);
-    EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 1280.0f);
+    EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 2560.0f);
 }
 
 }  // namespace

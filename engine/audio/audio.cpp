@@ -2,7 +2,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// OpenAL Soft's extensions (the loopback device of the tests); emscripten's OpenAL over Web
+// Audio has none of them.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define BACKSTREETS_AL_LOOPBACK 1
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,30 +17,10 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 namespace {
-
-// Whether the machine has anything to play sound on: a sound server's socket, or a card the
-// kernel knows. Asking OpenAL with neither makes the sound libraries below it print a page of
-// errors on their way to failing; without both the game goes silent at once instead.
-bool SoundOutputPresent() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const char* chosen : {"ALSOFT_DRIVERS", "PULSE_SERVER"}) {
-        if (const char* value = std::getenv(chosen); value && *value) return true;
-    }
-    if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); runtimeDir && *runtimeDir) {
-        for (const char* socket : {"pulse/native", "pipewire-0"}) {
-            if (fs::exists(fs::path(runtimeDir) / socket, ec)) return true;
-        }
-    }
-    if (fs::exists("/run/pulse/native", ec)) return true;  // a system-wide server
-    for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
-        if (entry.path().filename().string().starts_with("pcm")) return true;
-    }
-    return false;
-}
 
 bool IsPlainClipName(std::string_view name) {
     if (name.empty() || name.size() > 100 || name.front() == '.' ||
@@ -78,7 +63,7 @@ struct Audio::Voice {
 struct Audio::Backend {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    void (*renderSamples)(ALCdevice*, ALCvoid*, ALCsizei) = nullptr;  // the loopback device's
     std::unordered_map<const AudioClip*, ALuint> buffers;
 
     // Contexts are current per process: several runs (tests) may each hold one.
@@ -126,7 +111,7 @@ void Audio::Close() {
 
 void Audio::OpenDefault() {
     Close();
-    if (!SoundOutputPresent()) {
+    if (!platform::SoundOutputPresent()) {
         OpenSilent();
         runtime_.log.Info("Audio: no sound device; the game runs without sound");
         return;
@@ -154,6 +139,10 @@ void Audio::OpenSilent() {
 
 bool Audio::OpenLoopback(int sampleRate) {
     Close();
+#if !defined(BACKSTREETS_AL_LOOPBACK)
+    (void)sampleRate;
+    return false;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
         alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -187,6 +176,7 @@ bool Audio::OpenLoopback(int sampleRate) {
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     device_ = AudioDevice::Loopback;
     return true;
+#endif
 }
 
 std::vector<float> Audio::RenderLoopback(int frames) {

@@ -11,9 +11,25 @@
 // A routine runs at once up to its first wait, then resumes after Update in the frame its
 // wait ends. It stops with its component's destruction or its object's deactivation.
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+// The desktop's libstdc++ has <coroutine>; the libc++ of the browser build's toolchain has only
+// <experimental/coroutine>, with the same types in std::experimental (and a resume() that is
+// not const: resume only handles that are not const).
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace engine::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace engine::coro
+#else
+#include <experimental/coroutine>
+namespace engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace engine::coro
+#endif
 
 namespace engine {
 
@@ -22,14 +38,14 @@ public:
     struct promise_type {
         float waitSeconds = 0.0f;  // set by the awaiter the routine last suspended on
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Routine& operator=(Routine&& other) noexcept {

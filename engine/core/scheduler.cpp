@@ -104,7 +104,7 @@ void Scheduler::DestroyLater(const Object& target, float delay) {
 }
 
 void Scheduler::Resume(size_t index) {
-    const Routine::Handle handle = routines_[index].handle;
+    Routine::Handle handle = routines_[index].handle;  // not const: resume() may not be
     running_ = handle;
     handle.resume();
     running_ = {};

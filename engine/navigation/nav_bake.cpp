@@ -19,6 +19,7 @@
 
 #include "engine/core/fnv1a.h"
 #include "engine/navigation/nav_validate.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 namespace {
@@ -344,8 +345,10 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
             changed.notify_one();
         }
     };
-    const int threadCount = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
-                                       std::max(1, std::min(tileCount, 16)));
+    const int threadCount = platform::kThreads
+                                ? std::clamp(static_cast<int>(std::thread::hardware_concurrency()),
+                                             1, std::max(1, std::min(tileCount, 16)))
+                                : 1;
     std::vector<std::thread> threads;
     for (int i = 1; i < threadCount; ++i) threads.emplace_back(work);
     if (threadCount == 1) work();

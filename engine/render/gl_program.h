@@ -3,11 +3,12 @@
 
 #include <string>
 
-#include <epoxy/gl.h>
+#include "engine/platform/gl.h"
 
 namespace engine {
 
-// Compiles and links a program; 0 with the reason (stage and driver log) on failure.
+// Compiles and links a program from sources without a #version line (the platform's shader
+// prelude comes first); 0 with the reason (stage and driver log) on failure.
 GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource,
                     std::string& error);
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/gl.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/line_renderer.h"
@@ -51,8 +51,7 @@ struct LineVertex {
     Color color;
 };
 
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* kMeshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 iModel;
 layout(location = 6) in vec4 iColor;
@@ -79,8 +78,7 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
+const char* kMeshFragment = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in float vEmissive;
@@ -122,27 +120,23 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* kDepthVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 2) in mat4 iModel;
 uniform mat4 uLightViewProjection;
 void main() { gl_Position = uLightViewProjection * iModel * vec4(aPosition, 1.0); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
-void main() {}
+const char* kDepthFragment = R"(void main() {}
 )";
 
-const char* kLineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* kLineVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec4 vColor;
 void main() { vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
 )";
 
-const char* kLineFragment = R"(#version 330 core
-in vec4 vColor;
+const char* kLineFragment = R"(in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
@@ -277,8 +271,9 @@ struct Renderer::Impl {
         if (size == 0) return;
         glGenTextures(1, &shadowTexture);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        // GL ES takes a 24-bit depth texture only as unsigned ints.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_FLOAT, nullptr);
+                     GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -289,7 +284,8 @@ struct Renderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture,
                                0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;  // GL ES has glDrawBuffers only
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     }
 
@@ -428,7 +424,8 @@ struct Renderer::Impl {
     }
 };
 
-std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error) {
+std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error,
+                                           const std::filesystem::path& contentDirectory) {
     auto impl = std::make_unique<Impl>();
     impl->window = &window;
     impl->meshProgram = BuildProgram("mesh", kMeshVertex, kMeshFragment, error);
@@ -452,7 +449,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error) {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
                           reinterpret_cast<void*>(offsetof(LineVertex, color)));
     glBindVertexArray(0);
-    impl->ui = UiLayer::Create(window, error);
+    impl->ui = UiLayer::Create(window, contentDirectory, error);
     if (!impl->ui) return nullptr;
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }

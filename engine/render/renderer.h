@@ -54,8 +54,10 @@ struct RenderFrameOptions {
 
 class Renderer {
 public:
-    // Needs the window's GL context current; null with the reason when shaders fail.
-    static std::unique_ptr<Renderer> Create(Window& window, std::string& error);
+    // Needs the window's GL context current; null with the reason when shaders fail. The UI's
+    // font comes from `contentDirectory` (fonts/), else from the system.
+    static std::unique_ptr<Renderer> Create(Window& window, std::string& error,
+                                            const std::filesystem::path& contentDirectory = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

@@ -7,14 +7,17 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "engine/platform/platform.h"
 #include "engine/render/window.h"
 #include "engine/render/window_impl.h"
 
 namespace engine {
 namespace {
 
-// A clear sans font where the system has one; ImGui's own bitmap font otherwise.
-constexpr const char* kFontFiles[] = {
+// The content's font (a free font shipped with the game, so every platform draws the same
+// letters); the system's copy of it where the content has none; ImGui's bitmap font otherwise.
+constexpr const char* kContentFontFile = "fonts/DejaVuSans-Bold.ttf";
+constexpr const char* kSystemFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 };
@@ -90,7 +93,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<UiLayer> UiLayer::Create(Window& window, std::string& error) {
+std::unique_ptr<UiLayer> UiLayer::Create(Window& window,
+                                         const std::filesystem::path& contentDirectory,
+                                         std::string& error) {
     std::unique_ptr<UiLayer> layer(new UiLayer());
     layer->window_ = &window;
     IMGUI_CHECKVERSION();
@@ -99,11 +104,15 @@ std::unique_ptr<UiLayer> UiLayer::Create(Window& window, std::string& error) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini beside the game
     io.LogFilename = nullptr;
-    for (const char* file : kFontFiles) {
+    std::vector<std::string> fontFiles;
+    if (!contentDirectory.empty())
+        fontFiles.push_back((contentDirectory / kContentFontFile).string());
+    fontFiles.insert(fontFiles.end(), std::begin(kSystemFontFiles), std::end(kSystemFontFiles));
+    for (const std::string& file : fontFiles) {
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) continue;
         for (float size : kFontBakeSizes) {
-            if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size))
+            if (ImFont* font = io.Fonts->AddFontFromFileTTF(file.c_str(), size))
                 layer->fonts_.push_back(font);
         }
         if (!layer->fonts_.empty()) break;
@@ -112,7 +121,7 @@ std::unique_ptr<UiLayer> UiLayer::Create(Window& window, std::string& error) {
         error = "cannot start the UI layer on the window";
         return nullptr;
     }
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplOpenGL3_Init(platform::UiShaderVersion())) {
         error = "cannot start the UI layer's OpenGL drawing";
         ImGui_ImplSDL2_Shutdown();
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Dear ImGui over the window, used to draw the UI (internal to the renderer).
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,11 @@ class Window;
 
 class UiLayer {
 public:
-    static std::unique_ptr<UiLayer> Create(Window& window, std::string& error);
+    // The font is the content's (fonts/ under `contentDirectory`), else the system's, else
+    // ImGui's own.
+    static std::unique_ptr<UiLayer> Create(Window& window,
+                                           const std::filesystem::path& contentDirectory,
+                                           std::string& error);
     ~UiLayer();
     // One ImGui frame: `paint` draws through a canvas onto the screen's background list.
     void Draw(const std::function<void(UiCanvas&)>& paint);

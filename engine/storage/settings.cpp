@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/runtime.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
@@ -175,7 +176,11 @@ struct Settings::Database {
         if (writable && sqlite3_db_readonly(db, "main") == 1)
             return {Outcome::Unavailable, "the file is read-only"};
         if (writable) {
-            if (const int rc = Execute("PRAGMA journal_mode=WAL"); rc != SQLITE_OK) return Fail(rc);
+            // A write-ahead log on the desktop; a rollback journal where files reach lasting
+            // storage only by a sync (see engine/platform/platform.h).
+            const std::string journal =
+                std::string("PRAGMA journal_mode=") + platform::StoreJournalMode();
+            if (const int rc = Execute(journal.c_str()); rc != SQLITE_OK) return Fail(rc);
             if (const int rc = Execute("PRAGMA synchronous=NORMAL"); rc != SQLITE_OK)
                 return Fail(rc);
         }
@@ -370,6 +375,9 @@ std::filesystem::path DefaultDataDirectory(const char* xdgDataHome, const char* 
 }
 
 std::filesystem::path DefaultDataDirectory() {
+    // The browser build keeps saved progress in its IndexedDB-backed folder.
+    if (const std::filesystem::path mount = platform::SavedDataMount(); !mount.empty())
+        return mount;
     const char* home = std::getenv("HOME");
     std::string userHome;
     if (home == nullptr || *home == '\0') {
@@ -596,6 +604,7 @@ void Settings::DeleteAll() {
         return;
     }
     unsaved_.clear();
+    platform::PersistSavedData();
 }
 
 void Settings::Save(const std::string& key) {
@@ -619,6 +628,7 @@ bool Settings::SaveUnsaved() {
         return false;
     }
     unsaved_.clear();
+    platform::PersistSavedData();
     if (writeFailing_) {
         writeFailing_ = false;
         runtime_.log.Infof("Settings: saved to {} again", path_.string());

@@ -12,6 +12,15 @@ float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
         screenHeight <= 0) {
         return 1.0f;
     }
+    // A phone held the other way round from the layout (portrait, for a landscape layout):
+    // the width alone, so that controls laid out across the reference fit across the screen
+    // (at their blended size they would overlap) and the thumbs still reach both sides.
+    const bool screenPortrait = screenHeight > screenWidth;
+    const bool layoutPortrait = referenceResolution.y > referenceResolution.x;
+    if (screenPortrait != layoutPortrait) {
+        return layoutPortrait ? static_cast<float>(screenHeight) / referenceResolution.y
+                              : static_cast<float>(screenWidth) / referenceResolution.x;
+    }
     const float widthRatio = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
     const float heightRatio = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
     return std::exp2(Lerp(widthRatio, heightRatio, Clamp01(matchWidthOrHeight)));

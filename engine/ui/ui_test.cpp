@@ -382,5 +382,24 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotAndCanvasScale) {
     EXPECT_FLOAT_EQ(bar.anchoredPosition.x, (300.0f - 0.0f) / 1.5f);
 }
 
+// A landscape layout on a landscape screen blends both ratios; on a portrait phone it takes
+// the width alone, so the controls laid out across it still fit across (and the reverse).
+TEST(CanvasScale, BlendsWithinAnOrientationAndFitsAcrossTheOther) {
+    Canvas landscape;  // 1280 x 720, half way between width and height
+    struct Case {
+        int width, height;
+        float scale;
+    };
+    for (const Case& c : {Case{1280, 720, 1.0f}, Case{1920, 1080, 1.5f}, Case{2560, 720, 1.4142f},
+                          Case{780, 1688, 780.0f / 1280.0f}, Case{720, 1280, 720.0f / 1280.0f}}) {
+        EXPECT_NEAR(landscape.ScaleFactor(c.width, c.height), c.scale, 1e-3f)
+            << c.width << "x" << c.height;
+    }
+    Canvas portrait;
+    portrait.referenceResolution = {720.0f, 1280.0f, 0.0f};
+    EXPECT_NEAR(portrait.ScaleFactor(1688, 780), 780.0f / 1280.0f, 1e-3f);
+    EXPECT_NEAR(portrait.ScaleFactor(1080, 1920), 1.5f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace engine
