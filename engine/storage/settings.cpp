@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/fnv1a.h"
+#include "engine/core/json_text.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -71,53 +72,6 @@ std::string TimeStamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
     return text;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = 1;
-        uint32_t point = c;
-        if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            point = c & 0x07u;
-        } else if (c >= 0xe0) {
-            length = 3;
-            point = c & 0x0fu;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            point = c & 0x1fu;
-        } else if (c >= 0x80) {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3fu);
-        }
-        // Overlong forms, UTF-16 surrogates and points beyond U+10FFFF are not UTF-8.
-        if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) ||
-            (point >= 0xd800 && point <= 0xdfff) || point > 0x10ffff)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// A key as the log and the reports can show it: bytes that are not UTF-8 written as \xNN.
-std::string Printable(std::string_view key) {
-    if (IsValidUtf8(key)) return std::string(key);
-    std::string shown;
-    for (const char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            shown += c;
-        } else {
-            shown += fmt::format("\\x{:02x}", byte);
-        }
-    }
-    return shown;
 }
 
 // Moves a damaged store and its journals aside, so that nothing in them is lost and a fresh
@@ -427,7 +381,8 @@ struct Settings::Database {
         while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
             const std::string key = KeyOf(select);
             if (const std::string why = Distrust(select); !why.empty()) {
-                result = {Outcome::Damaged, fmt::format("the row \"{}\": {}", Printable(key), why)};
+                result = {Outcome::Damaged,
+                          fmt::format("the row \"{}\": {}", PrintableText(key), why)};
                 break;
             }
             if (std::optional<Value> value = DecodeRow(select)) {
@@ -541,7 +496,7 @@ struct Settings::Database {
                 if (why.empty()) {
                     salvage.values[key] = *value;
                 } else {
-                    salvage.invalidRows.emplace_back(Printable(key), why);
+                    salvage.invalidRows.emplace_back(PrintableText(key), why);
                 }
                 (stopAt == nullptr ? salvage.lostAfter : salvage.lostBefore) = key;
             }
@@ -712,7 +667,7 @@ bool Settings::Open(const std::filesystem::path& directory) {
         for (const std::string& key : database->skippedRows) {
             runtime_.log.Warningf(
                 "Settings: {} holds no valid value for key \"{}\"; it reads as absent",
-                path_.string(), Printable(key));
+                path_.string(), PrintableText(key));
         }
     }
     // What was read from a damaged store that could not be replaced is still this run's.
@@ -836,7 +791,7 @@ void Settings::ReportSalvage(const Salvage& salvage, bool intoFreshStore) {
     std::sort(keys.begin(), keys.end());
     std::string carried;
     for (const std::string& key : keys)
-        carried += (carried.empty() ? "\"" : ", \"") + Printable(key) + "\"";
+        carried += (carried.empty() ? "\"" : ", \"") + PrintableText(key) + "\"";
     if (keys.empty()) {
         runtime_.log.Warning("Settings: no value could be read from the damaged store");
     } else {
