@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -12,7 +14,7 @@ namespace game {
 
 void HealthBar::Describe(engine::TypeInfo<HealthBar>& t) {
     t.Name("HealthBar");
-    t.Field("maxHealth", &HealthBar::maxHealth);
+    t.Field("maxHealth", &HealthBar::maxHealth, {0.001, 1e6});
     t.Field("healthTransform", &HealthBar::healthTransform);
     t.Field("healthText", &HealthBar::healthText);
     t.Field("visualHealth", &HealthBar::visualHealth);
@@ -33,8 +35,11 @@ void HealthBar::Start() {
     currenthealth = maxHealth;
 }
 
+// Clamped before the conversion: a health far beyond the bar's range (or NaN) maps to a value
+// no int holds.
 static int Channel(float value) {
-    return std::clamp(static_cast<int>(value), 0, 255);
+    if (!(value > 0.0f)) return 0;
+    return static_cast<int>(std::min(value, 255.0f));
 }
 
 HealthBar::Rgba HealthBar::HealthColour(float health, float maxHealth) {
@@ -51,10 +56,10 @@ void HealthBar::Update() {
 
     if (healthText) {
         // Halves go to the even neighbour (the default rounding mode).
-        healthText->text =
-            currenthealth > 0.0f
-                ? "Health: " + std::to_string(static_cast<long long>(std::nearbyint(currenthealth)))
-                : "Health: 0";
+        // Printed as a float, so that no health is too large for the text.
+        healthText->text = currenthealth > 0.0f
+                               ? fmt::format("Health: {:.0f}", std::nearbyint(currenthealth))
+                               : "Health: 0";
     }
     if (healthTransform) {
         healthTransform->SetPosition(
