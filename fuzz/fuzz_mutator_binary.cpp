@@ -2,8 +2,10 @@
 // beside libFuzzer's byte mutations: half of the time it writes an extreme number over an
 // aligned field (a float's or an int's limits, a count of 65535) or repeats a stretch of the
 // input, so that counts, sizes and coordinates at their limits are tried.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 

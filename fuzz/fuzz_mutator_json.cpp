@@ -4,6 +4,7 @@
 // so that values and sizes a file can give are tried, not only broken syntax.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
