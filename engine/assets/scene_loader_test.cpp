@@ -1,3 +1,4 @@
+#include <cmath>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -477,6 +478,15 @@ TEST_F(SceneLoaderTest, FieldsAndStaticsByNameFollowTheFileRules) {
     EXPECT_EQ(*GetFieldJson(mover, "target", error), "@Street/Corner");
     ASSERT_TRUE(SetFieldJson(mover, "speed", 0.1, error)) << error;
     EXPECT_EQ(GetFieldJson(mover, "speed", error)->dump(), "0.1");
+    // JSON holds no infinity or NaN: a report of a health gone to -inf still reads.
+    for (const auto& [value, shown] :
+         {std::pair{-INFINITY, "\"-inf\""}, std::pair{INFINITY, "\"inf\""},
+          std::pair{NAN, "\"nan\""}, std::pair{3e38f, "3e+38"}}) {
+        mover.speed = value;
+        EXPECT_EQ(GetFieldJson(mover, "speed", error)->dump(), shown);
+    }
+    EXPECT_FALSE(SetFieldJson(mover, "laps", 1000, error));
+    EXPECT_THAT(error, HasSubstr("Mover.laps: 1000 is out of range: laps takes -100 to 100"));
     ASSERT_TRUE(
         SetFieldJson(mover, "waypoints", nlohmann::json::parse(R"(["@player", null])"), error))
         << error;
