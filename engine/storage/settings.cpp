@@ -413,6 +413,11 @@ struct Settings::Database {
             return result;
         };
         if (rc != SQLITE_OK) return Fail(rc);
+        // Another game process opening the same store may have given it its identity first.
+        if (ReadIdentity().outcome == Outcome::Ok && checked) {
+            Execute("ROLLBACK");
+            return {Outcome::Ok, {}};
+        }
         sqlite3_stmt* probe = nullptr;
         const bool hasColumn = sqlite3_prepare_v2(db, "SELECT checksum FROM settings LIMIT 0", -1,
                                                   &probe, nullptr) == SQLITE_OK;
