@@ -96,7 +96,7 @@ bool WriteRecording(const std::string& file, const Recording& recording, std::st
     const std::string partial = file + ".partial";
     {
         std::ofstream out(partial, std::ios::trunc);
-        out << root.dump() << "\n";
+        out << root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         out.close();
         if (!out) {
             error = "cannot write the recording " + file;

@@ -42,7 +42,9 @@ using nlohmann::json;
 int Refuse(const std::string& file, const std::string& message, std::ostream& out,
            std::ostream& err) {
     err << "backstreets: " << message << "\n";
-    out << json{{"scenario", file}, {"passed", false}, {"error", message}}.dump(2) << "\n";
+    out << json{{"scenario", file}, {"passed", false}, {"error", message}}.dump(
+               2, ' ', false, json::error_handler_t::replace)
+        << "\n";
     return kExitFailure;
 }
 
@@ -191,7 +193,9 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     };
 #endif
     const json report = RunScenario(runtime, *scenario, hooks);
-    out << report.dump(2) << "\n";
+    // Text from outside (a damaged store's key, a file's bytes in a message) may not be UTF-8:
+    // the report is written all the same.
+    out << report.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
     if (recording) {
         recording->stateHash = report["stateHash"].get<std::string>();
         recording->input =

@@ -1,6 +1,7 @@
-// Loading a scene file of 5 000 objects: reading, checking and building, from a scene load
-// request to the objects awake. Streets of lamps and cars: plain objects with a couple of
-// components, references between them, nested children and template instances.
+// Loading a scene file of 1 000 to 100 000 objects: reading, checking and building, from a
+// scene load request to the objects awake. Streets of lamps and cars: plain objects with a
+// couple of components, references between them, nested children and template instances.
+// The time per object should not grow with the size of the file.
 
 #include <algorithm>
 #include <chrono>
@@ -59,15 +60,19 @@ struct Light : engine::Behaviour {
     }
 };
 
-constexpr int kObjects = 5000;
+const int kSizes[] = {1000, 5000, 10000, 100000};
 
-// 1 000 streets of 5 objects: a street root, a lamp with a bulb child, and two car instances
-// of a template of one object.
-std::string GenerateScene() {
+std::string SceneName(int objects) {
+    return "Streets" + std::to_string(objects);
+}
+
+// Streets of 5 objects: a street root, a lamp with a bulb child, and two car instances of a
+// template of one object.
+std::string GenerateScene(int objects) {
     std::string text = "// generated\n{\"objects\": [\n";
-    for (int street = 0; street < kObjects / 5; ++street) {
+    for (int street = 0; street < objects / 5; ++street) {
         if (street > 0) text += ",\n";
-        const int next = (street + 1) % (kObjects / 5);
+        const int next = (street + 1) % (objects / 5);
         text += fmt::format(
             R"({{"id": "s{0}", "name": "Street{0}", "position": [{0}, 0, 0], "components": [)"
             R"({{"type": "StreetPart", "label": "street {0}", "kind": "Sign", "next": "@s{1}", "lane": 1}}],)"
@@ -92,7 +97,9 @@ public:
         std::filesystem::create_directories(root_ / "templates");
         std::ofstream(root_ / "templates" / "Car.json")
             << R"({"name": "Car", "tag": "Vehicle", "components": [{"type": "StreetPart", "kind": "Car", "speed": 8, "lane": 2}]})";
-        std::ofstream(root_ / "scenes" / "Streets.json") << GenerateScene();
+        for (const int objects : kSizes)
+            std::ofstream(root_ / "scenes" / (SceneName(objects) + ".json"))
+                << GenerateScene(objects);
     }
     ~BenchContent() { std::filesystem::remove_all(root_); }
     const std::filesystem::path& root() const { return root_; }
@@ -111,42 +118,63 @@ std::unique_ptr<engine::Runtime> MakeRuntime(const BenchContent& content) {
     return runtime;
 }
 
-void LoadOnce(engine::Runtime& runtime) {
-    if (!runtime.scenes.LoadNow("Streets") ||
-        runtime.objects().size() != static_cast<size_t>(kObjects)) {
+void LoadOnce(engine::Runtime& runtime, int objects) {
+    if (!runtime.scenes.LoadNow(SceneName(objects)) ||
+        runtime.objects().size() != static_cast<size_t>(objects)) {
         std::fprintf(stderr, "the generated scene did not load as expected\n");
         std::exit(1);
     }
 }
 
-void BM_LoadScene5000(benchmark::State& state) {
-    BenchContent content;
+void BM_LoadScene(benchmark::State& state) {
+    static const BenchContent content;
+    const int objects = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto runtime = MakeRuntime(content);
         state.ResumeTiming();
-        LoadOnce(*runtime);
+        LoadOnce(*runtime, objects);
         state.PauseTiming();
         runtime.reset();
         state.ResumeTiming();
     }
-    state.counters["objects"] = kObjects;
+    state.counters["objects"] = objects;
 }
-BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScene)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
-void ReportHeadlineFigures() {
-    BenchContent content;
+double MedianLoadMilliseconds(const BenchContent& content, int objects, int rounds) {
     std::vector<double> milliseconds;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         auto runtime = MakeRuntime(content);
         const auto start = std::chrono::steady_clock::now();
-        LoadOnce(*runtime);
+        LoadOnce(*runtime, objects);
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("figure scene_load_5000 %.2f ms\n", milliseconds[milliseconds.size() / 2]);
+    return bench::Percentile(milliseconds, 0.5);
+}
+
+void ReportHeadlineFigures() {
+    const BenchContent content;
+    double perObjectAtSmallest = 0.0;
+    double perObjectAtLargest = 0.0;
+    for (const int objects : kSizes) {
+        const double ms = MedianLoadMilliseconds(content, objects, objects >= 100000 ? 3 : 9);
+        std::printf("figure scene_load_%d %.2f ms\n", objects, ms);
+        const double perObject = ms * 1000.0 / objects;
+        std::printf("figure scene_load_per_object_%d %.2f us\n", objects, perObject);
+        if (objects == kSizes[0]) perObjectAtSmallest = perObject;
+        perObjectAtLargest = perObject;
+    }
+    // 1 when loading is linear in the file's size.
+    std::printf("figure scene_load_per_object_growth_100x %.2f ratio\n",
+                perObjectAtLargest / perObjectAtSmallest);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void Animator::Describe(TypeInfo<Animator>& t) {
     t.Name("Animator");
     t.Field("controller", &Animator::controller);
     t.Field("applyRootMotion", &Animator::applyRootMotion);
-    t.Field("speed", &Animator::speed);
+    t.Field("speed", &Animator::speed, {-100, 100});
     t.Operation("Rebind", &Animator::Rebind);
     t.Check([](const Animator& animator) -> std::string {
         if (animator.speed < 0.0f) return "speed: must not be negative";

@@ -18,6 +18,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/scenes.h"
 #include "engine/core/service.h"
+#include "engine/core/type_info.h"
 
 namespace engine {
 
@@ -27,6 +28,16 @@ struct TemplateCache;
 
 class Assets : public Service {
 public:
+    // [Limit: objects of one scene, or of one template, with every template in it expanded]
+    // Nested templates multiply: ten instances of a template of ten instances of ... reach
+    // millions of objects from a few lines, so a file past this is refused before it is built.
+    static constexpr size_t kMaxObjectsPerFile = 200000;
+    // [Limit] An object's "position" (m), "rotation" (Euler angles, degrees) and "scale", on
+    // each axis, as a file gives them (in the parent's space).
+    static constexpr FieldRange kPositionRange{-1e5, 1e5};
+    static constexpr FieldRange kRotationRange{-36000, 36000};
+    static constexpr FieldRange kScaleRange{-1e4, 1e4};
+
     explicit Assets(Runtime& runtime);
     ~Assets() override;
 

@@ -51,10 +51,10 @@ struct Mover : Behaviour {
     static void Describe(TypeInfo<Mover>& t) {
         t.Name("Mover");
         t.Field("speed", &Mover::speed);
-        t.Field("laps", &Mover::laps);
+        t.Field("laps", &Mover::laps, {-100, 100});
         t.Field("loud", &Mover::loud);
         t.Field("label", &Mover::label);
-        t.Field("offset", &Mover::offset);
+        t.Field("offset", &Mover::offset, {-1e5, 1e5});
         t.Field("tint", &Mover::tint);
         t.Field("mode", &Mover::mode, {{"Walking", Mode::Walking}, {"Running", Mode::Running}});
         t.Field("target", &Mover::target);
@@ -62,7 +62,7 @@ struct Mover : Behaviour {
         t.Field("marker", &Mover::marker);
         t.Field("prefab", &Mover::prefab);
         t.Field("waypoints", &Mover::waypoints);
-        t.Field("counts", &Mover::counts);
+        t.Field("counts", &Mover::counts, {0, 1000});
         t.Static("inVehicle", &Mover::Statics::inVehicle);
         t.Static("money", &Mover::Statics::money);
         t.Check([](const Mover& m) {

@@ -1,5 +1,8 @@
 #include "engine/assets/field_values.h"
 
+#include <charconv>
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "engine/assets/assets.h"
@@ -56,10 +59,11 @@ private:
 };
 
 bool SetValue(Runtime& runtime, const FieldType& type, void* address, const json& value,
-              const std::string& what, std::string& error) {
+              const std::string& what, std::string& error, const FieldInfo* field = nullptr) {
     LiveResolver resolver(runtime);
     try {
         const Value parsed = ParseValue(type, value, resolver);
+        if (field) CheckRange(*field, value);
         auto bind = [](const RefTarget& target) -> Object* { return target.direct; };
         ApplyValue(type, parsed, address, bind);
         return true;
@@ -69,9 +73,18 @@ bool SetValue(Runtime& runtime, const FieldType& type, void* address, const json
     }
 }
 
-// Floats as the shortest decimal that reads back the same: 0.1f shows as 0.1.
+// Floats as the shortest decimal that reads back the same: 0.1f shows as 0.1 (as the double
+// nearest that decimal, not the float's own binary value). JSON has no infinity or NaN: those
+// are written as the strings "inf", "-inf" and "nan".
 json FloatJson(float value) {
-    return json::parse(fmt::format("{}", value));
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0.0f ? "inf" : "-inf";
+    char text[64];
+    const auto printed = fmt::format_to_n(text, sizeof text - 1, "{}", value);
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(text, printed.out, number);
+    if (error != std::errc() || end != printed.out) return static_cast<double>(value);
+    return number;
 }
 
 // "@Root/Child/Object"
@@ -171,7 +184,7 @@ bool SetFieldJson(Component& component, std::string_view field, const json& valu
         return false;
     }
     return SetValue(component.runtime(), *info->type, info->address(component), value,
-                    fmt::format("{}.{}", component.type().name, field), error);
+                    fmt::format("{}.{}", component.type().name, field), error, info);
 }
 
 std::optional<json> GetStaticJson(Runtime& runtime, std::string_view qualifiedName,

@@ -90,8 +90,9 @@ struct Node {
 // Every object of one file. Ids live in scopes: the file's own (scope 0) and one per
 // template instance, so that a template's ids lead to its own instance's objects.
 struct Plan {
-    std::shared_ptr<Doc> doc;  // keeps the values' source alive while the plan is checked
-    std::string templateName;  // set while a template file is loaded
+    std::shared_ptr<Doc> doc;    // keeps the values' source alive while the plan is checked
+    std::string templateName;    // set while a template file is loaded
+    const Doc* owner = nullptr;  // the scene's or the template's file
     std::vector<Node> nodes;
     std::vector<std::unordered_map<std::string, int>> scopes;
 };
@@ -219,11 +220,19 @@ private:
             !std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_number(); })) {
             Refuse(doc_, at, fmt::format("{} is [x, y, z], not {}", what, DescribeJson(value)));
         }
+        const FieldRange range = what == "position"   ? Assets::kPositionRange
+                                 : what == "rotation" ? Assets::kRotationRange
+                                                      : Assets::kScaleRange;
         Vector3 vector;
         for (int i = 0; i < 3; ++i) {
             const double number = value[static_cast<size_t>(i)].get<double>();
             if (std::fabs(number) > FLT_MAX)
                 Refuse(doc_, at, fmt::format("{} is out of the float range", value.dump()));
+            if (!(number >= range.min && number <= range.max))
+                Refuse(
+                    doc_, at,
+                    fmt::format("{} is out of range: {} takes {} to {}",
+                                value[static_cast<size_t>(i)].dump(), what, range.min, range.max));
             vector[i] = static_cast<float>(number);
         }
         return vector;
@@ -323,6 +332,7 @@ struct Assets::Loader {
 
         Plan plan;
         plan.templateName = name;
+        plan.owner = entry->doc.get();
         plan.scopes.emplace_back();
         try {
             Expand(plan, entry->root, -1, 0);
@@ -341,7 +351,16 @@ struct Assets::Loader {
         return stored;
     }
 
-    int NewNode(Plan& plan, int parent) {
+    int NewNode(Plan& plan, const ObjectSpec& described, int parent) {
+        if (plan.nodes.size() >= Assets::kMaxObjectsPerFile) {
+            Refuse(*plan.owner, plan.templateName.empty() ? "/objects" : "",
+                   fmt::format("{} holds more than {} objects with its templates expanded (the "
+                               "limit was passed at {} {})",
+                               plan.templateName.empty() ? "the scene"
+                                                         : "template '" + plan.templateName + "'",
+                               Assets::kMaxObjectsPerFile, described.doc->file,
+                               described.path.empty() ? "/" : described.path));
+        }
         plan.nodes.emplace_back().parent = parent;
         return static_cast<int>(plan.nodes.size() - 1);
     }
@@ -354,7 +373,7 @@ struct Assets::Loader {
             plan.scopes.emplace_back();
             index = Expand(plan, base.root, parent, static_cast<int>(plan.scopes.size() - 1));
         } else {
-            index = NewNode(plan, parent);
+            index = NewNode(plan, described, parent);
         }
         {
             Node& node = plan.nodes[static_cast<size_t>(index)];
@@ -472,6 +491,7 @@ struct Assets::Loader {
                     PlanResolver resolver(*this, plan, field);
                     try {
                         field.value = ParseValue(*field.info->type, *field.source, resolver);
+                        CheckRange(*field.info, *field.source);
                     } catch (const ValueError& error) {
                         Refuse(*field.doc, field.path + error.subpath, error.reason);
                     }
@@ -593,6 +613,7 @@ struct Assets::Loader {
 
         auto plan = std::make_shared<Plan>();
         plan->doc = doc;
+        plan->owner = doc.get();
         plan->scopes.emplace_back();
         for (const ObjectSpec& described : roots) Expand(*plan, described, -1, 0);
         Check(*plan);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -194,6 +195,53 @@ TEST(SceneLoaderRefusals, EachBrokenFileIsRefusedWithFilePathAndReason) {
          "scenes/Scene.json",
          "/objects/0/components/0",
          "speed must not be negative"},
+        {"number outside the field's range",
+         {{"scenes/Scene.json", SceneWithMover(R"("laps": 1000)")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/laps",
+         "1000 is out of range: laps takes -100 to 100"},
+        {"vector component outside the field's range",
+         {{"scenes/Scene.json", SceneWithMover(R"("offset": [1, -3e38, 0])")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/offset",
+         "-3e+38 is out of range: offset takes -100000 to 100000"},
+        {"array element outside the field's range",
+         {{"scenes/Scene.json", SceneWithMover(R"("counts": [1, 2, -1])")}},
+         "scenes/Scene.json",
+         "/objects/0/components/0/counts/2",
+         "-1 is out of range: counts takes 0 to 1000"},
+        {"position far outside the world",
+         {{"scenes/Scene.json", R"({"objects": [{"position": [10000000, 0, 0]}]})"}},
+         "scenes/Scene.json",
+         "/objects/0/position",
+         "10000000 is out of range: position takes -100000 to 100000"},
+        {"text that is not UTF-8",
+         {{"scenes/Scene.json", "{\"objects\": [{\"name\": \"Caf\xe9\"}]}"}},
+         "scenes/Scene.json",
+         "line 1, column 28",
+         "ill-formed UTF-8 byte; last read: '\"Caf\\xe9\"'"},
+        {"templates that multiply past the object limit",
+         {{"templates/Crowd.json", R"({"children": [)" +
+                                       [] {
+                                           std::string many;
+                                           for (int i = 0; i < 500; ++i)
+                                               many += std::string(i ? "," : "") + "{}";
+                                           return many;
+                                       }() +
+                                       "]}"},
+          {"templates/Crowds.json", R"({"children": [)" +
+                                        [] {
+                                            std::string many;
+                                            for (int i = 0; i < 500; ++i)
+                                                many += std::string(i ? "," : "") +
+                                                        R"({"template": "Crowd"})";
+                                            return many;
+                                        }() +
+                                        "]}"},
+          {"scenes/Scene.json", R"({"objects": [{"template": "Crowds"}]})"}},
+         "templates/Crowds.json",
+         "/",
+         "template 'Crowds' holds more than 200000 objects with its templates expanded"},
         {"template that includes itself",
          {{"templates/Loop.json", R"({"template": "Loop"})"},
           {"scenes/Scene.json", R"({"objects": [{"template": "Loop"}]})"}},
@@ -430,6 +478,15 @@ TEST_F(SceneLoaderTest, FieldsAndStaticsByNameFollowTheFileRules) {
     EXPECT_EQ(*GetFieldJson(mover, "target", error), "@Street/Corner");
     ASSERT_TRUE(SetFieldJson(mover, "speed", 0.1, error)) << error;
     EXPECT_EQ(GetFieldJson(mover, "speed", error)->dump(), "0.1");
+    // JSON holds no infinity or NaN: a report of a health gone to -inf still reads.
+    for (const auto& [value, shown] :
+         {std::pair{-INFINITY, "\"-inf\""}, std::pair{INFINITY, "\"inf\""},
+          std::pair{NAN, "\"nan\""}, std::pair{3e38f, "3e+38"}}) {
+        mover.speed = value;
+        EXPECT_EQ(GetFieldJson(mover, "speed", error)->dump(), shown);
+    }
+    EXPECT_FALSE(SetFieldJson(mover, "laps", 1000, error));
+    EXPECT_THAT(error, HasSubstr("Mover.laps: 1000 is out of range: laps takes -100 to 100"));
     ASSERT_TRUE(
         SetFieldJson(mover, "waypoints", nlohmann::json::parse(R"(["@player", null])"), error))
         << error;

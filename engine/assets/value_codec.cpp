@@ -124,6 +124,36 @@ RefTarget ParseRef(const FieldType& type, const json& value, RefResolver& resolv
 
 }  // namespace
 
+namespace {
+
+void CheckNumbers(const FieldInfo& field, const FieldType& type, const json& value,
+                  const std::string& subpath) {
+    const FieldRange& range = *field.range;
+    if (type.kind == FieldKind::Array && value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i)
+            CheckNumbers(field, *type.element, value[i], fmt::format("{}/{}", subpath, i));
+        return;
+    }
+    // One value: a number, or the components of a vector or a colour.
+    auto check = [&](const json& number) {
+        const double x = number.get<double>();
+        if (!(x >= range.min && x <= range.max))
+            throw ValueError{subpath, fmt::format("{} is out of range: {} takes {} to {}",
+                                                  number.dump(), field.name, range.min, range.max)};
+    };
+    if (value.is_number()) check(value);
+    if (value.is_array()) {
+        for (const json& component : value)
+            if (component.is_number()) check(component);
+    }
+}
+
+}  // namespace
+
+void CheckRange(const FieldInfo& field, const json& json) {
+    if (field.range) CheckNumbers(field, *field.type, json, "");
+}
+
 Value ParseValue(const FieldType& type, const json& json, RefResolver& resolver) {
     Value value;
     switch (type.kind) {

@@ -59,6 +59,10 @@ public:
 // Parses and checks a value for a field type; throws ValueError.
 Value ParseValue(const FieldType& type, const nlohmann::json& json, RefResolver& resolver);
 
+// Checks every number of a value (already parsed for the field's type) against the field's
+// declared range; throws ValueError naming the number, where it is and the range.
+void CheckRange(const FieldInfo& field, const nlohmann::json& json);
+
 // Writes a parsed value into a field; `bind` turns a reference target into the object or
 // component it means now (nullptr leaves the reference empty).
 template <class Bind>

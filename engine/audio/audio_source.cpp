@@ -47,13 +47,13 @@ void AudioSource::OnDestroy() {
 void AudioSource::Describe(TypeInfo<AudioSource>& t) {
     t.Name("AudioSource");
     t.Field("clip", &AudioSource::clip);
-    t.Field("volume", &AudioSource::volume);
+    t.Field("volume", &AudioSource::volume, {0, 1});
     t.Field("loop", &AudioSource::loop);
     t.Field("playOnAwake", &AudioSource::playOnAwake);
     t.Field("mute", &AudioSource::mute);
-    t.Field("spatialBlend", &AudioSource::spatialBlend);
-    t.Field("minDistance", &AudioSource::minDistance);
-    t.Field("maxDistance", &AudioSource::maxDistance);
+    t.Field("spatialBlend", &AudioSource::spatialBlend, {0, 1});
+    t.Field("minDistance", &AudioSource::minDistance, {0, 1e5});
+    t.Field("maxDistance", &AudioSource::maxDistance, {0, 1e5});
     t.Operation("Play", &AudioSource::Play);
     t.Operation("Stop", &AudioSource::Stop);
     t.Check([](const AudioSource& s) -> std::string {

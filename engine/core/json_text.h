@@ -11,7 +11,7 @@
 namespace engine {
 
 struct JsonTextError {
-    std::string where;   // "line 3, column 14"
+    std::string where;   // "line 3, column 14", or a JSON path ("/objects/2/id")
     std::string reason;  // "malformed JSON: ..." or "number out of range: 1e400"
 };
 
@@ -19,9 +19,21 @@ struct JsonTextError {
 // text is refused rather than allowed to exhaust the stack.
 inline constexpr int kMaxJsonDepth = 200;
 
-// Parses `text` (comments allowed) into `out`. `callback` is nlohmann's parser callback, or
-// null. Returns false with `error` set when the text is refused.
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or points past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// `text` as a message may show it: unchanged when it is UTF-8, else its bytes from 0x80 on
+// written as \xNN (JSON reports, the log and terminals take only UTF-8).
+std::string PrintableText(std::string_view text);
+
+struct JsonTextOptions {
+    // A key written twice in one object is refused (its JSON path in `where`) instead of being
+    // settled silently by keeping the last value.
+    bool refuseDuplicateKeys = false;
+};
+
+// Parses `text` (comments allowed) into `out`, in time linear in the text's size. Returns false
+// with `error` set when the text is refused.
 bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& error,
-                   const nlohmann::json::parser_callback_t& callback = nullptr);
+                   const JsonTextOptions& options = {});
 
 }  // namespace engine

@@ -10,6 +10,20 @@ static const Info* FindByName(const std::vector<Info>& items, std::string_view n
     return nullptr;
 }
 
+bool IsNumericField(const FieldType& type) {
+    switch (type.kind) {
+        case FieldKind::Int:
+        case FieldKind::Float:
+        case FieldKind::Vector3:
+        case FieldKind::Color:
+            return true;
+        case FieldKind::Array:
+            return IsNumericField(*type.element);
+        default:
+            return false;
+    }
+}
+
 const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
     return FindByName(fields, fieldName);
 }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,11 +68,33 @@ struct FieldType {
     void (*copy)(void* destination, const void* source) = nullptr;
 };
 
+// [Limit] What a file may give a numeric field: every number in it (each component of a
+// vector or a colour, each element of an array) within [min, max], both included. Written
+// beside the field in Describe, with the field's units in mind:
+//     t.Field("radius", &NavMeshAgent::radius, {0.05, 5});   // [Units: m]
+struct FieldRange {
+    double min = 0.0;
+    double max = 0.0;
+};
+
+// Every 32-bit pattern is a layer mask.
+inline constexpr FieldRange kBitMaskRange{-2147483648.0, 2147483647.0};
+
+// Colours are written 0..1 (see the scene file format); they need no declared range.
+inline constexpr FieldRange kColorRange{0.0, 1.0};
+
 struct FieldInfo {
     std::string name;
     const FieldType* type = nullptr;
     std::function<void*(Component&)> address;
+    // The declared range of a numeric field; none for other fields (and for a numeric field
+    // nobody has given one yet, which the content checks report).
+    std::optional<FieldRange> range;
 };
+
+// Whether values of this type are, or are made of, numbers a range applies to (ints, floats,
+// vectors, colours, arrays of these).
+bool IsNumericField(const FieldType& type);
 
 struct OperationInfo {
     std::string name;
@@ -225,7 +248,16 @@ public:
     TypeInfo& Field(std::string_view name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>);
         static_assert(!std::is_enum_v<M>, "give the enum's value names");
-        AddField<M>(name, member);
+        AddField<M>(name, member, std::nullopt);
+        return *this;
+    }
+    // A numeric field (int, float, Vector3, Color, or a std::vector of these) with the range a
+    // file may give it; a value outside is refused at load.
+    template <class M, class C>
+    TypeInfo& Field(std::string_view name, M C::*member, FieldRange range) {
+        static_assert(std::is_base_of_v<C, T>);
+        static_assert(!std::is_enum_v<M>, "give the enum's value names");
+        AddField<M>(name, member, range);
         return *this;
     }
 
@@ -241,7 +273,8 @@ public:
         }
         type_.fields.push_back(
             {std::string(name), fieldType.get(),
-             [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
+             [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); },
+             std::nullopt});
         type_.ownedFieldTypes.push_back(std::move(fieldType));
         return *this;
     }
@@ -298,9 +331,9 @@ public:
         static_assert(std::is_base_of_v<Base, T>);
         const ComponentType& base = TypeOf<Base>();
         for (const FieldInfo& field : base.fields) {
-            type_.fields.push_back(
-                {field.name, field.type,
-                 [address = field.address](Component& c) { return address(c); }});
+            type_.fields.push_back({field.name, field.type,
+                                    [address = field.address](Component& c) { return address(c); },
+                                    field.range});
         }
         type_.operations.insert(type_.operations.end(), base.operations.begin(),
                                 base.operations.end());
@@ -312,10 +345,14 @@ public:
 
 private:
     template <class M, class C>
-    void AddField(std::string_view name, M C::*member) {
+    void AddField(std::string_view name, M C::*member, std::optional<FieldRange> range) {
+        const FieldType& type = FieldTypeOf<M>();
+        const FieldType* element = &type;
+        while (element->kind == FieldKind::Array) element = element->element;
+        if (!range && element->kind == FieldKind::Color) range = kColorRange;
         type_.fields.push_back(
-            {std::string(name), &FieldTypeOf<M>(),
-             [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
+            {std::string(name), &type,
+             [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }, range});
     }
 
     ComponentType& type_;

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "engine/core/fnv1a.h"
 #include "engine/navigation/nav_validate.h"
 #include "engine/platform/platform.h"
@@ -65,6 +67,13 @@ TileGrid MakeGrid(const NavGeometry& geometry, const NavBakeSettings& s) {
     grid.tilesZ =
         std::max(1, static_cast<int>(std::ceil((grid.bmax.z - grid.bmin.z) / grid.tileWorld)));
     return grid;
+}
+
+// The tile of an offset from the grid's corner, clamped to the grid before it becomes an int.
+int TileIndex(float offset, float tileWorld, int tiles) {
+    const float tile = std::floor(offset / tileWorld);
+    if (!(tile > 0.0f)) return 0;
+    return tile >= static_cast<float>(tiles - 1) ? tiles - 1 : static_cast<int>(tile);
 }
 
 bool Walkable(const Vector3& a, const Vector3& b, const Vector3& c, float cosSlope) {
@@ -259,9 +268,41 @@ private:
 
 }  // namespace
 
+std::string NavBakeRefusal(const NavGeometry& geometry, const NavBakeSettings& settings) {
+    auto outside = [](float v) { return !(std::fabs(v) <= kMaxNavCoordinate); };
+    for (const Vector3& v : geometry.vertices) {
+        if (outside(v.x) || outside(v.y) || outside(v.z))
+            return fmt::format(
+                "the static geometry reaches ({}, {}, {}), beyond the {} m from the origin a "
+                "navmesh covers",
+                v.x, v.y, v.z, kMaxNavCoordinate);
+    }
+    for (const NavSolid& solid : geometry.solids) {
+        for (const Vector2& p : solid.footprint) {
+            if (outside(p.x) || outside(p.y))
+                return fmt::format(
+                    "a solid reaches ({}, {}), beyond the {} m from the origin a navmesh covers",
+                    p.x, p.y, kMaxNavCoordinate);
+        }
+    }
+    const double tileWorld = static_cast<double>(settings.tileSize) * settings.cellSize;
+    if (!(tileWorld > 0.0)) return "the tile size and the cell size must be above 0";
+    const Vector3 lo = geometry.boundsMin(), hi = geometry.boundsMax();
+    const double width = static_cast<double>(hi.x) - lo.x, depth = static_cast<double>(hi.z) - lo.z;
+    const double tiles =
+        std::max(1.0, std::ceil(width / tileWorld)) * std::max(1.0, std::ceil(depth / tileWorld));
+    if (tiles > kMaxBakedNavTiles)
+        return fmt::format(
+            "the static geometry spans {:.0f} m by {:.0f} m: {:.0f} tiles of {} m, more than the "
+            "{} one navmesh holds",
+            width, depth, tiles, tileWorld, kMaxBakedNavTiles);
+    return {};
+}
+
 NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& settings,
                         const NavProgressCallback& progress) {
     NavMeshData data;
+    if (!NavBakeRefusal(geometry, settings).empty()) return data;
     data.geometryHash = NavGeometryHash(geometry, settings);
     const TileGrid grid = MakeGrid(geometry, settings);
     data.origin = grid.bmin;
@@ -293,14 +334,10 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
         walkable[t] = Walkable(a, b, c, cosSlope) ? 1 : 0;
         const Vector3 lo = glm::min(a, glm::min(b, c)) - grid.bmin - Vector3(border);
         const Vector3 hi = glm::max(a, glm::max(b, c)) - grid.bmin + Vector3(border);
-        const int x0 =
-            std::clamp(static_cast<int>(std::floor(lo.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int x1 =
-            std::clamp(static_cast<int>(std::floor(hi.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int z0 =
-            std::clamp(static_cast<int>(std::floor(lo.z / grid.tileWorld)), 0, grid.tilesZ - 1);
-        const int z1 =
-            std::clamp(static_cast<int>(std::floor(hi.z / grid.tileWorld)), 0, grid.tilesZ - 1);
+        const int x0 = TileIndex(lo.x, grid.tileWorld, grid.tilesX);
+        const int x1 = TileIndex(hi.x, grid.tileWorld, grid.tilesX);
+        const int z0 = TileIndex(lo.z, grid.tileWorld, grid.tilesZ);
+        const int z1 = TileIndex(hi.z, grid.tileWorld, grid.tilesZ);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
                 buckets[static_cast<size_t>(z * grid.tilesX + x)].push_back(t);
@@ -316,14 +353,10 @@ NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& sett
         }
         lo -= Vector2(grid.bmin.x, grid.bmin.z) + Vector2(border);
         hi -= Vector2(grid.bmin.x, grid.bmin.z) - Vector2(border);
-        const int x0 =
-            std::clamp(static_cast<int>(std::floor(lo.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int x1 =
-            std::clamp(static_cast<int>(std::floor(hi.x / grid.tileWorld)), 0, grid.tilesX - 1);
-        const int z0 =
-            std::clamp(static_cast<int>(std::floor(lo.y / grid.tileWorld)), 0, grid.tilesZ - 1);
-        const int z1 =
-            std::clamp(static_cast<int>(std::floor(hi.y / grid.tileWorld)), 0, grid.tilesZ - 1);
+        const int x0 = TileIndex(lo.x, grid.tileWorld, grid.tilesX);
+        const int x1 = TileIndex(hi.x, grid.tileWorld, grid.tilesX);
+        const int z0 = TileIndex(lo.y, grid.tileWorld, grid.tilesZ);
+        const int z1 = TileIndex(hi.y, grid.tileWorld, grid.tilesZ);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
                 solidBuckets[static_cast<size_t>(z * grid.tilesX + x)].push_back(i);

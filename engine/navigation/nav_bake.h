@@ -32,7 +32,20 @@ struct NavMeshData {
     bool empty() const { return tiles.empty(); }
 };
 
-// Builds every tile that holds walkable ground. Empty geometry gives an empty mesh.
+// [Limit: m] How far from the origin a navmesh reaches on each axis: float coordinates there
+// still resolve a cell of a few centimetres.
+inline constexpr float kMaxNavCoordinate = 100000.0f;
+// [Limit] Tiles one navmesh holds (Detour's tile references keep 14 bits for them).
+inline constexpr int kMaxBakedNavTiles = 1 << 14;
+
+// Why `geometry` cannot be baked with `settings` (a vertex that is not finite or lies beyond
+// kMaxNavCoordinate, or an extent that needs more than kMaxBakedNavTiles tiles); empty when it can.
+// Asked before a bake, so that a collider placed far away is refused with the reason instead of
+// making Recast work on a grid no int can index.
+std::string NavBakeRefusal(const NavGeometry& geometry, const NavBakeSettings& settings);
+
+// Builds every tile that holds walkable ground. Empty geometry gives an empty mesh, and so does
+// geometry that NavBakeRefusal refuses.
 NavMeshData BakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& settings,
                         const NavProgressCallback& progress = {});
 

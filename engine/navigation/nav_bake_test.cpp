@@ -3,6 +3,7 @@
 #include <DetourNavMesh.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,27 @@ TEST(NavBake, CraftedContentsAreRefusedBeforeDetourSeesThem) {
          "names vertex 9999"},
         {"a neighbour past the end", [&](NavMeshData& d) { firstPoly(d)->neis[0] = 9999; },
          "names neighbour 9999"},
+        {"a polygon its own neighbour", [&](NavMeshData& d) { firstPoly(d)->neis[0] = 1; },
+         "polygon 0 names itself as its neighbour"},
+        {"a neighbour that does not name it back",
+         [&](NavMeshData& d) {
+             dtPoly* polys = firstPoly(d);
+             for (int q = header(d)->polyCount - 1; q > 0; --q) {
+                 bool namesFirst = false;
+                 for (int v = 0; v < polys[q].vertCount; ++v) namesFirst |= polys[q].neis[v] == 1;
+                 if (namesFirst) continue;
+                 polys[0].neis[0] = static_cast<unsigned short>(q + 1);
+                 return;
+             }
+         },
+         "which does not name it back"},
+        {"a vertex beyond the mesh's reach",
+         [&](NavMeshData& d) {
+             float x = 1e8f;
+             std::memcpy(d.tiles[0].data() + ((sizeof(dtMeshHeader) + 3) & ~size_t{3}), &x,
+                         sizeof x);
+         },
+         "vertex 0 lies at (100000000,"},
         {"off-mesh links", [&](NavMeshData& d) { header(d)->offMeshConCount = 1; }, "off-mesh"},
         {"a short tile", [](NavMeshData& d) { d.tiles[0].resize(8); },
          "shorter than a tile header"},
@@ -199,6 +221,39 @@ TEST(NavBake, EmptyOrBrokenGeometryBakesNothingAndDoesNotCrash) {
     wall.AddTriangle({0, 0, 0}, {0, 3, 0}, {3, 0, 0});
     EXPECT_FALSE(BakeNavMesh(broken, NavBakeSettings{}).empty());
     EXPECT_TRUE(BakeNavMesh(wall, NavBakeSettings{}).empty());
+}
+
+// A collider placed far away would make the bake work on a grid no int can index: the geometry
+// is refused, with the reason, before Recast sees it.
+TEST(NavBake, GeometryFarOutsideTheNavigationBoundsIsRefusedBeforeTheBake) {
+    struct Case {
+        const char* name;
+        Vector3 boxAt;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a box ten thousand kilometres away", {1e7f, 0, 0}, "beyond the 100000 m"},
+        {"a box spanning more tiles than a mesh holds", {50000, 0, 50000}, "more than the 16384"},
+        {"a box at no number", {NAN, 0, 0}, "beyond the 100000 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavGeometry geometry;
+        geometry.AddGround(0, 0, 0, 40, 40);
+        geometry.AddBox(c.boxAt, {2, 2, 2});
+        EXPECT_NE(NavBakeRefusal(geometry, NavBakeSettings{}).find(c.reason), std::string::npos)
+            << NavBakeRefusal(geometry, NavBakeSettings{});
+        EXPECT_TRUE(BakeNavMesh(geometry, NavBakeSettings{}).empty());
+        Runtime runtime;
+        engine::CreateFrameServices(runtime);
+        runtime.Get<Navigation>().Build(geometry);
+        EXPECT_FALSE(runtime.Get<Navigation>().hasNavMesh());
+        EXPECT_TRUE(runtime.log.Contains("cannot build a navmesh"));
+    }
+    NavGeometry near;
+    near.AddGround(0, 0, 0, 40, 40);
+    near.AddBox({5000, 0, 0}, {2, 2, 2});
+    EXPECT_EQ(NavBakeRefusal(near, NavBakeSettings{}), "");
 }
 
 }  // namespace

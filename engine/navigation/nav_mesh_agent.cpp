@@ -14,12 +14,12 @@ Vector3 Vec(const float* p) {
 
 void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t) {
     t.Name("NavMeshAgent");
-    t.Field("speed", &NavMeshAgent::speed);
-    t.Field("acceleration", &NavMeshAgent::acceleration);
-    t.Field("angularSpeed", &NavMeshAgent::angularSpeed);
-    t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance);
-    t.Field("radius", &NavMeshAgent::radius);
-    t.Field("height", &NavMeshAgent::height);
+    t.Field("speed", &NavMeshAgent::speed, {0, 100});
+    t.Field("acceleration", &NavMeshAgent::acceleration, {0, 1000});
+    t.Field("angularSpeed", &NavMeshAgent::angularSpeed, {0, 36000});
+    t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance, {0, 1000});
+    t.Field("radius", &NavMeshAgent::radius, {0.05, 5});
+    t.Field("height", &NavMeshAgent::height, {0.1, 10});
     t.Field("updateRotation", &NavMeshAgent::updateRotation);
     t.Field("updatePosition", &NavMeshAgent::updatePosition);
     t.Field("isStopped", &NavMeshAgent::isStopped);

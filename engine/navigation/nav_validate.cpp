@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -28,6 +29,20 @@ bool Finite(const float* values, int count) {
     for (int i = 0; i < count; ++i)
         if (!std::isfinite(values[i]) || std::fabs(values[i]) > kMaxCoordinate) return false;
     return true;
+}
+
+// Why the points (x, y, z each) cannot be a mesh's vertices; empty when they can.
+std::string CheckPoints(const float* values, int points, const char* what) {
+    for (int i = 0; i < points; ++i) {
+        const float* p = values + 3 * i;
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return fmt::format("{} {} is not a finite number", what, i);
+        if (std::fabs(p[0]) > kMaxCoordinate || std::fabs(p[1]) > kMaxCoordinate ||
+            std::fabs(p[2]) > kMaxCoordinate)
+            return fmt::format("{} {} lies at ({}, {}, {}), beyond the {} m a mesh may reach", what,
+                               i, p[0], p[1], p[2], kMaxCoordinate);
+    }
+    return {};
 }
 
 // The arrays of one tile, where Detour's addTile lays them over the bytes.
@@ -119,9 +134,13 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
     at += detailTrisSize;
     const auto* bvTree = reinterpret_cast<const dtBVNode*>(base + at);
 
-    if (!Finite(verts, 3 * header.vertCount) || !Finite(detailVerts, 3 * header.detailVertCount)) {
-        why = "a vertex is not a finite number";
-        return false;
+    for (const std::string& problem :
+         {CheckPoints(verts, header.vertCount, "vertex"),
+          CheckPoints(detailVerts, header.detailVertCount, "detail vertex")}) {
+        if (!problem.empty()) {
+            why = problem;
+            return false;
+        }
     }
     for (int p = 0; p < header.polyCount; ++p) {
         const dtPoly& poly = polys[p];
@@ -141,6 +160,23 @@ bool CheckTile(const std::vector<uint8_t>& bytes, int maxPolysPerTile, std::stri
             if (!(neighbour & DT_EXT_LINK) && neighbour > header.polyCount) {
                 why = fmt::format("polygon {} names neighbour {} of {}", p, neighbour,
                                   header.polyCount);
+                return false;
+            }
+            // Path queries walk these links: one that leads back to the same polygon, or one
+            // the neighbour does not return, can send a search round for ever.
+            if (neighbour == 0 || (neighbour & DT_EXT_LINK)) continue;
+            const int other = neighbour - 1;
+            if (other == p) {
+                why = fmt::format("polygon {} names itself as its neighbour", p);
+                return false;
+            }
+            const dtPoly& back = polys[other];
+            bool returned = false;
+            for (int w = 0; w < back.vertCount && w < DT_VERTS_PER_POLYGON; ++w)
+                returned = returned || back.neis[w] == p + 1;
+            if (!returned) {
+                why = fmt::format("polygon {} names neighbour {}, which does not name it back", p,
+                                  other);
                 return false;
             }
         }

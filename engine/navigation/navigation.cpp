@@ -561,6 +561,11 @@ bool Navigation::Use(const NavMeshData& data, std::string& error) {
 }
 
 void Navigation::Build(const NavGeometry& geometry) {
+    if (const std::string refusal = NavBakeRefusal(geometry, bakeSettings); !refusal.empty()) {
+        impl_->runtime.log.Errorf("navmesh: cannot build a navmesh: {}", refusal);
+        Clear();
+        return;
+    }
     NavMeshData data = BakeNavMesh(geometry, bakeSettings);
     std::string error;
     if (data.empty()) {
@@ -640,6 +645,11 @@ void Navigation::LoadForScene(const std::string& sceneName) {
         tryFile(cacheDirectory / fileLeaf, NavMeshOrigin::Cache))
         return;
 
+    if (const std::string refusal = NavBakeRefusal(geometry, bakeSettings); !refusal.empty()) {
+        Clear();
+        log.Errorf("navmesh: cannot build the navmesh of '{}': {}", sceneName, refusal);
+        return;
+    }
     log.Infof("navmesh: building the navmesh of '{}'", sceneName);
     NavProgressCallback bar = TerminalProgressBar("navmesh " + sceneName);
     NavMeshData data = BakeNavMesh(geometry, bakeSettings, [&](int done, int total) {
@@ -799,6 +809,11 @@ bool BakeScene(Runtime& runtime, const std::string& sceneName, std::filesystem::
     const NavGeometry geometry = navigation.GatherGeometry();
     if (geometry.empty()) {
         error = "scene '" + sceneName + "' has no static colliders to bake";
+        return false;
+    }
+    if (const std::string refusal = NavBakeRefusal(geometry, navigation.bakeSettings);
+        !refusal.empty()) {
+        error = "scene '" + sceneName + "' cannot be baked: " + refusal;
         return false;
     }
     const NavMeshData data =

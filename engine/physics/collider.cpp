@@ -55,20 +55,20 @@ void Collider::GetBounds(Vector3& min, Vector3& max) const {
 void Collider::Describe(TypeInfo<Collider>& t) {
     t.Name("Collider");
     t.Field("isTrigger", &Collider::isTrigger);
-    t.Field("center", &Collider::center);
-    t.Field("excludeLayers", &Collider::excludeLayers);
+    t.Field("center", &Collider::center, {-1000, 1000});
+    t.Field("excludeLayers", &Collider::excludeLayers, engine::kBitMaskRange);
 }
 
 void BoxCollider::Describe(TypeInfo<BoxCollider>& t) {
     t.Name("BoxCollider");
     t.Inherit<Collider>();
-    t.Field("size", &BoxCollider::size);
+    t.Field("size", &BoxCollider::size, {0, 1000});
 }
 
 void SphereCollider::Describe(TypeInfo<SphereCollider>& t) {
     t.Name("SphereCollider");
     t.Inherit<Collider>();
-    t.Field("radius", &SphereCollider::radius);
+    t.Field("radius", &SphereCollider::radius, {0, 1000});
     t.Check([](const SphereCollider& c) {
         return c.radius < 0.0f ? std::string("radius must not be negative") : "";
     });
@@ -77,9 +77,9 @@ void SphereCollider::Describe(TypeInfo<SphereCollider>& t) {
 void CapsuleCollider::Describe(TypeInfo<CapsuleCollider>& t) {
     t.Name("CapsuleCollider");
     t.Inherit<Collider>();
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height);
-    t.Field("direction", &CapsuleCollider::direction);
+    t.Field("radius", &CapsuleCollider::radius, {0, 1000});
+    t.Field("height", &CapsuleCollider::height, {0, 1000});
+    t.Field("direction", &CapsuleCollider::direction, {0, 2});
     t.Check([](const CapsuleCollider& c) {
         return c.direction < 0 || c.direction > 2
                    ? std::string("direction must be 0 (x), 1 (y) or 2 (z)")

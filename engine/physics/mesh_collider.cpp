@@ -78,8 +78,8 @@ void MeshCollider::Describe(TypeInfo<MeshCollider>& t) {
     t.Name("MeshCollider");
     t.Inherit<Collider>();
     t.Field("shape", &MeshCollider::shape);
-    t.Field("vertices", &MeshCollider::vertices);
-    t.Field("triangles", &MeshCollider::triangles);
+    t.Field("vertices", &MeshCollider::vertices, {-1e5, 1e5});
+    t.Field("triangles", &MeshCollider::triangles, {0, 1e7});
     t.Check([](const MeshCollider& c) -> std::string {
         if (!c.shape.empty()) {
             std::vector<Vector3> v;

@@ -181,16 +181,16 @@ void Rigidbody::Sleep() {
 
 void Rigidbody::Describe(TypeInfo<Rigidbody>& t) {
     t.Name("Rigidbody");
-    t.Field("mass", &Rigidbody::mass);
-    t.Field("drag", &Rigidbody::drag);
-    t.Field("angularDrag", &Rigidbody::angularDrag);
+    t.Field("mass", &Rigidbody::mass, {0.001, 1e6});
+    t.Field("drag", &Rigidbody::drag, {0, 1000});
+    t.Field("angularDrag", &Rigidbody::angularDrag, {0, 1000});
     t.Field("useGravity", &Rigidbody::useGravity);
     t.Field("isKinematic", &Rigidbody::isKinematic);
     t.Field("freezeRotation", &Rigidbody::freezeRotation);
     t.Field("freezeRotationX", &Rigidbody::freezeRotationX);
     t.Field("freezeRotationY", &Rigidbody::freezeRotationY);
     t.Field("freezeRotationZ", &Rigidbody::freezeRotationZ);
-    t.Field("centerOfMass", &Rigidbody::centerOfMass);
+    t.Field("centerOfMass", &Rigidbody::centerOfMass, {-100, 100});
     t.Check([](const Rigidbody& r) {
         return r.mass > 0.0f ? std::string() : std::string("mass must be above 0");
     });

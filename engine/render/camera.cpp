@@ -56,11 +56,11 @@ bool Camera::WorldToScreenPoint(const Vector3& world, float screenWidth, float s
 
 void Camera::Describe(TypeInfo<Camera>& t) {
     t.Name("Camera");
-    t.Field("fieldOfView", &Camera::fieldOfView);
-    t.Field("nearClipPlane", &Camera::nearClipPlane);
-    t.Field("farClipPlane", &Camera::farClipPlane);
+    t.Field("fieldOfView", &Camera::fieldOfView, {1, 179});
+    t.Field("nearClipPlane", &Camera::nearClipPlane, {0.001, 10000});
+    t.Field("farClipPlane", &Camera::farClipPlane, {0.01, 1e6});
     t.Field("rect", &Camera::rect);
-    t.Field("depth", &Camera::depth);
+    t.Field("depth", &Camera::depth, {-1000, 1000});
     t.Field("backgroundColor", &Camera::backgroundColor);
     t.Field("showsMapMarkers", &Camera::showsMapMarkers);
     t.Check([](const Camera& c) -> std::string {

@@ -15,8 +15,8 @@ Vector3 LineRenderer::GetPosition(int index) const {
 
 void LineRenderer::Describe(TypeInfo<LineRenderer>& t) {
     t.Name("LineRenderer");
-    t.Field("points", &LineRenderer::points);
-    t.Field("width", &LineRenderer::width);
+    t.Field("points", &LineRenderer::points, {-1e5, 1e5});
+    t.Field("width", &LineRenderer::width, {0, 100});
     t.Field("color", &LineRenderer::color);
     t.Check([](const LineRenderer& l) -> std::string {
         if (!(l.width > 0.0f)) return fmt::format("width {} must be above 0", l.width);

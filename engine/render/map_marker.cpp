@@ -15,11 +15,11 @@ namespace engine {
 void MapMarker::Describe(TypeInfo<MapMarker>& t) {
     t.Name("MapMarker");
     t.Field("color", &MapMarker::color);
-    t.Field("size", &MapMarker::size);
+    t.Field("size", &MapMarker::size, {0, 1000});
     t.Field("arrow", &MapMarker::arrow);
     t.Field("keepInView", &MapMarker::keepInView);
     t.Field("onlyWithTag", &MapMarker::onlyWithTag);
-    t.Field("order", &MapMarker::order);
+    t.Field("order", &MapMarker::order, {-1000, 1000});
     t.Check([](const MapMarker& m) -> std::string {
         if (!(m.size > 0.0f)) return fmt::format("size {} must be above 0", m.size);
         return {};

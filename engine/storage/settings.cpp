@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/fnv1a.h"
+#include "engine/core/json_text.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
 
@@ -90,7 +93,12 @@ std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path,
     }
     for (const char* journal : {"-wal", "-journal"}) {
         const fs::path from = path.string() + journal;
-        if (fs::exists(from, ec)) fs::rename(from, aside.string() + journal, ec);
+        if (!fs::exists(from, ec)) continue;
+        if (fs::file_size(from, ec) == 0 && !ec) {
+            fs::remove(from, ec);  // an empty log holds nothing to keep
+        } else {
+            fs::rename(from, aside.string() + journal, ec);
+        }
     }
     fs::remove(path.string() + "-shm", ec);
     return aside;
@@ -102,12 +110,19 @@ std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path,
 // read from both ends so that one damaged page loses only the rows on it.
 struct Settings::Salvage {
     std::unordered_map<std::string, Value> values;
-    std::vector<std::string> invalidRows;  // keys whose value is unreadable
-    bool complete = true;                  // every row was reached
-    std::string lostAfter, lostBefore;     // the unreadable rows lie between these keys
+    // Rows whose value cannot be trusted: the key as the log may show it, and why.
+    std::vector<std::pair<std::string, std::string>> invalidRows;
+    bool complete = true;               // every row was reached
+    std::string lostAfter, lostBefore;  // the unreadable rows lie between these keys
 };
 
 // The SQLite side: one connection, its prepared statements, and the rows it loaded.
+//
+// Each row carries a checksum of its key, its stored value and the store's identity (a random
+// number written once, when the store is made), so that a changed byte in a value, or a journal
+// from another store replayed over this one, is seen instead of trusted. A store written before
+// checksums existed (no identity table) is read as it is and given them when first opened for
+// writing.
 struct Settings::Database {
     enum class Outcome { Ok, Damaged, Unavailable };
     struct Result {
@@ -122,6 +137,8 @@ struct Settings::Database {
     sqlite3_stmt* removeAll = nullptr;
     std::unordered_map<std::string, Value> loaded;
     std::vector<std::string> skippedRows;  // rows that hold no valid value, left untouched
+    bool checked = false;                  // the rows carry checksums
+    int64_t storeId = 0;
 
     ~Database() { Close(); }
 
@@ -134,6 +151,8 @@ struct Settings::Database {
         upsert = remove = removeAll = nullptr;
         loaded.clear();
         skippedRows.clear();
+        checked = false;
+        storeId = 0;
     }
 
     // Switching a new file to WAL needs a lock that SQLite does not wait for, so another game
@@ -160,7 +179,9 @@ struct Settings::Database {
 
     // ReadWrite is the store in use. Probe reads a file without changing it: opening it for
     // writing could let SQLite fold a write-ahead log into a damaged file, or delete the log,
-    // before it is set aside. Frozen reads a file next to which nothing can be written.
+    // before it is set aside. Frozen reads the file alone, without its write-ahead log, and
+    // creates nothing beside it (for a folder that cannot be written, and to compare the file
+    // with what its log makes of it).
     enum class Mode { ReadWrite, Probe, Frozen };
 
     Result Open(const std::filesystem::path& path, Mode mode) {
@@ -190,14 +211,19 @@ struct Settings::Database {
                 "CREATE TABLE IF NOT EXISTS settings ("
                 " key TEXT PRIMARY KEY NOT NULL,"
                 " type INTEGER NOT NULL,"
-                " value"
+                " value,"
+                " checksum INTEGER"
                 ") WITHOUT ROWID");
             if (rc != SQLITE_OK) return Fail(rc);
         }
         if (Result load = Load(writable); load.outcome != Outcome::Ok) return load;
         if (!writable) return {Outcome::Ok, {}};
-        if (Result r = Prepare(
-                "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)", upsert);
+        if (!checked) {
+            if (Result upgrade = AddChecksums(); upgrade.outcome != Outcome::Ok) return upgrade;
+        }
+        if (Result r = Prepare("INSERT OR REPLACE INTO settings (key, type, value, checksum) "
+                               "VALUES (?1, ?2, ?3, ?4)",
+                               upsert);
             r.outcome != Outcome::Ok)
             return r;
         if (Result r = Prepare("DELETE FROM settings WHERE key = ?1", remove);
@@ -231,9 +257,46 @@ struct Settings::Database {
         return Fail(rc);
     }
 
+    // The key's bytes as stored (which need not be UTF-8 in a damaged file).
     static std::string KeyOf(sqlite3_stmt* row) {
-        const unsigned char* keyText = sqlite3_column_text(row, 0);
-        return keyText != nullptr ? reinterpret_cast<const char*>(keyText) : "";
+        const auto* keyText = static_cast<const char*>(sqlite3_column_blob(row, 0));
+        const int size = sqlite3_column_bytes(row, 0);
+        return keyText != nullptr ? std::string(keyText, static_cast<size_t>(size)) : "";
+    }
+
+    // The checksum of a row as stored: its key, its type and its value's storage class and
+    // bytes, under the store's identity.
+    static int64_t Checksum(int64_t store, std::string_view key, int64_t type, int storage,
+                            int64_t whole, double real, std::string_view bytes) {
+        Fnv1a hash;
+        hash.Value(store);
+        hash.Text(key);
+        hash.Value(type);
+        hash.Value(storage);
+        if (storage == SQLITE_INTEGER) hash.Value(whole);
+        if (storage == SQLITE_FLOAT) hash.Value(real);
+        if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) hash.Text(bytes);
+        return static_cast<int64_t>(hash.value());
+    }
+    static int64_t ChecksumOf(int64_t store, sqlite3_stmt* row) {
+        const int storage = sqlite3_column_type(row, 2);
+        std::string_view bytes;
+        if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(row, 2));
+            if (data != nullptr) bytes = {data, static_cast<size_t>(sqlite3_column_bytes(row, 2))};
+        }
+        return Checksum(store, KeyOf(row), sqlite3_column_int64(row, 1), storage,
+                        sqlite3_column_int64(row, 2), sqlite3_column_double(row, 2), bytes);
+    }
+    // Why a row of this store cannot be trusted; empty when it can.
+    std::string Distrust(sqlite3_stmt* row) const {
+        const std::string key = KeyOf(row);
+        if (!IsValidUtf8(key)) return "its key is not UTF-8 text";
+        if (!checked) return {};
+        if (sqlite3_column_type(row, 3) != SQLITE_INTEGER) return "it carries no checksum";
+        if (sqlite3_column_int64(row, 3) != ChecksumOf(storeId, row))
+            return "its value does not match its checksum";
+        return {};
     }
 
     // A row of (key, type, value) as a value; nothing when it holds none. A number stored as
@@ -272,22 +335,61 @@ struct Settings::Database {
         return any;
     }
 
-    Result Load(bool tableMustExist) {
+    static bool IsNoSuchTable(sqlite3* connection, int rc) {
+        return (rc & 0xff) == SQLITE_ERROR &&
+               sqlite3_strglob("no such table*", sqlite3_errmsg(connection)) == 0;
+    }
+
+    // Reads the store's identity: sets `checked` and `storeId`. Damaged when the table is there
+    // but does not hold exactly one identity.
+    Result ReadIdentity() {
         sqlite3_stmt* select = nullptr;
-        int rc =
-            sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &select, nullptr);
+        int rc = sqlite3_prepare_v2(db, "SELECT id FROM settings_store", -1, &select, nullptr);
+        if (rc != SQLITE_OK) {
+            if (IsNoSuchTable(db, rc)) return {Outcome::Ok, {}};
+            if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::Damaged, Reason(db, rc)};
+            return Fail(rc);
+        }
+        int rows = 0;
+        bool whole = true;
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+            ++rows;
+            whole = whole && sqlite3_column_type(select, 0) == SQLITE_INTEGER;
+            storeId = sqlite3_column_int64(select, 0);
+        }
+        sqlite3_finalize(select);
+        if (rc != SQLITE_DONE) return Fail(rc);
+        if (rows != 1 || !whole) return {Outcome::Damaged, "the store's identity is damaged"};
+        checked = true;
+        return {Outcome::Ok, {}};
+    }
+
+    const char* SelectRows() const {
+        return checked ? "SELECT key, type, value, checksum FROM settings"
+                       : "SELECT key, type, value, NULL FROM settings";
+    }
+
+    Result Load(bool tableMustExist) {
+        if (Result identity = ReadIdentity(); identity.outcome != Outcome::Ok) return identity;
+        sqlite3_stmt* select = nullptr;
+        int rc = sqlite3_prepare_v2(db, SelectRows(), -1, &select, nullptr);
         if (rc != SQLITE_OK) {
             // A file made before the table existed (an empty file, a run cut short) has no values.
-            if (!tableMustExist && (rc & 0xff) == SQLITE_ERROR &&
-                sqlite3_strglob("no such table*", sqlite3_errmsg(db)) == 0)
+            if (!tableMustExist && !checked && IsNoSuchTable(db, rc))
                 return HasOtherTables() ? Result{Outcome::Damaged,
                                                  "it holds no settings table, only other tables"}
                                         : Result{Outcome::Ok, {}};
             if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::Damaged, Reason(db, rc)};
             return Fail(rc);
         }
+        Result result{Outcome::Ok, {}};
         while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
             const std::string key = KeyOf(select);
+            if (const std::string why = Distrust(select); !why.empty()) {
+                result = {Outcome::Damaged,
+                          fmt::format("the row \"{}\": {}", PrintableText(key), why)};
+                break;
+            }
             if (std::optional<Value> value = DecodeRow(select)) {
                 loaded[key] = *value;
             } else {
@@ -295,7 +397,70 @@ struct Settings::Database {
             }
         }
         sqlite3_finalize(select);
+        if (result.outcome != Outcome::Ok) return result;
         if (rc != SQLITE_DONE) return Fail(rc);
+        return {Outcome::Ok, {}};
+    }
+
+    // Gives a store written before checksums its identity and every row its checksum, in one
+    // transaction, and folds that into the file at once so that the file alone names its
+    // identity (what a write-ahead log is compared with).
+    Result AddChecksums() {
+        std::random_device seed;
+        std::mt19937_64 draw((static_cast<uint64_t>(seed()) << 32) ^ seed());
+        int64_t id = 0;
+        while (id == 0) id = static_cast<int64_t>(draw() >> 1);
+
+        int rc = Execute("BEGIN IMMEDIATE");
+        auto failed = [&](int code) {
+            Result result = Fail(code);
+            Execute("ROLLBACK");
+            return result;
+        };
+        if (rc != SQLITE_OK) return Fail(rc);
+        // Another game process opening the same store may have given it its identity first.
+        if (ReadIdentity().outcome == Outcome::Ok && checked) {
+            Execute("ROLLBACK");
+            return {Outcome::Ok, {}};
+        }
+        sqlite3_stmt* probe = nullptr;
+        const bool hasColumn = sqlite3_prepare_v2(db, "SELECT checksum FROM settings LIMIT 0", -1,
+                                                  &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        if (!hasColumn &&
+            (rc = Execute("ALTER TABLE settings ADD COLUMN checksum INTEGER")) != SQLITE_OK)
+            return failed(rc);
+        if ((rc = Execute("CREATE TABLE settings_store (id INTEGER NOT NULL)")) != SQLITE_OK)
+            return failed(rc);
+        sqlite3_stmt* insert = nullptr;
+        if ((rc = sqlite3_prepare_v2(db, "INSERT INTO settings_store (id) VALUES (?1)", -1, &insert,
+                                     nullptr)) != SQLITE_OK)
+            return failed(rc);
+        sqlite3_bind_int64(insert, 1, id);
+        rc = Run(insert);
+        sqlite3_finalize(insert);
+        if (rc != SQLITE_OK) return failed(rc);
+
+        sqlite3_stmt* select = nullptr;
+        sqlite3_stmt* update = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &select, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "UPDATE settings SET checksum = ?1 WHERE key = ?2", -1,
+                                    &update, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(select)) == SQLITE_ROW) {
+            const std::string key = KeyOf(select);
+            sqlite3_bind_int64(update, 1, ChecksumOf(id, select));
+            sqlite3_bind_text(update, 2, key.data(), static_cast<int>(key.size()),
+                              SQLITE_TRANSIENT);
+            rc = Run(update);
+        }
+        sqlite3_finalize(select);
+        sqlite3_finalize(update);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) return failed(rc);
+        if ((rc = Execute("COMMIT")) != SQLITE_OK) return failed(rc);
+        checked = true;
+        storeId = id;
+        Execute("PRAGMA wal_checkpoint(TRUNCATE)");
         return {Outcome::Ok, {}};
     }
 
@@ -304,33 +469,54 @@ struct Settings::Database {
         Database reader;
         // Read in place without making journal files beside it, unless its log holds rows too.
         std::error_code ec;
-        const bool hasLog = std::filesystem::exists(path.string() + "-wal", ec);
-        const std::string name = hasLog ? path.string() : ReadOnlyUri(path);
-        if (sqlite3_open_v2(name.c_str(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK) {
+        const std::string log = path.string() + "-wal";
+        const bool hasLog =
+            std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0 && !ec;
+        Result identity{Outcome::Unavailable, {}};
+        for (const bool withLog : {true, false}) {
+            if (withLog && !hasLog) continue;
+            reader.Close();
+            // Reading the log needs its index file beside it, which a full disk can refuse.
+            const std::string name = withLog ? path.string() : ReadOnlyUri(path);
+            if (sqlite3_open_v2(name.c_str(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                nullptr) != SQLITE_OK)
+                continue;
+            identity = reader.ReadIdentity();
+            if (identity.outcome != Outcome::Unavailable) break;
+        }
+        if (reader.db == nullptr) {
             salvage.complete = false;
             return salvage;
         }
-        auto scan = [&](const char* sql, const std::string* stopAt) {
+        // Without a readable identity no checksum can be checked, and no checked row trusted.
+        const bool identityKnown = identity.outcome == Outcome::Ok;
+        auto scan = [&](const std::string& sql, const std::string* stopAt) {
             sqlite3_stmt* select = nullptr;
-            if (sqlite3_prepare_v2(reader.db, sql, -1, &select, nullptr) != SQLITE_OK) return false;
+            if (sqlite3_prepare_v2(reader.db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK)
+                return false;
             int rc = SQLITE_OK;
             while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
                 const std::string key = KeyOf(select);
                 if (stopAt != nullptr && key <= *stopAt) break;
-                if (std::optional<Value> value = DecodeRow(select)) {
+                std::string why = identityKnown ? reader.Distrust(select)
+                                                : "the store's identity, which its checksum "
+                                                  "names, cannot be read";
+                std::optional<Value> value;
+                if (why.empty() && !(value = DecodeRow(select))) why = "it holds no valid value";
+                if (why.empty()) {
                     salvage.values[key] = *value;
                 } else {
-                    salvage.invalidRows.push_back(key);
+                    salvage.invalidRows.emplace_back(PrintableText(key), why);
                 }
                 (stopAt == nullptr ? salvage.lostAfter : salvage.lostBefore) = key;
             }
             sqlite3_finalize(select);
             return rc == SQLITE_DONE || rc == SQLITE_ROW;
         };
-        if (scan("SELECT key, type, value FROM settings ORDER BY key", nullptr)) return salvage;
+        const std::string select = reader.SelectRows();
+        if (scan(select + " ORDER BY key", nullptr)) return salvage;
         salvage.complete = false;
-        scan("SELECT key, type, value FROM settings ORDER BY key DESC", &salvage.lostAfter);
+        scan(select + " ORDER BY key DESC", &salvage.lostAfter);
         return salvage;
     }
 
@@ -350,13 +536,19 @@ struct Settings::Database {
         }
         sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(upsert, 2, static_cast<int>(value->kind));
+        int64_t checksum = 0;
         if (value->kind == Kind::Int) {
             sqlite3_bind_int(upsert, 3, value->intValue);
+            checksum = Checksum(storeId, key, 0, SQLITE_INTEGER, value->intValue, 0.0, {});
         } else if (std::isnan(value->floatValue)) {
             sqlite3_bind_null(upsert, 3);
+            checksum = Checksum(storeId, key, 1, SQLITE_NULL, 0, 0.0, {});
         } else {
-            sqlite3_bind_double(upsert, 3, static_cast<double>(value->floatValue));
+            const auto real = static_cast<double>(value->floatValue);
+            sqlite3_bind_double(upsert, 3, real);
+            checksum = Checksum(storeId, key, 1, SQLITE_FLOAT, 0, real, {});
         }
+        sqlite3_bind_int64(upsert, 4, checksum);
         return Run(upsert);
     }
 
@@ -423,32 +615,43 @@ bool Settings::Open(const std::filesystem::path& directory) {
             runtime_.log.Warningf(
                 "Settings: {} is empty (no saved values); a fresh store starts in it",
                 path_.string());
+        SetAsideForeignJournal();
         result = Database().Open(path_, Database::Mode::Probe);
         if (result.outcome == Database::Outcome::Unavailable)
             result.outcome = Database::Outcome::Ok;  // decided below
     }
     if (result.outcome == Database::Outcome::Ok) result = database->OpenWaitingForOthers(path_);
     std::optional<Salvage> salvaged;
+    bool salvageOnlyInMemory = false;
     if (result.outcome == Database::Outcome::Damaged) {
         database = std::make_unique<Database>();  // release the damaged file before moving it
         salvaged = Database::SalvageRows(path_);
-        std::string moveError;
-        if (auto aside = SetAside(path_, moveError)) {
+        std::string why;
+        if (auto aside = ReplaceDamaged(*salvaged, why)) {
             runtime_.log.Warningf(
                 "Settings: {} is damaged ({}); moved it to {} and started a fresh store",
                 path_.string(), result.reason, aside->string());
-            result = database->OpenWaitingForOthers(path_);
-            ReportSalvage(*salvaged);
+            ReportSalvage(*salvaged, true);
             notices_.push_back(fmt::format(
                 "Your saved progress was damaged. It was set aside as {} and a fresh save "
                 "was started with what could be read.",
                 aside->filename().string()));
+            result = database->OpenWaitingForOthers(path_);
         } else {
+            // Until a fresh store holds what could be read, the damaged one stays where the
+            // next run finds it and reads it again.
             runtime_.log.Warningf(
-                "Settings: {} is damaged ({}) and could not be moved aside ({}); settings are "
-                "kept in memory for this run",
-                path_.string(), result.reason, moveError);
+                "Settings: {} is damaged ({}) and no fresh store could be written in its place "
+                "({}); it stays as it is and is read again next time; settings are kept in "
+                "memory for this run",
+                path_.string(), result.reason, why);
+            ReportSalvage(*salvaged, false);
+            notices_.push_back(
+                "Your saved progress is damaged and cannot be repaired now (the disk may be "
+                "full). What could be read is used for this run and the repair is tried again "
+                "next time.");
             database.reset();
+            salvageOnlyInMemory = true;
         }
     }
     if (database != nullptr && result.outcome != Database::Outcome::Ok) {
@@ -457,8 +660,16 @@ bool Settings::Open(const std::filesystem::path& directory) {
             path_.string(), result.reason);
         // Still show what was saved before, if the file can be read.
         database = std::make_unique<Database>();
-        if (database->Open(path_, Database::Mode::Frozen).outcome != Database::Outcome::Ok)
-            database.reset();
+        const Database::Result frozen = database->Open(path_, Database::Mode::Frozen);
+        if (frozen.outcome != Database::Outcome::Ok) database.reset();
+        if (frozen.outcome == Database::Outcome::Damaged) {
+            runtime_.log.Warningf(
+                "Settings: {} is damaged ({}); it stays as it is and is read again next time",
+                path_.string(), frozen.reason);
+            salvaged = Database::SalvageRows(path_);
+            ReportSalvage(*salvaged, false);
+            salvageOnlyInMemory = true;
+        }
     }
 
     const bool writable = database != nullptr && result.outcome == Database::Outcome::Ok;
@@ -469,15 +680,11 @@ bool Settings::Open(const std::filesystem::path& directory) {
         for (const std::string& key : database->skippedRows) {
             runtime_.log.Warningf(
                 "Settings: {} holds no valid value for key \"{}\"; it reads as absent",
-                path_.string(), key);
+                path_.string(), PrintableText(key));
         }
     }
-    // What was read from a damaged store goes into the fresh one.
-    if (salvaged && writable) {
-        for (const auto& [key, value] : salvaged->values) {
-            if (merged.emplace(key, value).second) unsaved_.insert(key);
-        }
-    }
+    // What was read from a damaged store that could not be replaced is still this run's.
+    if (salvageOnlyInMemory) merged.insert(salvaged->values.begin(), salvaged->values.end());
     // Writes made before the file was open are newer than the file.
     for (const std::string& key : unsaved_) {
         if (const Value* value = Find(key)) {
@@ -493,22 +700,121 @@ bool Settings::Open(const std::filesystem::path& directory) {
     return true;
 }
 
-void Settings::ReportSalvage(const Salvage& salvage) {
+std::optional<std::filesystem::path> Settings::ReplaceDamaged(const Salvage& salvage,
+                                                              std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path fresh = path_.string() + ".fresh";
+    auto removeFresh = [&] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(fresh.string() + suffix, ec);
+    };
+    removeFresh();  // left by a run that stopped here
+    {
+        Database building;
+        Database::Result made = building.Open(fresh, Database::Mode::ReadWrite);
+        if (made.outcome == Database::Outcome::Ok) {
+            int rc = building.Execute("BEGIN IMMEDIATE");
+            for (auto it = salvage.values.begin(); rc == SQLITE_OK && it != salvage.values.end();
+                 ++it)
+                rc = building.Write(it->first, &it->second);
+            if (rc == SQLITE_OK) rc = building.Execute("COMMIT");
+            if (rc != SQLITE_OK) made = {Database::Outcome::Unavailable, building.LastError(rc)};
+        }
+        if (made.outcome != Database::Outcome::Ok) {
+            why = made.reason;
+            building.Close();
+            removeFresh();
+            return std::nullopt;
+        }
+        building.Close();  // the last connection folds the log into the file
+    }
+    if (fs::exists(fresh.string() + "-wal", ec)) {
+        why = "its log could not be written into it";
+        removeFresh();
+        return std::nullopt;
+    }
+    std::string moveError;
+    std::optional<fs::path> aside = SetAside(path_, moveError);
+    if (!aside) {
+        why = moveError;
+        removeFresh();
+        return std::nullopt;
+    }
+    fs::rename(fresh, path_, ec);
+    if (ec) {
+        why = ec.message();
+        fs::rename(*aside, path_, ec);
+        for (const char* journal : {"-wal", "-journal"})
+            if (fs::exists(aside->string() + journal, ec))
+                fs::rename(aside->string() + journal, path_.string() + journal, ec);
+        removeFresh();
+        return std::nullopt;
+    }
+    return aside;
+}
+
+// A write-ahead log is replayed over the file it lies beside whatever store wrote it. One
+// that makes a sound file damaged, or names another store's identity, is another store's:
+// it is moved aside rather than let replace this store's values.
+void Settings::SetAsideForeignJournal() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path log = path_.string() + "-wal";
+    if (!fs::exists(log, ec) || fs::file_size(log, ec) == 0 || ec) return;
+    std::string reason;
+    {
+        Database alone;
+        if (alone.Open(path_, Database::Mode::Frozen).outcome != Database::Outcome::Ok) return;
+        Database viewed;
+        const Database::Result withLog = viewed.Open(path_, Database::Mode::Probe);
+        if (withLog.outcome == Database::Outcome::Damaged) {
+            reason = "with it the store reads as damaged: " + withLog.reason;
+        } else if (withLog.outcome == Database::Outcome::Ok && alone.checked &&
+                   (!viewed.checked || viewed.storeId != alone.storeId)) {
+            reason = "it was written by another store";
+        }
+    }
+    if (reason.empty()) return;
+    const std::string base = log.string() + ".foreign-" + TimeStamp();
+    fs::path aside = base;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    fs::rename(log, aside, ec);
+    if (ec) {
+        runtime_.log.Warningf(
+            "Settings: {} does not belong to {} ({}) and could not be moved "
+            "aside ({})",
+            log.string(), path_.string(), reason, ec.message());
+        return;
+    }
+    const fs::path shm = path_.string() + "-shm";
+    if (fs::exists(shm, ec)) fs::rename(shm, aside.string() + "-shm", ec);
+    runtime_.log.Warningf(
+        "Settings: {} does not belong to {} ({}); moved it to {} and read the store without it",
+        log.string(), path_.string(), reason, aside.string());
+    notices_.push_back(fmt::format(
+        "A journal file beside your saved progress came from another save. It was set aside as "
+        "{} and not used.",
+        aside.filename().string()));
+}
+
+void Settings::ReportSalvage(const Salvage& salvage, bool intoFreshStore) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : salvage.values) keys.push_back(key);
     std::sort(keys.begin(), keys.end());
     std::string carried;
-    for (const std::string& key : keys) carried += (carried.empty() ? "\"" : ", \"") + key + "\"";
+    for (const std::string& key : keys)
+        carried += (carried.empty() ? "\"" : ", \"") + PrintableText(key) + "\"";
     if (keys.empty()) {
         runtime_.log.Warning("Settings: no value could be read from the damaged store");
     } else {
-        runtime_.log.Warningf(
-            "Settings: carried {} values from the damaged store into the fresh one: {}",
-            keys.size(), carried);
+        runtime_.log.Warningf("Settings: {} {} values from the damaged store {}: {}",
+                              intoFreshStore ? "carried" : "read", keys.size(),
+                              intoFreshStore ? "into the fresh one" : "for this run", carried);
     }
-    for (const std::string& key : salvage.invalidRows)
-        runtime_.log.Warningf(
-            "Settings: lost \"{}\": the damaged store holds no valid value for it", key);
+    for (const auto& [key, why] : salvage.invalidRows)
+        runtime_.log.Warningf("Settings: not trusted and left in the damaged store: \"{}\" ({})",
+                              key, why);
     if (!salvage.complete) {
         if (salvage.lostAfter.empty() && salvage.lostBefore.empty()) {
             runtime_.log.Warning(

@@ -5,15 +5,18 @@
 // It starts in memory only, so tests never touch the user's files; Open(directory) attaches
 // it to "<directory>/settings.sqlite". Reads are served from memory, which mirrors the file;
 // every write commits to the file at once, so a crash of the game loses nothing written.
-// A damaged file is set aside as "settings.sqlite.damaged-<time>" with a warning and a fresh
-// store is started. When the file cannot be written (read-only location, full disk) this is
-// logged once and the game goes on with the values in memory; they are saved with the next
-// write that succeeds.
+// Every value carries a checksum, so a changed byte is reported rather than trusted. A damaged
+// file is set aside as "settings.sqlite.damaged-<time>" with a warning once a fresh store holds
+// what could be read from it (until then it stays where the next run reads it again), and a
+// write-ahead log that belongs to another store is set aside unused. When the file cannot be
+// written (read-only location, full disk) this is logged once and the game goes on with the values
+// in memory; they are saved with the next write that succeeds.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -100,7 +103,9 @@ private:
     bool SaveUnsaved();
     void ReportWriteFailure(const std::string& reason);
     struct Salvage;
-    void ReportSalvage(const Salvage& salvage);
+    void ReportSalvage(const Salvage& salvage, bool intoFreshStore);
+    std::optional<std::filesystem::path> ReplaceDamaged(const Salvage& salvage, std::string& why);
+    void SetAsideForeignJournal();
     void NoticeCannotSave();
 
     Runtime& runtime_;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/runtime.h"
 #include "engine/services/frame_services.h"
@@ -71,6 +72,25 @@ protected:
         Settings& settings = runtime.Get<Settings>();
         ASSERT_TRUE(settings.Open(directory));
         body(settings, runtime);
+    }
+    // A store as the game wrote it before its values carried checksums, holding `rows`
+    // ("('Money', 0, 5), ...").
+    void WriteStoreWithoutChecksums(const std::string& rows) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "PRAGMA journal_mode=WAL; CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type "
+            "INTEGER NOT NULL, value) WITHOUT ROWID; INSERT INTO settings VALUES " +
+            rows;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Runs `sql` on the store as another program would.
+    void EditStore(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
     }
     // A store of `keys` integer keys, closed cleanly: its bytes are a valid file.
     std::string ValidStoreBytes(int keys) {
@@ -164,15 +184,10 @@ TEST_F(SettingsTest, AKeyHoldsOneTypeAndTheOtherTypeReadsItConverted) {
     });
 }
 
-// A hand-edited store: the money written as a real number is read, never lost.
+// A hand-edited store of the time before checksums: the money written as a real number is
+// read, never lost.
 TEST_F(SettingsTest, NumberOfTheOtherTypeInTheFileIsReadNotLost) {
-    Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 5); });
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = 2500.9 WHERE key = 'Money'", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    WriteStoreWithoutChecksums("('Money', 0, 2500.9)");
     Run([](Settings& settings, Runtime& runtime) {
         EXPECT_EQ(settings.GetInt("Money"), 2500);
         EXPECT_TRUE(runtime.log.Contains("read as the whole number 2500"));
@@ -290,15 +305,8 @@ TEST_F(SettingsTest, EmptyFileAndAnotherProgramsFileAreReported) {
 }
 
 TEST_F(SettingsTest, RowWithoutAValidValueReadsAsAbsentAndIsReported) {
-    Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 5); });
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "INSERT INTO settings VALUES ('Text', 0, 'abc'), ('Huge', 0, "
-                           "5000000000), ('Odd', 9, 1)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    WriteStoreWithoutChecksums(
+        "('Money', 0, 5), ('Text', 0, 'abc'), ('Huge', 0, 5000000000), ('Odd', 9, 1)");
     Run([&](Settings& settings, Runtime& runtime) {
         EXPECT_EQ(settings.GetInt("Money"), 5);
         for (const char* key : {"Text", "Huge", "Odd"}) {
@@ -307,6 +315,201 @@ TEST_F(SettingsTest, RowWithoutAValidValueReadsAsAbsentAndIsReported) {
         }
         EXPECT_TRUE(DamagedCopies(directory).empty());
     });
+}
+
+// A store written before values carried checksums is read as it is, and checked from the first
+// run that writes it on.
+TEST_F(SettingsTest, AStoreWithoutChecksumsIsReadAndCheckedFromThenOn) {
+    WriteStoreWithoutChecksums("('Money', 0, 1234), ('Race1Best', 1, 75.5)");
+    Run([](Settings& settings, Runtime& runtime) {
+        EXPECT_EQ(settings.GetInt("Money"), 1234);
+        EXPECT_EQ(settings.GetFloat("Race1Best"), 75.5f);
+        EXPECT_FALSE(runtime.log.Contains("Settings"));
+    });
+    EditStore("UPDATE settings SET value = 9999 WHERE key = 'Money'");
+    Run([](Settings& settings, Runtime& runtime) {
+        EXPECT_FALSE(settings.HasKey("Money"));
+        EXPECT_EQ(settings.GetFloat("Race1Best"), 75.5f);
+        EXPECT_TRUE(runtime.log.Contains("\"Money\" (its value does not match its checksum)"));
+        EXPECT_EQ(settings.TakeNotices().size(), 1u);
+    });
+    EXPECT_EQ(DamagedCopies(directory).size(), 1u);
+}
+
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// A row another program changed is reported and not trusted; the rest of the store is carried
+// into a fresh one, and the damaged file is kept. What the log says stays UTF-8 text, so that a
+// report of the run can always be written.
+TEST_F(SettingsTest, ARowThatFailsItsCheckIsReportedAndTheRestCarried) {
+    struct Case {
+        const char* name;
+        std::string edit;
+        std::string shownKey;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a changed value", "UPDATE settings SET value = 9999 WHERE key = 'Money'", "Money",
+         "does not match its checksum"},
+        {"a changed type", "UPDATE settings SET type = 1 WHERE key = 'Money'", "Money",
+         "does not match its checksum"},
+        {"no checksum", "UPDATE settings SET checksum = NULL WHERE key = 'Money'", "Money",
+         "carries no checksum"},
+        {"a key that is not UTF-8",
+         "UPDATE settings SET key = CAST(x'4d6f6eff' AS TEXT) WHERE key = 'Money'", "Mon\\xff",
+         "its key is not UTF-8 text"},
+        {"a text value that is not UTF-8",
+         "UPDATE settings SET value = CAST(x'ff31' AS TEXT) WHERE key = 'Money'", "Money",
+         "does not match its checksum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(directory)) fs::remove(entry.path());
+        Run([](Settings& settings, Runtime&) {
+            settings.SetInt("Money", 1234);
+            settings.SetFloat("Race1Best", 75.5f);
+        });
+        EditStore(c.edit);
+        Run([&](Settings& settings, Runtime& runtime) {
+            EXPECT_FALSE(settings.HasKey("Money"));
+            EXPECT_EQ(settings.GetFloat("Race1Best"), 75.5f);
+            EXPECT_TRUE(runtime.log.Contains("\"" + c.shownKey + "\" (")) << c.shownKey;
+            EXPECT_TRUE(runtime.log.Contains(c.reason));
+            for (const auto& line : runtime.log.Lines())
+                EXPECT_TRUE(IsUtf8(line.text)) << line.text;
+            for (const auto& entry : settings.Entries()) EXPECT_TRUE(IsUtf8(entry.key));
+        });
+        EXPECT_EQ(DamagedCopies(directory).size(), 1u);
+        Run([](Settings& settings, Runtime& runtime) {
+            EXPECT_EQ(settings.GetFloat("Race1Best"), 75.5f);
+            EXPECT_FALSE(runtime.log.Contains("damaged"));
+        });
+    }
+}
+
+// One changed byte anywhere in the file either leaves every value as it was or is reported:
+// never a value changed in silence, never a failed start.
+TEST_F(SettingsTest, AFlippedByteNeverChangesAValueSilently) {
+    Run([](Settings& settings, Runtime&) {
+        settings.SetInt("Money", 1234);
+        settings.SetFloat("Race1Best", 75.5f);
+        settings.SetFloat("Race2Best", 61.25f);
+        settings.SetInt("graphics", 2);
+    });
+    const std::string valid = ReadBytes(File());
+    ASSERT_FALSE(fs::exists(File().string() + "-wal") && fs::file_size(File().string() + "-wal"));
+    std::vector<size_t> offsets;
+    for (size_t at = 0; at < valid.size(); at += valid.size() / 61) offsets.push_back(at);
+    // The money's own bytes (1234 is stored as the two bytes 04 d2).
+    offsets.push_back(valid.find(std::string("\x04\xd2", 2)));
+    for (const size_t at : offsets) {
+        SCOPED_TRACE(at);
+        ASSERT_LT(at, valid.size());
+        for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
+        std::string flipped = valid;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5a);
+        WriteBytes(File(), flipped);
+        Runtime runtime;
+        engine::CreateFrameServices(runtime);
+        Settings& settings = runtime.Get<Settings>();
+        settings.Open(directory);
+        const bool reported = runtime.log.Contains("Settings:");
+        if (reported) continue;
+        EXPECT_EQ(settings.GetInt("Money"), 1234);
+        EXPECT_EQ(settings.GetFloat("Race1Best"), 75.5f);
+        EXPECT_EQ(settings.GetFloat("Race2Best"), 61.25f);
+        EXPECT_EQ(settings.GetInt("graphics"), 2);
+    }
+}
+
+// A damaged store met when nothing can be written (a full disk) stays where the game reads it,
+// so that what the salvage reads is carried once there is room again.
+TEST_F(SettingsTest, ADamagedStoreStaysInPlaceUntilAFreshOneHoldsItsValues) {
+    Run([](Settings& settings, Runtime&) {
+        for (int i = 0; i < 20; ++i) settings.SetInt("key" + std::to_string(i), i);
+    });
+    EditStore("UPDATE settings SET value = 99 WHERE key = 'key3'");
+    const std::string damaged = ReadBytes(File());
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            int failures = 0;
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) {
+                    std::fprintf(stderr, "failed: %s\n", what);
+                    ++failures;
+                }
+            };
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit original = limit;
+            limit.rlim_cur = 1024;  // no page of a fresh store fits
+            setrlimit(RLIMIT_FSIZE, &limit);
+            {
+                Runtime runtime;
+                engine::CreateFrameServices(runtime);
+                Settings& settings = runtime.Get<Settings>();
+                check(!settings.Open(directory), "runs in memory");
+                check(runtime.log.Contains("read again next time"), "said why");
+                check(settings.GetInt("key7") == 7, "salvaged values shown");
+                check(!settings.HasKey("key3"), "changed value not trusted");
+                check(ReadBytes(File()) == damaged, "damaged file in place");
+                check(DamagedCopies(directory).empty(), "nothing set aside");
+            }
+            setrlimit(RLIMIT_FSIZE, &original);
+            {
+                Runtime runtime;
+                engine::CreateFrameServices(runtime);
+                Settings& settings = runtime.Get<Settings>();
+                check(settings.Open(directory), "writable again");
+                check(runtime.log.Contains("carried 19 values"), "carried");
+                check(DamagedCopies(directory).size() == 1, "set aside now");
+            }
+            Runtime runtime;
+            engine::CreateFrameServices(runtime);
+            Settings& settings = runtime.Get<Settings>();
+            settings.Open(directory);
+            for (int i = 0; i < 20; ++i)
+                check(i == 3 || settings.GetInt("key" + std::to_string(i)) == i, "kept");
+            check(!runtime.log.Contains("damaged"), "clean third run");
+            std::_Exit(failures == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A write-ahead log copied in from another save is set aside, not replayed over this one; the
+// store's own log (a game killed before it folded it in) is still read.
+TEST_F(SettingsTest, AJournalOfAnotherStoreIsSetAsideAndReported) {
+    Run([](Settings& settings, Runtime&) { settings.SetInt("Money", 1234); });
+    const fs::path other = directory / "other";
+    {
+        Runtime runtime;
+        engine::CreateFrameServices(runtime);
+        Settings& settings = runtime.Get<Settings>();
+        ASSERT_TRUE(settings.Open(other));
+        settings.SetInt("Money", 9999);
+        // While the other game runs its log holds the write.
+        ASSERT_GT(fs::file_size(other / "settings.sqlite-wal"), 0u);
+        fs::copy_file(other / "settings.sqlite-wal", directory / "settings.sqlite-wal");
+    }
+    Run([](Settings& settings, Runtime& runtime) {
+        EXPECT_EQ(settings.GetInt("Money"), 1234);
+        EXPECT_TRUE(runtime.log.Contains("does not belong to"));
+        const std::vector<std::string> notices = settings.TakeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(notices[0].find("settings.sqlite-wal.foreign-") != std::string::npos);
+    });
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(directory))
+        keptAside |= entry.path().filename().string().starts_with("settings.sqlite-wal.foreign-");
+    EXPECT_TRUE(keptAside);
 }
 
 TEST_F(SettingsTest, ReadOnlyDirectoryKeepsValuesInMemory) {

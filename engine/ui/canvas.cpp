@@ -33,9 +33,9 @@ float Canvas::scaleFactor() const {
 
 void Canvas::Describe(TypeInfo<Canvas>& t) {
     t.Name("Canvas");
-    t.Field("referenceResolution", &Canvas::referenceResolution);
-    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
-    t.Field("sortingOrder", &Canvas::sortingOrder);
+    t.Field("referenceResolution", &Canvas::referenceResolution, {0, 16384});
+    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight, {0, 1});
+    t.Field("sortingOrder", &Canvas::sortingOrder, {-32768, 32767});
     t.Check([](const Canvas& c) -> std::string {
         if (c.referenceResolution.x <= 0.0f || c.referenceResolution.y <= 0.0f) {
             return "referenceResolution must be positive in x and y";

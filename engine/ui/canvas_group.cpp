@@ -32,7 +32,7 @@ float CanvasGroup::effectiveAlpha() const {
 
 void CanvasGroup::Describe(TypeInfo<CanvasGroup>& t) {
     t.Name("CanvasGroup");
-    t.Field("alpha", &CanvasGroup::alpha_);
+    t.Field("alpha", &CanvasGroup::alpha_, {0, 1});
     t.Field("interactable", &CanvasGroup::interactable);
     t.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
     t.Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);

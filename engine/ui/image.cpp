@@ -8,7 +8,7 @@ void Image::Describe(TypeInfo<Image>& t) {
     t.Field("sprite", &Image::sprite);
     t.Field("raycastTarget", &Image::raycastTarget);
     t.Field("outlineColor", &Image::outlineColor);
-    t.Field("outlineWidth", &Image::outlineWidth);
+    t.Field("outlineWidth", &Image::outlineWidth, {0, 100});
     t.Field("clipToParent", &Image::clipToParent);
 }
 

@@ -55,7 +55,7 @@ void Joystick::OnDisable() {
 
 void Joystick::Describe(TypeInfo<Joystick>& t) {
     t.Name("Joystick");
-    t.Field("movementRange", &Joystick::movementRange);
+    t.Field("movementRange", &Joystick::movementRange, {0, 10000});
     t.Field("axesToUse", &Joystick::axesToUse,
             {{"Both", JoystickAxes::Both},
              {"OnlyHorizontal", JoystickAxes::OnlyHorizontal},

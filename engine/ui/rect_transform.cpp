@@ -64,11 +64,11 @@ void RectTransform::SetPosition(const Vector3& screenPosition) {
 
 void RectTransform::Describe(TypeInfo<RectTransform>& t) {
     t.Name("RectTransform");
-    t.Field("anchorMin", &RectTransform::anchorMin);
-    t.Field("anchorMax", &RectTransform::anchorMax);
-    t.Field("pivot", &RectTransform::pivot);
-    t.Field("anchoredPosition", &RectTransform::anchoredPosition);
-    t.Field("sizeDelta", &RectTransform::sizeDelta);
+    t.Field("anchorMin", &RectTransform::anchorMin, {0, 1});
+    t.Field("anchorMax", &RectTransform::anchorMax, {0, 1});
+    t.Field("pivot", &RectTransform::pivot, {-10, 10});
+    t.Field("anchoredPosition", &RectTransform::anchoredPosition, {-1e5, 1e5});
+    t.Field("sizeDelta", &RectTransform::sizeDelta, {-1e5, 1e5});
 }
 
 }  // namespace engine

@@ -38,10 +38,10 @@ void Slider::UpdateFill() const {
 
 void Slider::Describe(TypeInfo<Slider>& t) {
     t.Name("Slider");
-    t.Field("minValue", &Slider::minValue);
-    t.Field("maxValue", &Slider::maxValue);
+    t.Field("minValue", &Slider::minValue, {-1e9, 1e9});
+    t.Field("maxValue", &Slider::maxValue, {-1e9, 1e9});
     t.Field("wholeNumbers", &Slider::wholeNumbers);
-    t.Field("value", &Slider::value_);
+    t.Field("value", &Slider::value_, {-1e9, 1e9});
     t.Field("fillRect", &Slider::fillRect);
 }
 

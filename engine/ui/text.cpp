@@ -6,7 +6,7 @@ void Text::Describe(TypeInfo<Text>& t) {
     t.Name("Text");
     t.Field("text", &Text::text);
     t.Field("color", &Text::color);
-    t.Field("fontSize", &Text::fontSize);
+    t.Field("fontSize", &Text::fontSize, {1, 1000});
     t.Field("alignment", &Text::alignment,
             {{"UpperLeft", TextAnchor::UpperLeft},
              {"UpperCenter", TextAnchor::UpperCenter},

@@ -124,8 +124,8 @@ void RouteFollower::FixedUpdate() {
 void RouteFollower::Describe(TypeInfo<RouteFollower>& t) {
     t.Name("RouteFollower");
     t.Field("circuit", &RouteFollower::circuit);
-    t.Field("speed", &RouteFollower::speed);
-    t.Field("lookAhead", &RouteFollower::lookAhead);
+    t.Field("speed", &RouteFollower::speed, {0, 1000});
+    t.Field("lookAhead", &RouteFollower::lookAhead, {0, 1000});
     t.Field("loop", &RouteFollower::loop);
     t.Operation("Restart", &RouteFollower::Restart);
 }

@@ -311,30 +311,30 @@ void VehicleController::LateUpdate() {
 
 void VehicleController::Describe(TypeInfo<VehicleController>& t) {
     t.Name("VehicleController");
-    t.Field("mass", &VehicleController::mass);
-    t.Field("motorForce", &VehicleController::motorForce);
-    t.Field("brakeForce", &VehicleController::brakeForce);
-    t.Field("maxSpeed", &VehicleController::maxSpeed);
-    t.Field("maxReverseSpeed", &VehicleController::maxReverseSpeed);
-    t.Field("maxSteerAngle", &VehicleController::maxSteerAngle);
-    t.Field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle);
-    t.Field("steerSpeed", &VehicleController::steerSpeed);
-    t.Field("wheelRadius", &VehicleController::wheelRadius);
-    t.Field("suspensionRestLength", &VehicleController::suspensionRestLength);
-    t.Field("suspensionStiffness", &VehicleController::suspensionStiffness);
-    t.Field("suspensionDamping", &VehicleController::suspensionDamping);
-    t.Field("suspensionCompression", &VehicleController::suspensionCompression);
-    t.Field("grip", &VehicleController::grip);
-    t.Field("rollInfluence", &VehicleController::rollInfluence);
-    t.Field("downforce", &VehicleController::downforce);
-    t.Field("rollingResistance", &VehicleController::rollingResistance);
+    t.Field("mass", &VehicleController::mass, {1, 1e6});
+    t.Field("motorForce", &VehicleController::motorForce, {0, 1e7});
+    t.Field("brakeForce", &VehicleController::brakeForce, {0, 1e7});
+    t.Field("maxSpeed", &VehicleController::maxSpeed, {0, 1000});
+    t.Field("maxReverseSpeed", &VehicleController::maxReverseSpeed, {0, 1000});
+    t.Field("maxSteerAngle", &VehicleController::maxSteerAngle, {0, 90});
+    t.Field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle, {0, 90});
+    t.Field("steerSpeed", &VehicleController::steerSpeed, {0, 10000});
+    t.Field("wheelRadius", &VehicleController::wheelRadius, {0.05, 5});
+    t.Field("suspensionRestLength", &VehicleController::suspensionRestLength, {0, 5});
+    t.Field("suspensionStiffness", &VehicleController::suspensionStiffness, {0, 1000});
+    t.Field("suspensionDamping", &VehicleController::suspensionDamping, {0, 1000});
+    t.Field("suspensionCompression", &VehicleController::suspensionCompression, {0, 1000});
+    t.Field("grip", &VehicleController::grip, {0, 100});
+    t.Field("rollInfluence", &VehicleController::rollInfluence, {-10, 10});
+    t.Field("downforce", &VehicleController::downforce, {0, 1e6});
+    t.Field("rollingResistance", &VehicleController::rollingResistance, {0, 10000});
     t.Field(
         "driveWheels", &VehicleController::driveWheels,
         {{"Front", DriveWheels::Front}, {"Rear", DriveWheels::Rear}, {"All", DriveWheels::All}});
-    t.Field("wheelFL", &VehicleController::wheelFL);
-    t.Field("wheelFR", &VehicleController::wheelFR);
-    t.Field("wheelRL", &VehicleController::wheelRL);
-    t.Field("wheelRR", &VehicleController::wheelRR);
+    t.Field("wheelFL", &VehicleController::wheelFL, {-100, 100});
+    t.Field("wheelFR", &VehicleController::wheelFR, {-100, 100});
+    t.Field("wheelRL", &VehicleController::wheelRL, {-100, 100});
+    t.Field("wheelRR", &VehicleController::wheelRR, {-100, 100});
     t.Field("runEngineAtStart", &VehicleController::runEngineAtStart);
     t.Operation("StartEngine", &VehicleController::StartEngine);
     t.Operation("StopEngine", &VehicleController::StopEngine);

@@ -35,11 +35,11 @@ void VehicleFollowCamera::LateUpdate() {
 void VehicleFollowCamera::Describe(TypeInfo<VehicleFollowCamera>& t) {
     t.Name("VehicleFollowCamera");
     t.Field("target", &VehicleFollowCamera::target);
-    t.Field("distance", &VehicleFollowCamera::distance);
-    t.Field("height", &VehicleFollowCamera::height);
-    t.Field("heightOffset", &VehicleFollowCamera::heightOffset);
-    t.Field("heightDamping", &VehicleFollowCamera::heightDamping);
-    t.Field("rotationDamping", &VehicleFollowCamera::rotationDamping);
+    t.Field("distance", &VehicleFollowCamera::distance, {0, 1000});
+    t.Field("height", &VehicleFollowCamera::height, {-1000, 1000});
+    t.Field("heightOffset", &VehicleFollowCamera::heightOffset, {-1000, 1000});
+    t.Field("heightDamping", &VehicleFollowCamera::heightDamping, {0, 1000});
+    t.Field("rotationDamping", &VehicleFollowCamera::rotationDamping, {0, 1000});
 }
 
 }  // namespace engine

@@ -15,15 +15,15 @@ using engine::Vector3;
 
 void DoneEnemyAI::Describe(engine::TypeInfo<DoneEnemyAI>& t) {
     t.Name("DoneEnemyAI");
-    t.Field("patrolSpeed", &DoneEnemyAI::patrolSpeed);
-    t.Field("chaseSpeed", &DoneEnemyAI::chaseSpeed);
-    t.Field("chaseWaitTime", &DoneEnemyAI::chaseWaitTime);
-    t.Field("patrolWaitTime", &DoneEnemyAI::patrolWaitTime);
+    t.Field("patrolSpeed", &DoneEnemyAI::patrolSpeed, {0, 100});
+    t.Field("chaseSpeed", &DoneEnemyAI::chaseSpeed, {0, 100});
+    t.Field("chaseWaitTime", &DoneEnemyAI::chaseWaitTime, {0, 3600});
+    t.Field("patrolWaitTime", &DoneEnemyAI::patrolWaitTime, {0, 3600});
     t.Field("player", &DoneEnemyAI::player);
     t.Field("playerHealth", &DoneEnemyAI::playerHealth);
-    t.Field("chaseTimer", &DoneEnemyAI::chaseTimer);
-    t.Field("patrolTimer", &DoneEnemyAI::patrolTimer);
-    t.Field("wayPointIndex", &DoneEnemyAI::wayPointIndex);
+    t.Field("chaseTimer", &DoneEnemyAI::chaseTimer, {0, 3600});
+    t.Field("patrolTimer", &DoneEnemyAI::patrolTimer, {0, 3600});
+    t.Field("wayPointIndex", &DoneEnemyAI::wayPointIndex, {0, 1e6});
 }
 
 void DoneEnemyAI::Awake() {

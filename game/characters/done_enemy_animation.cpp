@@ -21,7 +21,7 @@ DoneEnemyAnimation::~DoneEnemyAnimation() = default;
 
 void DoneEnemyAnimation::Describe(engine::TypeInfo<DoneEnemyAnimation>& t) {
     t.Name("DoneEnemyAnimation");
-    t.Field("deadZone", &DoneEnemyAnimation::deadZone);
+    t.Field("deadZone", &DoneEnemyAnimation::deadZone, {0, 360});
     t.Field("dead", &DoneEnemyAnimation::dead);
     t.Operation("Dying", &DoneEnemyAnimation::Dying);
 }

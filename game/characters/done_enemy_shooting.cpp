@@ -12,8 +12,8 @@ using engine::Vector3;
 
 void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
     t.Name("DoneEnemyShooting");
-    t.Field("maximumDamage", &DoneEnemyShooting::maximumDamage);
-    t.Field("minimumDamage", &DoneEnemyShooting::minimumDamage);
+    t.Field("maximumDamage", &DoneEnemyShooting::maximumDamage, {0, 1e6});
+    t.Field("minimumDamage", &DoneEnemyShooting::minimumDamage, {0, 1e6});
     t.Field("shotClip", &DoneEnemyShooting::shotClip);
     t.Field("shooting", &DoneEnemyShooting::shooting);
     t.Field("scaledDamage", &DoneEnemyShooting::scaledDamage);

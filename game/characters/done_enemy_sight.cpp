@@ -12,11 +12,11 @@ using engine::Vector3;
 
 void DoneEnemySight::Describe(engine::TypeInfo<DoneEnemySight>& t) {
     t.Name("DoneEnemySight");
-    t.Field("fieldOfViewAngle", &DoneEnemySight::fieldOfViewAngle);
+    t.Field("fieldOfViewAngle", &DoneEnemySight::fieldOfViewAngle, {0, 360});
     t.Field("playerInSight", &DoneEnemySight::playerInSight);
-    t.Field("personalLastSighting", &DoneEnemySight::personalLastSighting);
+    t.Field("personalLastSighting", &DoneEnemySight::personalLastSighting, {-1e6, 1e6});
     t.Field("currentTarget", &DoneEnemySight::currentTarget);
-    t.Field("previousSighting", &DoneEnemySight::previousSighting);
+    t.Field("previousSighting", &DoneEnemySight::previousSighting, {-1e6, 1e6});
     // The shooting divides by the sight range, and a sphere of no size sees nothing.
     t.CheckSibling<engine::SphereCollider>(
         "radius", [](const DoneEnemySight&, const engine::SphereCollider& sphere) {

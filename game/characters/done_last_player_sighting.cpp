@@ -6,9 +6,9 @@ namespace game {
 
 void DoneLastPlayerSighting::Describe(engine::TypeInfo<DoneLastPlayerSighting>& t) {
     t.Name("DoneLastPlayerSighting");
-    t.Field("position", &DoneLastPlayerSighting::position);
-    t.Field("resetPosition", &DoneLastPlayerSighting::resetPosition);
-    t.Field("musicFadeSpeed", &DoneLastPlayerSighting::musicFadeSpeed);
+    t.Field("position", &DoneLastPlayerSighting::position, {-1e6, 1e6});
+    t.Field("resetPosition", &DoneLastPlayerSighting::resetPosition, {-1e6, 1e6});
+    t.Field("musicFadeSpeed", &DoneLastPlayerSighting::musicFadeSpeed, {0, 1000});
 }
 
 void DoneLastPlayerSighting::Awake() {

@@ -8,7 +8,7 @@ namespace game {
 
 void DonePlayerHealth::Describe(engine::TypeInfo<DonePlayerHealth>& t) {
     t.Name("DonePlayerHealth");
-    t.Field("health", &DonePlayerHealth::health);
+    t.Field("health", &DonePlayerHealth::health, {0, 1e6});
     t.Field("deathClip", &DonePlayerHealth::deathClip);
     t.Field("playerDead", &DonePlayerHealth::playerDead);
 }

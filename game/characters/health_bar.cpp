@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -12,11 +14,11 @@ namespace game {
 
 void HealthBar::Describe(engine::TypeInfo<HealthBar>& t) {
     t.Name("HealthBar");
-    t.Field("cachedY", &HealthBar::cachedY);
-    t.Field("minXValue", &HealthBar::minXValue);
-    t.Field("maxXValue", &HealthBar::maxXValue);
-    t.Field("maxHealth", &HealthBar::maxHealth);
-    t.Field("currenthealth", &HealthBar::currenthealth);
+    t.Field("cachedY", &HealthBar::cachedY, {-1e6, 1e6});
+    t.Field("minXValue", &HealthBar::minXValue, {-1e6, 1e6});
+    t.Field("maxXValue", &HealthBar::maxXValue, {-1e6, 1e6});
+    t.Field("maxHealth", &HealthBar::maxHealth, {0.001, 1e6});
+    t.Field("currenthealth", &HealthBar::currenthealth, {-1e6, 1e6});
     t.Field("healthTransform", &HealthBar::healthTransform);
     t.Field("healthText", &HealthBar::healthText);
     t.Field("visualHealth", &HealthBar::visualHealth);
@@ -37,8 +39,11 @@ void HealthBar::Start() {
     currenthealth = maxHealth;
 }
 
+// Clamped before the conversion: a health far beyond the bar's range (or NaN) maps to a value
+// no int holds.
 static int Channel(float value) {
-    return std::clamp(static_cast<int>(value), 0, 255);
+    if (!(value > 0.0f)) return 0;
+    return static_cast<int>(std::min(value, 255.0f));
 }
 
 HealthBar::Rgba HealthBar::HealthColour(float health, float maxHealth) {
@@ -55,10 +60,10 @@ void HealthBar::Update() {
 
     if (healthText) {
         // Halves go to the even neighbour (the default rounding mode).
-        healthText->text =
-            currenthealth > 0.0f
-                ? "Health: " + std::to_string(static_cast<long long>(std::nearbyint(currenthealth)))
-                : "Health: 0";
+        // Printed as a float, so that no health is too large for the text.
+        healthText->text = currenthealth > 0.0f
+                               ? fmt::format("Health: {:.0f}", std::nearbyint(currenthealth))
+                               : "Health: 0";
     }
     if (healthTransform) {
         healthTransform->SetPosition(

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/input/input.h"
@@ -85,6 +88,11 @@ TEST(HealthBarMathTest, TextPositionAndColourByHealth) {
         {25.0f, "Health: 25", {255, 100, 0, 255}, 0.25f},
         {0.0f, "Health: 0", {255, 0, 0, 255}, 0.0f},
         {-35.0f, "Health: 0", {255, 0, 0, 255}, -0.35f},
+        // Far beyond the bar (a hit of huge damage): no int conversion may overflow. The bar's
+        // position is not judged there.
+        {-std::numeric_limits<float>::infinity(), "Health: 0", {255, 0, 0, 255}, NAN},
+        {1e20f, "Health: 100000002004087734272", {0, 200, 0, 255}, NAN},
+        {NAN, "Health: 0", {255, 0, 0, 255}, NAN},
     };
     for (const Case& c : cases) {
         engine::Runtime rt;
@@ -117,7 +125,10 @@ TEST(HealthBarMathTest, TextPositionAndColourByHealth) {
         EXPECT_EQ(HealthBar::HealthColour(c.health, 100.0f), c.colour) << c.health;
         EXPECT_NEAR(image.color.r, c.colour.r / 255.0f, 1e-6f);
         EXPECT_NEAR(image.color.g, c.colour.g / 255.0f, 1e-6f);
-        EXPECT_NEAR(rect.position().x, startX - width + c.barFraction * width, 1e-3f) << c.health;
+        if (!std::isnan(c.barFraction)) {
+            EXPECT_NEAR(rect.position().x, startX - width + c.barFraction * width, 1e-3f)
+                << c.health;
+        }
     }
 }
 
@@ -143,7 +154,10 @@ TEST(HealthBarLoadTest, MaxHealthNotAboveZeroIsRefusedAtLoad) {
                                   value + "}]}]}";
         EXPECT_FALSE(rt.Get<engine::Assets>().PrepareSceneText("Hud.json", scene, error));
         EXPECT_NE(error.find("Hud.json"), std::string::npos) << error;
-        EXPECT_NE(error.find("maxHealth must be above 0"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("/objects/0/components/0/maxHealth: ") + value +
+                             " is out of range: maxHealth takes 0.001 to 1000000"),
+                  std::string::npos)
+            << error;
     }
 }
 

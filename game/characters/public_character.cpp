@@ -53,7 +53,7 @@ void PublicCharacter::Describe(engine::TypeInfo<PublicCharacter>& t) {
     t.Field("player", &PublicCharacter::player);
     t.Field("weapon", &PublicCharacter::weapon);
     t.Field("hitPoint", &PublicCharacter::hitPoint);
-    t.Field("fieldOfViewAngle", &PublicCharacter::fieldOfViewAngle);
+    t.Field("fieldOfViewAngle", &PublicCharacter::fieldOfViewAngle, {0, 360});
     t.Field("death", &PublicCharacter::death);
     t.Field("enemySoldier", &PublicCharacter::enemySoldier);
     t.Field("enemySniper", &PublicCharacter::enemySniper);

@@ -391,7 +391,7 @@ TEST(PublicCharacterLoadTest, ASightRangeNotAboveZeroIsRefusedAtLoad) {
     const Case cases[] = {
         {"0",
          "/objects/0/components/0/radius: SphereCollider.radius: the sight range must be above 0"},
-        {"-2", "radius must not be negative"},
+        {"-2", "radius: -2 is out of range: radius takes 0 to 1000"},
         {"12", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);

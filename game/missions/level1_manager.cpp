@@ -16,14 +16,14 @@ void Level1Manager::Describe(engine::TypeInfo<Level1Manager>& t) {
     t.Field("slider", &Level1Manager::slider);
     t.Field("yellowVan", &Level1Manager::yellowVan);
     t.Field("player", &Level1Manager::player);
-    t.Field("distance", &Level1Manager::distance);
-    t.Field("actualDistance", &Level1Manager::actualDistance);
+    t.Field("distance", &Level1Manager::distance, {0, 1e5});
+    t.Field("actualDistance", &Level1Manager::actualDistance, {0, 1e5});
     t.Field("gameOver", &Level1Manager::gameOver);
     t.Field("gameOverPanel", &Level1Manager::gameOverPanel);
     t.Field("gamePanel", &Level1Manager::gamePanel);
     t.Field("missionCompletePanel", &Level1Manager::missionCompletePanel);
     t.Field("cameraHotel", &Level1Manager::cameraHotel);
-    t.Field("timer", &Level1Manager::timer);
+    t.Field("timer", &Level1Manager::timer, {0, 86400});
     t.Field("runningAdvert", &Level1Manager::runningAdvert);
     t.Field("parkArrow", &Level1Manager::parkArrow);
     t.Field("parkArrow2", &Level1Manager::parkArrow2);

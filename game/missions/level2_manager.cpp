@@ -20,7 +20,7 @@ void Level2Manager::Describe(engine::TypeInfo<Level2Manager>& t) {
     t.Field("gamePanel", &Level2Manager::gamePanel);
     t.Field("missionCompletePanel", &Level2Manager::missionCompletePanel);
     t.Field("cameraHotel", &Level2Manager::cameraHotel);
-    t.Field("timer", &Level2Manager::timer);
+    t.Field("timer", &Level2Manager::timer, {0, 86400});
     t.Field("runningAdvert", &Level2Manager::runningAdvert);
     t.Operation("GameOver", &Level2Manager::GameOver);
     t.Operation("GameComplete", &Level2Manager::GameComplete);

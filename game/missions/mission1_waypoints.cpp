@@ -7,7 +7,7 @@ namespace game {
 
 void Mission1Waypoints::Describe(engine::TypeInfo<Mission1Waypoints>& t) {
     t.Name("Mission1Waypoints");
-    t.Field("wayPoint", &Mission1Waypoints::wayPoint);
+    t.Field("wayPoint", &Mission1Waypoints::wayPoint, {0, 10000});
     t.Field("yellowVan", &Mission1Waypoints::yellowVan);
 }
 

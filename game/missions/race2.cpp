@@ -17,7 +17,7 @@ void Race2::Describe(engine::TypeInfo<Race2>& t) {
     t.Field("playerControlsPanel", &Race2::playerControlsPanel);
     t.Field("vehicleControlsPanel", &Race2::vehicleControlsPanel);
     t.Field("missionStarted", &Race2::missionStarted);
-    t.Field("timer", &Race2::timer);
+    t.Field("timer", &Race2::timer, {0, 86400});
     t.Field("missionHeader", &Race2::missionHeader);
     t.Field("missionText", &Race2::missionText);
     t.Field("time", &Race2::time);

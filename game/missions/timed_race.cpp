@@ -24,7 +24,7 @@ void TimedRace<Race>::DescribeRace(engine::TypeInfo<Race>& t) {
     t.Field("playerControlsPanel", &TimedRace::playerControlsPanel);
     t.Field("vehicleControlsPanel", &TimedRace::vehicleControlsPanel);
     t.Field("missionStarted", &TimedRace::missionStarted);
-    t.Field("raceTime", &TimedRace::raceTime);
+    t.Field("raceTime", &TimedRace::raceTime, {0, 86400});
     t.Field("missionHeader", &TimedRace::missionHeader);
     t.Field("missionText", &TimedRace::missionText);
     t.Field("time", &TimedRace::time);
@@ -33,7 +33,7 @@ void TimedRace<Race>::DescribeRace(engine::TypeInfo<Race>& t) {
     t.Field("endBestTime", &TimedRace::endBestTime);
     t.Field("missionCompleteHeader", &TimedRace::missionCompleteHeader);
     t.Field("missionCompleteText", &TimedRace::missionCompleteText);
-    t.Field("displayWaypointCount", &TimedRace::displayWaypointCount);
+    t.Field("displayWaypointCount", &TimedRace::displayWaypointCount, {0, 10000});
     t.Operation("StartMission", &TimedRace::StartMission);
     t.Operation("Reset", &TimedRace::Reset);
     using S = typename Race::Statics;

@@ -13,9 +13,9 @@ void AutoCam::Describe(engine::TypeInfo<AutoCam>& t) {
     t.Inherit<TargetFollower>();
     t.Name("AutoCam");
     DescribeAutoCamTuning(t);
-    t.Field("m_LastFlatAngle", &AutoCam::m_LastFlatAngle);
-    t.Field("m_CurrentTurnAmount", &AutoCam::m_CurrentTurnAmount);
-    t.Field("m_RollUp", &AutoCam::m_RollUp);
+    t.Field("m_LastFlatAngle", &AutoCam::m_LastFlatAngle, {-36000, 36000});
+    t.Field("m_CurrentTurnAmount", &AutoCam::m_CurrentTurnAmount, {-1000, 1000});
+    t.Field("m_RollUp", &AutoCam::m_RollUp, {-1000, 1000});
 }
 
 Vector3 FlattenFacing(const Vector3& facing, const engine::Transform& rig) {

@@ -34,17 +34,17 @@ public:
 // The described fields AutoCam and the player-following rigs share, in their order.
 template <class Rig>
 void DescribeAutoCamTuning(engine::TypeInfo<Rig>& t) {
-    t.Field("m_MoveSpeed", &Rig::m_MoveSpeed);
-    t.Field("m_TurnSpeed", &Rig::m_TurnSpeed);
-    t.Field("m_RollSpeed", &Rig::m_RollSpeed);
+    t.Field("m_MoveSpeed", &Rig::m_MoveSpeed, {0, 1000});
+    t.Field("m_TurnSpeed", &Rig::m_TurnSpeed, {0, 1000});
+    t.Field("m_RollSpeed", &Rig::m_RollSpeed, {0, 1000});
     t.Field("m_FollowVelocity", &Rig::m_FollowVelocity);
     t.Field("m_FollowTilt", &Rig::m_FollowTilt);
-    t.Field("m_SpinTurnLimit", &Rig::m_SpinTurnLimit);
-    t.Field("m_TargetVelocityLowerLimit", &Rig::m_TargetVelocityLowerLimit);
-    t.Field("m_SmoothTurnTime", &Rig::m_SmoothTurnTime);
-    t.Field("yOffset", &Rig::yOffset);
-    t.Field("zOffset", &Rig::zOffset);
-    t.Field("xOffset", &Rig::xOffset);
+    t.Field("m_SpinTurnLimit", &Rig::m_SpinTurnLimit, {0, 360});
+    t.Field("m_TargetVelocityLowerLimit", &Rig::m_TargetVelocityLowerLimit, {0, 1000});
+    t.Field("m_SmoothTurnTime", &Rig::m_SmoothTurnTime, {0, 100});
+    t.Field("yOffset", &Rig::yOffset, {-1000, 1000});
+    t.Field("zOffset", &Rig::zOffset, {-1000, 1000});
+    t.Field("xOffset", &Rig::xOffset, {-1000, 1000});
 }
 
 // Steps a rig's facing shares: the flattened facing (the rig's own forward when flat is

@@ -12,8 +12,8 @@ void AutoCamNew::Describe(engine::TypeInfo<AutoCamNew>& t) {
     t.Inherit<TargetFollower>();
     t.Name("AutoCamNew");
     DescribeAutoCamTuning(t);
-    t.Field("m_CurrentTurnAmount", &AutoCamNew::m_CurrentTurnAmount);
-    t.Field("m_RollUp", &AutoCamNew::m_RollUp);
+    t.Field("m_CurrentTurnAmount", &AutoCamNew::m_CurrentTurnAmount, {-1000, 1000});
+    t.Field("m_RollUp", &AutoCamNew::m_RollUp, {-1000, 1000});
     t.Field("player", &AutoCamNew::player);
     t.Field("aiming", &AutoCamNew::aiming);
     t.Field("moveJoystick", &AutoCamNew::moveJoystick);

@@ -12,11 +12,11 @@ namespace game {
 void CameraCollision::Describe(engine::TypeInfo<CameraCollision>& t) {
     t.Name("CameraCollision");
     t.Field("target", &CameraCollision::target);
-    t.Field("lookHeight", &CameraCollision::lookHeight);
-    t.Field("radius", &CameraCollision::radius);
-    t.Field("minDistance", &CameraCollision::minDistance);
-    t.Field("returnRate", &CameraCollision::returnRate);
-    t.Field("layerMask", &CameraCollision::layerMask);
+    t.Field("lookHeight", &CameraCollision::lookHeight, {-100, 100});
+    t.Field("radius", &CameraCollision::radius, {0, 10});
+    t.Field("minDistance", &CameraCollision::minDistance, {0, 100});
+    t.Field("returnRate", &CameraCollision::returnRate, {0, 1000});
+    t.Field("layerMask", &CameraCollision::layerMask, engine::kBitMaskRange);
 }
 
 engine::GameObject* CameraCollision::Followed() {

@@ -55,10 +55,10 @@ void CharMove::OnAnimatorMove() {
 
 void CharMove::Describe(engine::TypeInfo<CharMove>& t) {
     t.Name("CharMove");
-    t.Field("moveSpeedMultiplier", &CharMove::moveSpeedMultiplier);
-    t.Field("stationaryTurnSpeed", &CharMove::stationaryTurnSpeed);
-    t.Field("movingTurnSpeed", &CharMove::movingTurnSpeed);
-    t.Field("groundCheck", &CharMove::groundCheck);
+    t.Field("moveSpeedMultiplier", &CharMove::moveSpeedMultiplier, {0, 100});
+    t.Field("stationaryTurnSpeed", &CharMove::stationaryTurnSpeed, {0, 36000});
+    t.Field("movingTurnSpeed", &CharMove::movingTurnSpeed, {0, 36000});
+    t.Field("groundCheck", &CharMove::groundCheck, {0, 100});
 }
 
 }  // namespace game

@@ -70,17 +70,17 @@ void FreeCameraLook::OnDisable() {
 void FreeCameraLook::Describe(engine::TypeInfo<FreeCameraLook>& t) {
     t.Inherit<Pivot>();
     t.Name("FreeCameraLook");
-    t.Field("moveSpeed", &FreeCameraLook::moveSpeed);
-    t.Field("turnSpeed", &FreeCameraLook::turnSpeed);
-    t.Field("turnSmoothing", &FreeCameraLook::turnSmoothing);
-    t.Field("tiltMax", &FreeCameraLook::tiltMax);
-    t.Field("tiltMin", &FreeCameraLook::tiltMin);
-    t.Field("lookAngle", &FreeCameraLook::lookAngle);
-    t.Field("tiltAngle", &FreeCameraLook::tiltAngle);
-    t.Field("xSpeed", &FreeCameraLook::xSpeed);
-    t.Field("ySpeed", &FreeCameraLook::ySpeed);
-    t.Field("mouseDiffDividerX", &FreeCameraLook::mouseDiffDividerX);
-    t.Field("mouseDiffDividerY", &FreeCameraLook::mouseDiffDividerY);
+    t.Field("moveSpeed", &FreeCameraLook::moveSpeed, {0, 1000});
+    t.Field("turnSpeed", &FreeCameraLook::turnSpeed, {0, 1000});
+    t.Field("turnSmoothing", &FreeCameraLook::turnSmoothing, {0, 100});
+    t.Field("tiltMax", &FreeCameraLook::tiltMax, {-360, 360});
+    t.Field("tiltMin", &FreeCameraLook::tiltMin, {-360, 360});
+    t.Field("lookAngle", &FreeCameraLook::lookAngle, {-36000, 36000});
+    t.Field("tiltAngle", &FreeCameraLook::tiltAngle, {-360, 360});
+    t.Field("xSpeed", &FreeCameraLook::xSpeed, {-10000, 10000});
+    t.Field("ySpeed", &FreeCameraLook::ySpeed, {-10000, 10000});
+    t.Field("mouseDiffDividerX", &FreeCameraLook::mouseDiffDividerX, {0, 10000});
+    t.Field("mouseDiffDividerY", &FreeCameraLook::mouseDiffDividerY, {0, 10000});
     t.Check([](const FreeCameraLook& c) -> std::string {
         if (c.mouseDiffDividerX == 0.0f)
             return "mouseDiffDividerX must not be 0: it divides the drag in pixels";

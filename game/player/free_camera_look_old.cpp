@@ -32,14 +32,14 @@ void FreeCameraLookOld::OnDisable() {
 void FreeCameraLookOld::Describe(engine::TypeInfo<FreeCameraLookOld>& t) {
     t.Inherit<Pivot>();
     t.Name("FreeCameraLookOld");
-    t.Field("moveSpeed", &FreeCameraLookOld::moveSpeed);
-    t.Field("turnSpeed", &FreeCameraLookOld::turnSpeed);
-    t.Field("turnSmoothing", &FreeCameraLookOld::turnSmoothing);
-    t.Field("tiltMax", &FreeCameraLookOld::tiltMax);
-    t.Field("tiltMin", &FreeCameraLookOld::tiltMin);
+    t.Field("moveSpeed", &FreeCameraLookOld::moveSpeed, {0, 1000});
+    t.Field("turnSpeed", &FreeCameraLookOld::turnSpeed, {0, 1000});
+    t.Field("turnSmoothing", &FreeCameraLookOld::turnSmoothing, {0, 100});
+    t.Field("tiltMax", &FreeCameraLookOld::tiltMax, {-360, 360});
+    t.Field("tiltMin", &FreeCameraLookOld::tiltMin, {-360, 360});
     t.Field("lockCursor", &FreeCameraLookOld::lockCursor);
-    t.Field("lookAngle", &FreeCameraLookOld::lookAngle);
-    t.Field("tiltAngle", &FreeCameraLookOld::tiltAngle);
+    t.Field("lookAngle", &FreeCameraLookOld::lookAngle, {-36000, 36000});
+    t.Field("tiltAngle", &FreeCameraLookOld::tiltAngle, {-360, 360});
 }
 
 }  // namespace game

@@ -7,7 +7,7 @@ namespace game {
 
 void RigCatchUp::Describe(engine::TypeInfo<RigCatchUp>& t) {
     t.Name("RigCatchUp");
-    t.Field("snapDistance", &RigCatchUp::snapDistance);
+    t.Field("snapDistance", &RigCatchUp::snapDistance, {0, 10000});
 }
 
 void RigCatchUp::LateUpdate() {

@@ -95,12 +95,12 @@ void SmoothFollowCSharp::Describe(engine::TypeInfo<SmoothFollowCSharp>& t) {
     t.Name("SmoothFollowCSharp");
     t.Field("target", &SmoothFollowCSharp::target);
     t.Field("playerTarget", &SmoothFollowCSharp::playerTarget);
-    t.Field("distance", &SmoothFollowCSharp::distance);
-    t.Field("height", &SmoothFollowCSharp::height);
-    t.Field("heightOffset", &SmoothFollowCSharp::heightOffset);
-    t.Field("heightDamping", &SmoothFollowCSharp::heightDamping);
-    t.Field("rotationDamping", &SmoothFollowCSharp::rotationDamping);
-    t.Field("cameraPosition", &SmoothFollowCSharp::cameraPosition);
+    t.Field("distance", &SmoothFollowCSharp::distance, {0, 1000});
+    t.Field("height", &SmoothFollowCSharp::height, {-1000, 1000});
+    t.Field("heightOffset", &SmoothFollowCSharp::heightOffset, {-1000, 1000});
+    t.Field("heightDamping", &SmoothFollowCSharp::heightDamping, {0, 1000});
+    t.Field("rotationDamping", &SmoothFollowCSharp::rotationDamping, {0, 1000});
+    t.Field("cameraPosition", &SmoothFollowCSharp::cameraPosition, {-1e6, 1e6});
     t.Field("cameraViewPoint", &SmoothFollowCSharp::cameraViewPoint);
     t.Operation("CameraPositionChange", &SmoothFollowCSharp::CameraPositionChange);
 }

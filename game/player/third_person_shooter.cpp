@@ -36,7 +36,7 @@ void ThirdPersonShooter::Describe(engine::TypeInfo<ThirdPersonShooter>& t) {
     t.Field("advertRunning", &ThirdPersonShooter::advertRunning);
     t.Field("missionManager", &ThirdPersonShooter::missionManager);
     t.Field("race2", &ThirdPersonShooter::race2);
-    t.Field("deathType", &ThirdPersonShooter::deathType);
+    t.Field("deathType", &ThirdPersonShooter::deathType, {0, 100});
     t.Field("gameOverPanel", &ThirdPersonShooter::gameOverPanel);
     t.Field("gamePanel", &ThirdPersonShooter::gamePanel);
     t.Field("playerControlsPanel", &ThirdPersonShooter::playerControlsPanel);

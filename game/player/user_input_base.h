@@ -88,21 +88,21 @@ private:
 
 template <class T>
 void UserInputBase::DescribeShared(engine::TypeInfo<T>& t) {
-    t.Field("aimingWeight", &T::aimingWeight);
-    t.Field("vertical", &T::vertical);
-    t.Field("horizontal", &T::horizontal);
-    t.Field("aimingZ", &T::aimingZ);
-    t.Field("aimingX", &T::aimingX);
-    t.Field("aimingY", &T::aimingY);
-    t.Field("point", &T::point);
-    t.Field("deadZoneXSlow", &T::deadZoneXSlow);
-    t.Field("deadZoneYSlow", &T::deadZoneYSlow);
-    t.Field("normalViewX", &T::normalViewX);
-    t.Field("normalViewY", &T::normalViewY);
-    t.Field("normalViewZ", &T::normalViewZ);
-    t.Field("aimViewX", &T::aimViewX);
-    t.Field("aimViewY", &T::aimViewY);
-    t.Field("aimViewZ", &T::aimViewZ);
+    t.Field("aimingWeight", &T::aimingWeight, {0, 1});
+    t.Field("vertical", &T::vertical, {-1, 1});
+    t.Field("horizontal", &T::horizontal, {-1, 1});
+    t.Field("aimingZ", &T::aimingZ, {-1e6, 1e6});
+    t.Field("aimingX", &T::aimingX, {-1e6, 1e6});
+    t.Field("aimingY", &T::aimingY, {-1e6, 1e6});
+    t.Field("point", &T::point, {-1e6, 1e6});
+    t.Field("deadZoneXSlow", &T::deadZoneXSlow, {0, 10000});
+    t.Field("deadZoneYSlow", &T::deadZoneYSlow, {0, 10000});
+    t.Field("normalViewX", &T::normalViewX, {-100, 100});
+    t.Field("normalViewY", &T::normalViewY, {-100, 100});
+    t.Field("normalViewZ", &T::normalViewZ, {-100, 100});
+    t.Field("aimViewX", &T::aimViewX, {-100, 100});
+    t.Field("aimViewY", &T::aimViewY, {-100, 100});
+    t.Field("aimViewZ", &T::aimViewZ, {-100, 100});
     t.Field("walkByDefault", &T::walkByDefault);
     t.Field("lookInCameraDirection", &T::lookInCameraDirection);
     t.Field("aim", &T::aim);

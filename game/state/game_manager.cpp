@@ -30,9 +30,9 @@ void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
     t.Field("policeClone", &GameManager::policeClone);
     t.Field("policePrefab", &GameManager::policePrefab);
     t.Field("policeSpawn", &GameManager::policeSpawn);
-    t.Field("currentSpawn", &GameManager::currentSpawn);
-    t.Field("spawnCount", &GameManager::spawnCount);
-    t.Field("maxSpawn", &GameManager::maxSpawn);
+    t.Field("currentSpawn", &GameManager::currentSpawn, {0, 1e6});
+    t.Field("spawnCount", &GameManager::spawnCount, {0, 1e6});
+    t.Field("maxSpawn", &GameManager::maxSpawn, {0, 1000});
     t.Operation("EnterVehicle", &GameManager::EnterVehicle);
     t.Operation("ExitVehicle", &GameManager::ExitVehicle);
     t.Operation("Pause", &GameManager::Pause);

@@ -14,7 +14,7 @@ public:
 
     static void Describe(engine::TypeInfo<MoneyScript>& t) {
         t.Name("MoneyScript");
-        t.Field("moneyValue", &MoneyScript::moneyValue);
+        t.Field("moneyValue", &MoneyScript::moneyValue, {0, 1e6});
     }
 };
 

@@ -7,7 +7,7 @@ namespace game {
 
 void ParkArea::Describe(engine::TypeInfo<ParkArea>& t) {
     t.Name("ParkArea");
-    t.Field("parkArea", &ParkArea::parkArea);
+    t.Field("parkArea", &ParkArea::parkArea, {0, 100});
 }
 
 void ParkArea::OnTriggerEnter(engine::Collider& other) {
