@@ -37,14 +37,14 @@ void DamageWarning::Describe(engine::TypeInfo<DamageWarning>& t) {
     t.Field("flashBottom", &DamageWarning::flashBottom);
     t.Field("healthFrame", &DamageWarning::healthFrame);
     t.Field("spottedNotice", &DamageWarning::spottedNotice);
-    t.Field("flashSeconds", &DamageWarning::flashSeconds);
-    t.Field("flashAlpha", &DamageWarning::flashAlpha);
-    t.Field("pulseSeconds", &DamageWarning::pulseSeconds);
-    t.Field("pulseRate", &DamageWarning::pulseRate);
-    t.Field("pulseWidth", &DamageWarning::pulseWidth);
-    t.Field("noticeSeconds", &DamageWarning::noticeSeconds);
-    t.Field("quietSeconds", &DamageWarning::quietSeconds);
-    t.Field("flashStrength", &DamageWarning::flashStrength);
+    t.Field("flashSeconds", &DamageWarning::flashSeconds, {0, 60});
+    t.Field("flashAlpha", &DamageWarning::flashAlpha, {0, 1});
+    t.Field("pulseSeconds", &DamageWarning::pulseSeconds, {0, 60});
+    t.Field("pulseRate", &DamageWarning::pulseRate, {0, 100});
+    t.Field("pulseWidth", &DamageWarning::pulseWidth, {0, 100});
+    t.Field("noticeSeconds", &DamageWarning::noticeSeconds, {0, 60});
+    t.Field("quietSeconds", &DamageWarning::quietSeconds, {0, 3600});
+    t.Field("flashStrength", &DamageWarning::flashStrength, {0, 1});
 }
 
 DamageWarning::Edges DamageWarning::EdgesToward(const engine::Vector2& direction) {
@@ -131,7 +131,7 @@ void DamageWarning::Spotted() {
 void SpottedMarker::Describe(engine::TypeInfo<SpottedMarker>& t) {
     t.Name("SpottedMarker");
     t.Field("spottedColor", &SpottedMarker::spottedColor);
-    t.Field("spottedSize", &SpottedMarker::spottedSize);
+    t.Field("spottedSize", &SpottedMarker::spottedSize, {0, 100});
 }
 
 void SpottedMarker::Start() {

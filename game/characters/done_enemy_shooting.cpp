@@ -16,7 +16,7 @@ void DoneEnemyShooting::Describe(engine::TypeInfo<DoneEnemyShooting>& t) {
     t.Field("minimumDamage", &DoneEnemyShooting::minimumDamage, {0, 1e6});
     t.Field("shotClip", &DoneEnemyShooting::shotClip);
     t.Field("shooting", &DoneEnemyShooting::shooting);
-    t.Field("scaledDamage", &DoneEnemyShooting::scaledDamage);
+    t.Field("scaledDamage", &DoneEnemyShooting::scaledDamage, {-1e6, 1e6});
     t.Field("bulletLineClone", &DoneEnemyShooting::bulletLineClone);
     t.Field("muzzleFlashClone", &DoneEnemyShooting::muzzleFlashClone);
     t.Field("cartridgeClone", &DoneEnemyShooting::cartridgeClone);

@@ -63,7 +63,7 @@ void PublicCharacter::Describe(engine::TypeInfo<PublicCharacter>& t) {
     t.Field("patrol", &PublicCharacter::patrol_);
     t.Field("dying", &PublicCharacter::dying_);
     t.Field("shooting", &PublicCharacter::shooting_);
-    t.Field("destPoint", &PublicCharacter::destPoint_);
+    t.Field("destPoint", &PublicCharacter::destPoint_, {0, 1e6});
     t.Field("points", &PublicCharacter::points);
     t.Field("bulletSpawnPoint", &PublicCharacter::bulletSpawnPoint);
     t.Field("cartridgeSpawnPoint", &PublicCharacter::cartridgeSpawnPoint);

@@ -42,14 +42,14 @@ void Mission1::Describe(engine::TypeInfo<Mission1>& t) {
     t.Field("distanceSlider", &Mission1::distanceSlider);
     t.Field("slider", &Mission1::slider);
     t.Field("yellowVan", &Mission1::yellowVan);
-    t.Field("vanStartPos", &Mission1::vanStartPos);
-    t.Field("distance", &Mission1::distance);
-    t.Field("actualDistance", &Mission1::actualDistance);
+    t.Field("vanStartPos", &Mission1::vanStartPos, {-1e6, 1e6});
+    t.Field("distance", &Mission1::distance, {-1e6, 1e6});
+    t.Field("actualDistance", &Mission1::actualDistance, {-1e6, 1e6});
     t.Field("gameOver", &Mission1::gameOver);
     t.Field("gameOverPanel", &Mission1::gameOverPanel);
     t.Field("gamePanel", &Mission1::gamePanel);
     t.Field("missionFinishPanel", &Mission1::missionFinishPanel);
-    t.Field("timer", &Mission1::timer);
+    t.Field("timer", &Mission1::timer, {-1e6, 1e6});
     t.Field("waypoint1", &Mission1::waypoint1);
     t.Field("waypoint2", &Mission1::waypoint2);
     t.Field("waypoint3", &Mission1::waypoint3);

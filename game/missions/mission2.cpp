@@ -30,7 +30,7 @@ void Mission2::Describe(engine::TypeInfo<Mission2>& t) {
     t.Field("playerControlsPanel", &Mission2::playerControlsPanel);
     t.Field("VehicleControlsPanel", &Mission2::VehicleControlsPanel);
     t.Field("missionStarted", &Mission2::missionStarted);
-    t.Field("timer", &Mission2::timer);
+    t.Field("timer", &Mission2::timer, {-1e6, 1e6});
     t.Field("missionHeader", &Mission2::missionHeader);
     t.Field("missionText", &Mission2::missionText);
     t.Field("time", &Mission2::time);

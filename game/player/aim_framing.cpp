@@ -10,8 +10,8 @@ namespace game {
 void AimFraming::Describe(engine::TypeInfo<AimFraming>& t) {
     t.Name("AimFraming");
     t.Field("shooter", &AimFraming::shooter);
-    t.Field("aimView", &AimFraming::aimView);
-    t.Field("blendSeconds", &AimFraming::blendSeconds);
+    t.Field("aimView", &AimFraming::aimView, {-100, 100});
+    t.Field("blendSeconds", &AimFraming::blendSeconds, {0, 60});
     t.Check([](const AimFraming& f) -> std::string {
         if (!(f.blendSeconds > 0.0f)) return "blendSeconds must be above 0";
         return {};

@@ -25,8 +25,8 @@ constexpr const char* kBodyPart = "chest";
 
 void KnockDown::Describe(engine::TypeInfo<KnockDown>& t) {
     t.Name("KnockDown");
-    t.Field("walkingPace", &KnockDown::walkingPace);
-    t.Field("pushClearance", &KnockDown::pushClearance);
+    t.Field("walkingPace", &KnockDown::walkingPace, {0, 100});
+    t.Field("pushClearance", &KnockDown::pushClearance, {0, 10});
 }
 
 void KnockDown::Awake() {

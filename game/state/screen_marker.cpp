@@ -13,14 +13,14 @@ namespace game {
 void ScreenMarker::Describe(engine::TypeInfo<ScreenMarker>& t) {
     t.Name("ScreenMarker");
     t.Field("target", &ScreenMarker::target);
-    t.Field("height", &ScreenMarker::height);
+    t.Field("height", &ScreenMarker::height, {-100, 100});
     t.Field("marker", &ScreenMarker::marker);
     t.Field("edgeArrow", &ScreenMarker::edgeArrow);
     t.Field("edgeLabel", &ScreenMarker::edgeLabel);
     t.Field("label", &ScreenMarker::label);
-    t.Field("edgeMargin", &ScreenMarker::edgeMargin);
+    t.Field("edgeMargin", &ScreenMarker::edgeMargin, {0, 1000});
     // What it shows, for reports: 0 nothing, 1 the marker over the object, 2 the edge arrow.
-    t.Field("shown", &ScreenMarker::shownCode_);
+    t.Field("shown", &ScreenMarker::shownCode_, {0, 10});
 }
 
 void ScreenMarker::Show(Shown what) {

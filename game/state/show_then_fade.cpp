@@ -8,9 +8,9 @@ namespace game {
 void ShowThenFade::Describe(engine::TypeInfo<ShowThenFade>& t) {
     t.Name("ShowThenFade");
     t.Field("watched", &ShowThenFade::watched);
-    t.Field("holdSeconds", &ShowThenFade::holdSeconds);
-    t.Field("fadeSeconds", &ShowThenFade::fadeSeconds);
-    t.Field("fadedAlpha", &ShowThenFade::fadedAlpha);
+    t.Field("holdSeconds", &ShowThenFade::holdSeconds, {0, 3600});
+    t.Field("fadeSeconds", &ShowThenFade::fadeSeconds, {0, 3600});
+    t.Field("fadedAlpha", &ShowThenFade::fadedAlpha, {0, 1});
     t.Check([](const ShowThenFade& f) -> std::string {
         if (!(f.holdSeconds >= 0.0f && f.fadeSeconds >= 0.0f))
             return "holdSeconds and fadeSeconds must be 0 or more";
