@@ -1,7 +1,7 @@
 #include "engine/assets/field_values.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -81,9 +81,12 @@ json FloatJson(float value) {
     if (std::isinf(value)) return value > 0.0f ? "inf" : "-inf";
     char text[64];
     const auto printed = fmt::format_to_n(text, sizeof text - 1, "{}", value);
-    double number = 0.0;
-    const auto [end, error] = std::from_chars(text, printed.out, number);
-    if (error != std::errc() || end != printed.out) return static_cast<double>(value);
+    *printed.out = '\0';
+    // strtod rather than from_chars: the browser build's C++ library has no floating-point
+    // from_chars. Both round correctly, and the game never changes the C locale.
+    char* end = nullptr;
+    const double number = std::strtod(text, &end);
+    if (end != printed.out) return static_cast<double>(value);
     return number;
 }
 
