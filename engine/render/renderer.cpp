@@ -133,6 +133,23 @@ const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
+// One triangle over the whole window, sampling the scene's texture.
+const char* kPresentVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+    vUv = corner * 0.5;
+    gl_Position = vec4(corner - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPresentFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 const char* kLineVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -153,33 +170,52 @@ struct GpuMesh {
     size_t instanceCapacity = 0;
 };
 
-// An offscreen colour + depth target; multisampled when samples > 0.
+// An offscreen target. Multisampled (samples > 0): colour and depth renderbuffers, resolved
+// by a blit. Otherwise its colour is a texture, which the window samples to scale it: a
+// shaded triangle over the window costs a software rasteriser a fraction of a scaling blit.
 struct RenderTarget {
     GLuint framebuffer = 0, color = 0, depth = 0;
+    bool colorIsTexture = false;
     int width = 0, height = 0, samples = 0;
 
     void Release() {
         if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-        if (color) glDeleteRenderbuffers(1, &color);
+        if (color && colorIsTexture) glDeleteTextures(1, &color);
+        if (color && !colorIsTexture) glDeleteRenderbuffers(1, &color);
         if (depth) glDeleteRenderbuffers(1, &depth);
         *this = {};
     }
-    void Ensure(int w, int h, int s) {
-        if (framebuffer && w == width && h == height && s == samples) return;
+    void Ensure(int w, int h, int s, bool withDepth) {
+        if (framebuffer && w == width && h == height && s == samples && (depth != 0) == withDepth)
+            return;
         Release();
         width = w;
         height = h;
         samples = s;
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        colorIsTexture = s == 0;
+        if (colorIsTexture) {
+            glGenTextures(1, &color);
+            glBindTexture(GL_TEXTURE_2D, color);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        } else {
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        }
+        if (withDepth) {
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
     }
 };
 
@@ -192,7 +228,8 @@ glm::mat4 ViewMatrix(const Transform& t) {
 
 struct Renderer::Impl {
     Window* window = nullptr;
-    GLuint meshProgram = 0, depthProgram = 0, lineProgram = 0;
+    GLuint meshProgram = 0, depthProgram = 0, lineProgram = 0, presentProgram = 0;
+    GLuint presentVao = 0;
     std::array<GpuMesh, kShapeCount> meshes;
     GLuint lineVao = 0, lineBuffer = 0;
     size_t lineCapacity = 0;
@@ -218,6 +255,7 @@ struct Renderer::Impl {
             glDeleteBuffers(1, &m.instanceBuffer);
         }
         glDeleteVertexArrays(1, &lineVao);
+        glDeleteVertexArrays(1, &presentVao);
         glDeleteBuffers(1, &lineBuffer);
         if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
@@ -226,6 +264,7 @@ struct Renderer::Impl {
         glDeleteProgram(meshProgram);
         glDeleteProgram(depthProgram);
         glDeleteProgram(lineProgram);
+        glDeleteProgram(presentProgram);
     }
 
     void UploadMesh(GpuMesh& gpu, const MeshData& data) {
@@ -363,14 +402,17 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawInstances() {
+    int DrawInstances() {
+        int draws = 0;
         for (size_t s = 0; s < kShapeCount; ++s) {
             if (instances[s].empty()) continue;
             glBindVertexArray(meshes[s].vao);
             glDrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(instances[s].size()));
+            ++draws;
         }
         glBindVertexArray(0);
+        return draws;
     }
 
     // Camera-facing ribbons for every live LineRenderer, and thin ribbons for debug lines.
@@ -402,8 +444,8 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawLines(const glm::mat4& viewProjection) {
-        if (lineVertices.empty()) return;
+    int DrawLines(const glm::mat4& viewProjection) {
+        if (lineVertices.empty()) return 0;
         glUseProgram(lineProgram);
         glUniformMatrix4fv(glGetUniformLocation(lineProgram, "uViewProjection"), 1, GL_FALSE,
                            glm::value_ptr(viewProjection));
@@ -425,6 +467,7 @@ struct Renderer::Impl {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
+        return 1;
     }
 };
 
@@ -437,6 +480,9 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error) {
     if (!impl->depthProgram) return nullptr;
     impl->lineProgram = BuildProgram("line", kLineVertex, kLineFragment, error);
     if (!impl->lineProgram) return nullptr;
+    impl->presentProgram = BuildProgram("present", kPresentVertex, kPresentFragment, error);
+    if (!impl->presentProgram) return nullptr;
+    glGenVertexArrays(1, &impl->presentVao);
     for (int s = 0; s < kShapeCount; ++s) {
         impl->UploadMesh(impl->meshes[static_cast<size_t>(s)],
                          BuildMeshShape(static_cast<MeshShape>(s)));
@@ -473,8 +519,20 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         std::max(1, static_cast<int>(static_cast<float>(windowWidth) * quality.resolutionScale));
     const int sceneHeight =
         std::max(1, static_cast<int>(static_cast<float>(windowHeight) * quality.resolutionScale));
-    r.scene.Ensure(sceneWidth, sceneHeight, quality.msaaSamples);
-    if (quality.msaaSamples > 0) r.resolve.Ensure(sceneWidth, sceneHeight, 0);
+    // At the window's size without anti-aliasing the scene is drawn straight into the window;
+    // otherwise into the scene target, resolved and scaled to the window afterwards.
+    const bool direct =
+        sceneWidth == windowWidth && sceneHeight == windowHeight && quality.msaaSamples == 0;
+    if (direct) {
+        r.scene.Release();
+    } else {
+        r.scene.Ensure(sceneWidth, sceneHeight, quality.msaaSamples, true);
+    }
+    if (quality.msaaSamples > 0) {
+        r.resolve.Ensure(sceneWidth, sceneHeight, 0, false);
+    } else {
+        r.resolve.Release();
+    }
 
     r.cameras.clear();
     for (const auto& object : runtime.objects()) {
@@ -524,7 +582,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
                            GL_FALSE, glm::value_ptr(lightViewProjection));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
-        r.DrawInstances();
+        stats_.drawCalls += r.DrawInstances();
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, r.scene.framebuffer);
     }
@@ -578,33 +636,40 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
                     shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowTexture : 0);
-        r.DrawInstances();
+        stats_.drawCalls += r.DrawInstances();
 
         r.BuildLines(runtime, eye, options);
         stats_.lines += static_cast<int>(r.lineVertices.size() / 6);
-        r.DrawLines(viewProjection);
+        stats_.drawCalls += r.DrawLines(viewProjection);
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
 
     // Resolve the anti-aliased scene, then scale it to the window.
-    GLuint source = r.scene.framebuffer;
-    if (quality.msaaSamples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolve.framebuffer);
-        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        source = r.resolve.framebuffer;
+    if (!direct) {
+        GLuint sceneTexture = r.scene.color;
+        if (quality.msaaSamples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolve.framebuffer);
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            sceneTexture = r.resolve.color;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+        glUseProgram(r.presentProgram);
+        glUniform1i(glGetUniformLocation(r.presentProgram, "uScene"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneTexture);
+        glBindVertexArray(r.presentVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++stats_.drawCalls;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(
-        0, 0, sceneWidth, sceneHeight, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-        sceneWidth == windowWidth && sceneHeight == windowHeight ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
 
-    r.ui->Draw(options.paintUi);
+    stats_.drawCalls += r.ui->Draw(options.paintUi);
 }
 
 void Renderer::WaitForGpu() {

@@ -71,6 +71,7 @@ public:
         int cameras = 0;
         int meshesDrawn = 0;
         int lines = 0;
+        int drawCalls = 0;  // every draw of the frame: shadow map, cameras, lines and UI
     };
     const Stats& lastFrameStats() const { return stats_; }
 

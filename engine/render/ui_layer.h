@@ -20,7 +20,8 @@ public:
     static std::unique_ptr<UiLayer> Create(Window& window, std::string& error);
     ~UiLayer();
     // One ImGui frame: `paint` draws through a canvas onto the screen's background list.
-    void Draw(const std::function<void(UiCanvas&)>& paint);
+    // Returns the number of draw calls it made.
+    int Draw(const std::function<void(UiCanvas&)>& paint);
 
 private:
     UiLayer() = default;
