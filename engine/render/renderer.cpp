@@ -167,7 +167,6 @@ void main() { fragColor = vColor; }
 struct GpuMesh {
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
     GLsizei indexCount = 0;
-    size_t instanceCapacity = 0;
 };
 
 // An offscreen target. Multisampled (samples > 0): colour and depth renderbuffers, resolved
@@ -232,7 +231,6 @@ struct Renderer::Impl {
     GLuint presentVao = 0;
     std::array<GpuMesh, kShapeCount> meshes;
     GLuint lineVao = 0, lineBuffer = 0;
-    size_t lineCapacity = 0;
     GLuint shadowFramebuffer = 0, shadowTexture = 0;
     int shadowSize = 0;
     RenderTarget scene, resolve;
@@ -383,22 +381,16 @@ struct Renderer::Impl {
         return count;
     }
 
+    // Each upload gives the buffer new storage (glBufferData, never glBufferSubData): the GPU
+    // may still be drawing from the old contents, and a software rasteriser waits for all of
+    // its work to finish before a buffer in use is written.
     void UploadInstances() {
         for (size_t s = 0; s < kShapeCount; ++s) {
-            GpuMesh& gpu = meshes[s];
             const auto& list = instances[s];
-            glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
-            if (list.size() > gpu.instanceCapacity) {
-                gpu.instanceCapacity = std::max(list.size(), gpu.instanceCapacity * 2);
-                glBufferData(GL_ARRAY_BUFFER,
-                             static_cast<GLsizeiptr>(gpu.instanceCapacity * sizeof(Instance)),
-                             nullptr, GL_STREAM_DRAW);
-            }
-            if (!list.empty()) {
-                glBufferSubData(GL_ARRAY_BUFFER, 0,
-                                static_cast<GLsizeiptr>(list.size() * sizeof(Instance)),
-                                list.data());
-            }
+            if (list.empty()) continue;
+            glBindBuffer(GL_ARRAY_BUFFER, meshes[s].instanceBuffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)),
+                         list.data(), GL_STREAM_DRAW);
         }
     }
 
@@ -451,15 +443,9 @@ struct Renderer::Impl {
                            glm::value_ptr(viewProjection));
         glBindVertexArray(lineVao);
         glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
-        if (lineVertices.size() > lineCapacity) {
-            lineCapacity = std::max(lineVertices.size(), lineCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(lineCapacity * sizeof(LineVertex)), nullptr,
-                         GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0,
-                        static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
-                        lineVertices.data());
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
+                     lineVertices.data(), GL_STREAM_DRAW);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
