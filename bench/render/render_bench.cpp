@@ -18,6 +18,7 @@
 //   figure render_city_LEVEL_draw_calls N calls      per frame: shadow map, cameras, lines, UI
 //   figure render_city_LEVEL_meshes N meshes         drawn per frame, over every camera
 //   figure render_city_LEVEL_allocations_per_frame N allocations
+//   figure render_city_LEVEL_static_uploads N uploads  of the meshes that hold still, in all
 //   figure render_many_meshes_quality_Q_ms MS ms
 //
 // With no GL context (no display and no offscreen driver) it says so and skips.
@@ -110,8 +111,9 @@ class CityView {
 public:
     CityView() : runtime_(bench::GameRuntime()) {
         bench::LoadCity(*runtime_);
-        // A second into play: the HUD laid out, the camera settled behind the player.
-        for (int i = 0; i < 60; ++i) runtime_->Step(kFrame);
+        // Six seconds into play: the HUD laid out, the camera settled behind the player, and
+        // the meshes that hold still in the renderer's static buffers.
+        for (int i = 0; i < 360; ++i) Frame(0);
     }
 
     CityFrame Frame(int quality) {
@@ -161,12 +163,14 @@ void CityFigures() {
     CityView& city = TheCity();
     std::array<std::vector<double>, kGraphicsLevels.size()> frameMs, cpuMs, drawMs;
     std::array<long long, kGraphicsLevels.size()> allocations{};
+    std::array<int, kGraphicsLevels.size()> staticBuilds{};
     std::array<engine::Renderer::Stats, kGraphicsLevels.size()> stats{};
     for (int round = 0; round < kRounds; ++round) {
         for (size_t l = 0; l < kGraphicsLevels.size(); ++l) {
             const int quality = kGraphicsLevels[l].quality;
             for (int i = 0; i < 3; ++i) city.Frame(quality);  // the level's targets in place
             const long long before = bench::AllocationCount();
+            const int buildsBefore = TheScreen().renderer->lastFrameStats().staticBuilds;
             for (int i = 0; i < kFramesPerRound; ++i) {
                 const CityFrame frame = city.Frame(quality);
                 frameMs[l].push_back(frame.frameMs);
@@ -174,6 +178,7 @@ void CityFigures() {
                 drawMs[l].push_back(frame.drawMs);
             }
             allocations[l] += bench::AllocationCount() - before;
+            staticBuilds[l] += TheScreen().renderer->lastFrameStats().staticBuilds - buildsBefore;
             stats[l] = TheScreen().renderer->lastFrameStats();
         }
     }
@@ -192,6 +197,7 @@ void CityFigures() {
         std::printf("figure render_city_%s_meshes %d meshes\n", name, stats[l].meshesDrawn);
         std::printf("figure render_city_%s_allocations_per_frame %.1f allocations\n", name,
                     static_cast<double>(allocations[l]) / (kRounds * kFramesPerRound));
+        std::printf("figure render_city_%s_static_uploads %d uploads\n", name, staticBuilds[l]);
     }
 }
 

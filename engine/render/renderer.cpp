@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
@@ -38,6 +40,10 @@ RenderQuality RenderQualityFor(const QualityLevel& level) {
 namespace {
 
 constexpr int kShapeCount = 6;
+constexpr int kStillFrames = 300;         // drawn the same this long (5 s): a static mesh
+constexpr int kStaticRebuildFrames = 60;  // meshes come to rest join the static set this often
+constexpr size_t kChunkSize = 16;         // static instances culled together
+constexpr float kCellSize = 16.0f;        // [Units: m] static instances sorted by these squares
 
 // Per-instance attributes: model matrix (4 columns), colour, emissive flag.
 struct Instance {
@@ -166,7 +172,36 @@ void main() { fragColor = vColor; }
 
 struct GpuMesh {
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
+    GLuint staticVao = 0, staticBuffer = 0;  // the meshes that hold still
     GLsizei indexCount = 0;
+};
+
+// A mesh as drawn this frame, with its bounding sphere.
+struct DrawnMesh {
+    Instance instance;
+    Vector3 center;
+    float radius;
+    bool inStatic;
+};
+
+// What the renderer remembers of a MeshRenderer between frames, to notice that it holds still.
+struct TrackedMesh {
+    DrawnMesh drawn;
+    size_t order = 0;        // its place in the walk of the scene this frame
+    uint64_t seenFrame = 0;  // the last frame it was drawn in
+    int stillFrames = 0;     // frames in a row it was drawn the same
+    size_t shape = 0;
+    int leftStatic = 0;  // times it changed after joining the static set: it waits longer
+    bool Resting() const {
+        return stillFrames >= (kStillFrames << std::min(leftStatic, 5)) &&
+               drawn.instance.emissive == 0.0f;
+    }
+};
+
+// Consecutive static instances of one shape (in scene order) and the box around them.
+struct StaticChunk {
+    Vector3 min, max;
+    uint32_t first, count;
 };
 
 // An offscreen target. Multisampled (samples > 0): colour and depth renderbuffers, resolved
@@ -236,7 +271,20 @@ struct Renderer::Impl {
     RenderTarget scene, resolve;
     std::unique_ptr<UiLayer> ui;
 
-    std::array<std::vector<Instance>, kShapeCount> instances;
+    std::array<std::vector<Instance>, kShapeCount> instances;  // this view's moving meshes
+    struct Run {
+        uint32_t first, count;
+    };
+    std::array<std::vector<Run>, kShapeCount> staticRuns;  // this view's static instances
+    std::unordered_map<const MeshRenderer*, TrackedMesh> tracked;
+    std::array<std::vector<const TrackedMesh*>, kShapeCount> moving;
+    std::array<std::vector<StaticChunk>, kShapeCount> staticChunks;
+    uint64_t frameNumber = 0;
+    int framesSinceStaticBuild = 0;
+    bool staticStale = false;
+    struct {
+        int staticBuilds = 0;
+    } stats;
     std::vector<LineVertex> lineVertices;
     struct CameraView {
         Camera* camera;
@@ -251,6 +299,8 @@ struct Renderer::Impl {
             glDeleteBuffers(1, &m.vertexBuffer);
             glDeleteBuffers(1, &m.indexBuffer);
             glDeleteBuffers(1, &m.instanceBuffer);
+            glDeleteVertexArrays(1, &m.staticVao);
+            glDeleteBuffers(1, &m.staticBuffer);
         }
         glDeleteVertexArrays(1, &lineVao);
         glDeleteVertexArrays(1, &presentVao);
@@ -263,6 +313,29 @@ struct Renderer::Impl {
         glDeleteProgram(depthProgram);
         glDeleteProgram(lineProgram);
         glDeleteProgram(presentProgram);
+    }
+
+    // Per-instance attributes of the bound vertex array: model matrix, colour, emissive flag.
+    static void EnableInstanceAttributes() {
+        for (GLuint location = 2; location <= 7; ++location) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribDivisor(location, 1);
+        }
+    }
+    // Points the bound vertex array's instance attributes at `buffer` from `first` on (GL ES
+    // 3.0 has no base instance for a draw: a run of instances is chosen by its offset).
+    static void PointInstanceAttributes(GLuint buffer, size_t first) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        const size_t base = first * sizeof(Instance);
+        for (GLuint column = 0; column < 4; ++column) {
+            glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + offsetof(Instance, model) +
+                                                          sizeof(glm::vec4) * column));
+        }
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, color)));
+        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, emissive)));
     }
 
     void UploadMesh(GpuMesh& gpu, const MeshData& data) {
@@ -286,22 +359,21 @@ struct Renderer::Impl {
                      data.indices.data(), GL_STATIC_DRAW);
         gpu.indexCount = static_cast<GLsizei>(data.indices.size());
         glGenBuffers(1, &gpu.instanceBuffer);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
-        for (GLuint column = 0; column < 4; ++column) {
-            glEnableVertexAttribArray(2 + column);
-            glVertexAttribPointer(
-                2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(glm::vec4) * column));
-            glVertexAttribDivisor(2 + column, 1);
-        }
-        glEnableVertexAttribArray(6);
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(offsetof(Instance, color)));
-        glVertexAttribDivisor(6, 1);
-        glEnableVertexAttribArray(7);
-        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(offsetof(Instance, emissive)));
-        glVertexAttribDivisor(7, 1);
+        EnableInstanceAttributes();
+        PointInstanceAttributes(gpu.instanceBuffer, 0);
+        // The same mesh over the static instances, whose attributes point at each run drawn.
+        glGenVertexArrays(1, &gpu.staticVao);
+        glBindVertexArray(gpu.staticVao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+        glGenBuffers(1, &gpu.staticBuffer);
+        EnableInstanceAttributes();
         glBindVertexArray(0);
     }
 
@@ -330,11 +402,116 @@ struct Renderer::Impl {
         glReadBuffer(GL_NONE);
     }
 
-    // Gathers every live MeshRenderer within `drawDistance` of `eye` and inside the view of
-    // `viewProjection` into per-shape lists.
-    int GatherInstances(Runtime& runtime, const Vector3& eye, float drawDistance,
-                        const glm::mat4& viewProjection) {
+    // Walks the scene once a frame: every live MeshRenderer's instance and bounds. A mesh
+    // drawn the same for kStillFrames frames joins the static set, whose instances stay in
+    // GPU buffers (uploaded only when the set changes) and are culled by chunks; the rest
+    // are uploaded each frame. A static mesh that changes or goes rebuilds the set at once,
+    // and waits twice as long as before to join again (a traffic light changing colour stays
+    // out); meshes that have come to rest join at most every kStaticRebuildFrames frames.
+    void CollectMeshes(Runtime& runtime) {
+        ++frameNumber;
+        for (auto& list : moving) list.clear();
+        // Bounding radius of each unit shape about its centre.
+        static constexpr float kRadius[kShapeCount] = {0.87f, 0.5f, 1.12f, 1.12f, 7.08f, 0.87f};
+        size_t order = 0;
+        bool restingJoin = false;
+        for (const auto& object : runtime.objects()) {
+            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+            for (const auto& component : object->components()) {
+                auto* mesh = dynamic_cast<MeshRenderer*>(component.get());
+                if (!mesh || !mesh->isActiveAndEnabled()) continue;
+                const glm::mat4 model = object->transform().localToWorldMatrix();
+                const float scale =
+                    std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
+                              glm::length(Vector3(model[2]))});
+                const size_t shape = static_cast<size_t>(mesh->mesh);
+                const Instance instance{model, mesh->color, mesh->emissive ? 1.0f : 0.0f};
+                auto [it, added] = tracked.try_emplace(mesh);
+                TrackedMesh& t = it->second;
+                const bool same =
+                    !added && t.drawn.instance.emissive == instance.emissive &&
+                    std::memcmp(&t.drawn.instance, &instance, sizeof(Instance)) == 0 &&
+                    t.shape == shape;
+                if (same) {
+                    ++t.stillFrames;
+                } else {
+                    if (t.drawn.inStatic) {
+                        staticStale = true;
+                        ++t.leftStatic;
+                    }
+                    t.drawn = {instance, Vector3(model[3]), kRadius[shape] * scale, false};
+                    t.shape = shape;
+                    t.stillFrames = 0;
+                }
+                t.order = order++;
+                t.seenFrame = frameNumber;
+                // Emissive meshes stay out: the shadow pass leaves them out one by one.
+                if (!t.drawn.inStatic && t.Resting()) restingJoin = true;
+                if (!t.drawn.inStatic) moving[shape].push_back(&t);
+            }
+        }
+        for (auto it = tracked.begin(); it != tracked.end();) {
+            if (it->second.seenFrame == frameNumber) {
+                ++it;
+                continue;
+            }
+            if (it->second.drawn.inStatic) staticStale = true;
+            it = tracked.erase(it);
+        }
+        ++framesSinceStaticBuild;
+        if (staticStale || (restingJoin && framesSinceStaticBuild >= kStaticRebuildFrames))
+            BuildStatic();
+    }
+
+    void BuildStatic() {
+        staticStale = false;
+        framesSinceStaticBuild = 0;
+        std::array<std::vector<TrackedMesh*>, kShapeCount> members;
+        for (auto& [mesh, t] : tracked) {
+            t.drawn.inStatic = t.Resting();
+            if (t.drawn.inStatic) members[t.shape].push_back(&t);
+        }
+        std::vector<Instance> upload;
+        for (size_t s = 0; s < kShapeCount; ++s) {
+            // By square cells of the ground, so that a chunk covers a small area; within a
+            // cell in scene order, as they were drawn before they held still.
+            auto& list = members[s];
+            auto cell = [](const TrackedMesh* t) {
+                return std::pair(static_cast<int>(std::floor(t->drawn.center.x / kCellSize)),
+                                 static_cast<int>(std::floor(t->drawn.center.z / kCellSize)));
+            };
+            std::sort(list.begin(), list.end(), [&](const TrackedMesh* a, const TrackedMesh* b) {
+                const auto ca = cell(a), cb = cell(b);
+                return ca != cb ? ca < cb : a->order < b->order;
+            });
+            upload.clear();
+            staticChunks[s].clear();
+            for (size_t i = 0; i < list.size(); ++i) {
+                const DrawnMesh& d = list[i]->drawn;
+                if (i % kChunkSize == 0)
+                    staticChunks[s].push_back({d.center, d.center, static_cast<uint32_t>(i), 0});
+                StaticChunk& chunk = staticChunks[s].back();
+                chunk.min = glm::min(chunk.min, d.center - Vector3(d.radius));
+                chunk.max = glm::max(chunk.max, d.center + Vector3(d.radius));
+                ++chunk.count;
+                upload.push_back(d.instance);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, meshes[s].staticBuffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload.size() * sizeof(Instance)),
+                         upload.data(), GL_STATIC_DRAW);
+        }
+        ++stats.staticBuilds;
+        // Meshes that joined are drawn from the static buffers from now on.
+        for (auto& list : moving)
+            std::erase_if(list, [](const TrackedMesh* t) { return t->drawn.inStatic; });
+    }
+
+    // Chooses what a view draws: the static chunks and moving meshes within `drawDistance` of
+    // `eye` and inside `viewProjection`; shadow casters leave emissive meshes out.
+    int GatherInstances(const Vector3& eye, float drawDistance, const glm::mat4& viewProjection,
+                        bool casters) {
         for (auto& list : instances) list.clear();
+        for (auto& list : staticRuns) list.clear();
         int count = 0;
         const float limit = drawDistance * drawDistance;
         // The view's six planes (Gribb and Hartmann), normalised so distances are in metres.
@@ -347,34 +524,43 @@ struct Renderer::Impl {
         planes[4] = m[3] + m[2];
         planes[5] = m[3] - m[2];
         for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
-        // Bounding radius of each unit shape about its centre.
-        static constexpr float kRadius[kShapeCount] = {0.87f, 0.5f, 1.12f, 1.12f, 7.08f, 0.87f};
-        for (const auto& object : runtime.objects()) {
-            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
-            for (const auto& component : object->components()) {
-                auto* mesh = dynamic_cast<MeshRenderer*>(component.get());
-                if (!mesh || !mesh->isActiveAndEnabled()) continue;
-                const glm::mat4 model = object->transform().localToWorldMatrix();
-                const Vector3 position(model[3]);
-                // Planes are large: keep them whatever their centre's distance.
-                if (mesh->mesh != MeshShape::Plane) {
-                    const Vector3 d = position - eye;
-                    if (glm::dot(d, d) > limit) continue;
+        for (size_t s = 0; s < kShapeCount; ++s) {
+            for (const StaticChunk& chunk : staticChunks[s]) {
+                // Beyond the draw distance (the box's nearest point), or wholly outside a plane.
+                const Vector3 nearest = glm::clamp(eye, chunk.min, chunk.max) - eye;
+                bool outside = glm::dot(nearest, nearest) > limit;
+                for (size_t p = 0; p < planes.size() && !outside; ++p) {
+                    const Vector3 normal(planes[p]);
+                    const Vector3 farthest = glm::mix(chunk.min, chunk.max,
+                                                      glm::greaterThanEqual(normal, Vector3(0.0f)));
+                    outside = glm::dot(normal, farthest) + planes[p].w < 0.0f;
                 }
-                const float scale =
-                    std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])),
-                              glm::length(Vector3(model[2]))});
-                const float radius = kRadius[static_cast<size_t>(mesh->mesh)] * scale;
+                if (outside) continue;
+                auto& runs = staticRuns[s];
+                if (!runs.empty() && runs.back().first + runs.back().count == chunk.first) {
+                    runs.back().count += chunk.count;
+                } else {
+                    runs.push_back({chunk.first, chunk.count});
+                }
+                count += static_cast<int>(chunk.count);
+            }
+            for (const TrackedMesh* t : moving[s]) {
+                const DrawnMesh& d = t->drawn;
+                if (casters && d.instance.emissive > 0.5f) continue;
+                // Planes are large: keep them whatever their centre's distance.
+                if (s != static_cast<size_t>(MeshShape::Plane)) {
+                    const Vector3 offset = d.center - eye;
+                    if (glm::dot(offset, offset) > limit) continue;
+                }
                 bool outside = false;
                 for (const glm::vec4& plane : planes) {
-                    if (glm::dot(Vector3(plane), position) + plane.w < -radius) {
+                    if (glm::dot(Vector3(plane), d.center) + plane.w < -d.radius) {
                         outside = true;
                         break;
                     }
                 }
                 if (outside) continue;
-                instances[static_cast<size_t>(mesh->mesh)].push_back(
-                    {model, mesh->color, mesh->emissive ? 1.0f : 0.0f});
+                instances[s].push_back(d.instance);
                 ++count;
             }
         }
@@ -397,6 +583,13 @@ struct Renderer::Impl {
     int DrawInstances() {
         int draws = 0;
         for (size_t s = 0; s < kShapeCount; ++s) {
+            if (!staticRuns[s].empty()) glBindVertexArray(meshes[s].staticVao);
+            for (const Run& run : staticRuns[s]) {
+                PointInstanceAttributes(meshes[s].staticBuffer, run.first);
+                glDrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_INT,
+                                        nullptr, static_cast<GLsizei>(run.count));
+                ++draws;
+            }
             if (instances[s].empty()) continue;
             glBindVertexArray(meshes[s].vao);
             glDrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_INT, nullptr,
@@ -531,6 +724,9 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         [](const Impl::CameraView& a, const Impl::CameraView& b) { return a.depth < b.depth; });
     stats_.cameras = static_cast<int>(r.cameras.size());
 
+    r.CollectMeshes(runtime);
+    stats_.staticBuilds = r.stats.staticBuilds;
+
     const Vector3 lightDirection = glm::normalize(options.lighting.lightDirection);
     Camera* mainCamera = Camera::main(runtime);
     if (!mainCamera && !r.cameras.empty()) mainCamera = r.cameras.back().camera;
@@ -555,10 +751,8 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const glm::mat4 view = glm::lookAtLH(focus - lightDirection * (extent * 2.0f), focus, up);
         lightViewProjection =
             glm::orthoLH_NO(-extent, extent, -extent, extent, 0.1f, extent * 4.0f) * view;
-        r.GatherInstances(runtime, focus, extent * 4.0f, lightViewProjection);
         // Emissive meshes cast no shadow.
-        for (auto& list : r.instances)
-            std::erase_if(list, [](const Instance& i) { return i.emissive > 0.5f; });
+        r.GatherInstances(focus, extent * 4.0f, lightViewProjection, true);
         r.UploadInstances();
         glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFramebuffer);
         glViewport(0, 0, quality.shadowMapSize, quality.shadowMapSize);
@@ -596,7 +790,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const glm::mat4 viewProjection = projection * ViewMatrix(t);
         const Vector3 eye = t.position();
 
-        stats_.meshesDrawn += r.GatherInstances(runtime, eye, farPlane, viewProjection);
+        stats_.meshesDrawn += r.GatherInstances(eye, farPlane, viewProjection, false);
         r.UploadInstances();
         glUseProgram(r.meshProgram);
         const GLuint p = r.meshProgram;
