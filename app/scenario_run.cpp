@@ -130,6 +130,7 @@ int RunScenarioFile(const AppOptions& options, std::ostream& out, std::ostream& 
     if (!dataLock) return Refuse(file, error, out, err);
     runtime.Get<engine::Settings>().Open(dataDir);
     PresetSettings(runtime, scenario->settings);
+    ApplyStoredGraphicsLevel(runtime);
 
     std::string scene = scenario->scene;
     if (scene.empty() && !runtime.scenes.buildList().empty())

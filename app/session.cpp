@@ -28,18 +28,13 @@
 #include "game/state/saved_progress.h"
 
 namespace app {
-namespace {
 
-// The graphics level the player chose is in force from the first frame, whichever scene the
-// run starts in (the title applies it again when it starts).
 void ApplyStoredGraphicsLevel(engine::Runtime& runtime) {
     auto& settings = runtime.Get<engine::Settings>();
     if (!settings.HasKey(game::keys::kGraphicLevel)) return;
     const int level = settings.GetInt(game::keys::kGraphicLevel);
     if (level == 0 || level == 1 || level == 3) runtime.Get<engine::Quality>().SetLevel(level);
 }
-
-}  // namespace
 
 std::filesystem::path MakeTemporaryDataDirectory(std::string& error) {
     std::error_code ec;

@@ -64,6 +64,11 @@ private:
         dataLock_;  // one game at a time on the data directory
 };
 
+// The graphics level the player chose is in force from the first frame, whichever scene the
+// run starts in (the title applies it again when it starts); a stored value that is no level
+// changes nothing.
+void ApplyStoredGraphicsLevel(engine::Runtime& runtime);
+
 // Makes a fresh, empty temporary data directory ("backstreets-<random>" under the system's
 // temporary directory); empty with the reason in `error` on failure.
 std::filesystem::path MakeTemporaryDataDirectory(std::string& error);

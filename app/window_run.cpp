@@ -135,6 +135,32 @@ private:
 
 }  // namespace
 
+void FrameTimes::Add(double milliseconds, const std::string& scene, double gameTime) {
+    if (scene != scene_) {
+        scene_ = scene;
+        sceneStart_ = gameTime;
+        return;  // the frame that loaded the scene
+    }
+    if (gameTime - sceneStart_ < kSettleSeconds) return;
+    times_.push_back(milliseconds);
+}
+
+std::string FrameTimes::Summary() const {
+    if (times_.empty()) return "frames: none drawn after loading";
+    std::vector<double> sorted = times_;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double fraction) {
+        return sorted[std::min(sorted.size() - 1,
+                               static_cast<size_t>(fraction * static_cast<double>(sorted.size())))];
+    };
+    const auto over =
+        std::count_if(sorted.begin(), sorted.end(), [](double t) { return t > 33.0; });
+    return fmt::format(
+        "frames: {} drawn after loading, median {:.1f} ms ({:.0f} fps), 99th percentile {:.1f} ms, "
+        "longest {:.1f} ms, {} over 33 ms",
+        sorted.size(), at(0.5), 1000.0 / std::max(at(0.5), 1e-3), at(0.99), sorted.back(), over);
+}
+
 void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events,
                        int width, int height) {
     auto* ads = runtime.TryGet<engine::Ads>();
@@ -338,6 +364,8 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
     // window stops the run; F12 still takes a screenshot.
     bool closed = false;
     auto due = std::chrono::steady_clock::now();
+    auto frameStart = due;  // when the frame's step began: right after the last one's wait
+    FrameTimes frameTimes;
     std::vector<engine::WindowEvent> events;
     const FramePresenter present = [&](engine::Runtime& runtime) {
         events.clear();
@@ -358,14 +386,17 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
             }
         }
         window->Present();
+        const auto now = std::chrono::steady_clock::now();
+        frameTimes.Add(std::chrono::duration<double, std::milli>(now - frameStart).count(),
+                       runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime);
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(runtime.time.unscaledDeltaTime));
-        const auto now = std::chrono::steady_clock::now();
         if (due > now) {
             std::this_thread::sleep_until(due);
         } else {
             due = now;  // a slow frame is not caught up with a rush
         }
+        frameStart = std::chrono::steady_clock::now();
         return !closed;
     };
     std::ostringstream report;
@@ -388,6 +419,7 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
                        result.value("passed", false) ? "passed" : "failed",
                        result.value("frames", 0), result.value("time", 0.0),
                        closed ? ", stopped when the window closed" : "");
+    out << frameTimes.Summary() << "\n";
     return exit;
 }
 

@@ -1,20 +1,43 @@
-// Whole frames in a window on SDL's offscreen driver (Mesa llvmpipe where there is no GPU):
-// a scene of 2 000 mesh objects with a minimap camera and 200 UI widgets, stepped and drawn
-// at quality levels 0 and 3. A frame is timed to the end of the GPU's work.
+// Drawing through the window's own renderer, on SDL's offscreen driver (Mesa llvmpipe where
+// there is no GPU) at 1280x720 with vsync off:
 //
-//   figure render_frame_quality_0 MILLISECONDS ms
-//   figure render_frame_quality_3 MILLISECONDS ms
+// - The City as the game plays it, at the title's three graphics levels (low, medium, high):
+//   the player standing at the start, with the minimap and the HUD. The levels are measured
+//   in interleaved rounds, so that a busy machine slows each of them alike. A frame is the
+//   step, the draw, the present and the wait for the GPU (llvmpipe's threads) to finish, as
+//   the window's frame is. Its CPU time counts every thread of the program, llvmpipe's
+//   rasterising threads too: on a busy machine it moves less than the wall time.
+// - A made-up scene of 2 000 mesh objects (a quarter of them turning) with a minimap camera
+//   and 200 UI widgets, at the lowest and the highest level: what many moving meshes cost.
+//
+//   figure render_city_LEVEL_frame_ms MS ms          median whole frame
+//   figure render_city_LEVEL_frame_p99_ms MS ms
+//   figure render_city_LEVEL_fps FPS fps              1000 / the median frame
+//   figure render_city_LEVEL_cpu_ms MS ms            CPU time of a frame, every thread
+//   figure render_city_LEVEL_draw_ms MS ms           the renderer's draw call (wall time)
+//   figure render_city_LEVEL_draw_calls N calls      per frame: shadow map, cameras, lines, UI
+//   figure render_city_LEVEL_meshes N meshes         drawn per frame, over every camera
+//   figure render_city_LEVEL_allocations_per_frame N allocations
+//   figure render_city_LEVEL_static_uploads N uploads  of the meshes that hold still, in all
+//   figure render_many_meshes_quality_Q_ms MS ms
+//
+// With no GL context (no display and no offscreen driver) it says so and skips.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "app/window_run.h"
+#include "bench/common/bench_support.h"
+#include "bench/common/game_runtime.h"
 #include "engine/core/engine.h"
 #include "engine/core/quality.h"
 #include "engine/render/camera.h"
@@ -32,6 +55,154 @@
 
 namespace {
 
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The title's graphics levels and the quality levels they select.
+struct GraphicsLevel {
+    const char* name;
+    int quality;
+};
+constexpr std::array<GraphicsLevel, 3> kGraphicsLevels{{{"low", 0}, {"medium", 1}, {"high", 3}}};
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of every thread of the program: the game's and the software renderer's.
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The window and its renderer, opened once for the program (one GL context).
+struct Screen {
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> renderer;
+    std::string error;
+
+    Screen() {
+        engine::WindowOptions options;
+        options.hidden = true;
+        options.vsync = false;
+        options.videoDriver = "offscreen";
+        window = engine::Window::Open(options, error);
+        if (window) renderer = engine::Renderer::Create(*window, error);
+    }
+    bool ok() const { return renderer != nullptr; }
+};
+
+Screen& TheScreen() {
+    static Screen screen;
+    return screen;
+}
+
+// --- The City -----------------------------------------------------------------------------
+
+struct CityFrame {
+    double frameMs = 0.0;  // wall time
+    double cpuMs = 0.0;    // CPU time of every thread
+    double drawMs = 0.0;   // wall time of the renderer's draw call
+};
+
+class CityView {
+public:
+    CityView() : runtime_(bench::GameRuntime()) {
+        bench::LoadCity(*runtime_);
+        // Six seconds into play: the HUD laid out, the camera settled behind the player, and
+        // the meshes that hold still in the renderer's static buffers.
+        for (int i = 0; i < 360; ++i) Frame(0);
+    }
+
+    CityFrame Frame(int quality) {
+        Screen& screen = TheScreen();
+        runtime_->Get<engine::Quality>().SetLevel(quality);
+        const auto start = Clock::now();
+        const double cpuStart = ProcessCpuMilliseconds();
+        runtime_->Step(kFrame);
+        const auto drawStart = Clock::now();
+        screen.renderer->DrawFrame(*runtime_, app::FrameOptionsFor(*runtime_, nullptr));
+        const double drawMs = MillisecondsSince(drawStart);
+        screen.window->Present();
+        screen.renderer->WaitForGpu();
+        return {MillisecondsSince(start), ProcessCpuMilliseconds() - cpuStart, drawMs};
+    }
+
+private:
+    std::unique_ptr<engine::Runtime> runtime_;
+};
+
+CityView& TheCity() {
+    static CityView city;
+    return city;
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    if (!TheScreen().ok()) {
+        state.SkipWithError(("no GL context: " + TheScreen().error).c_str());
+        return;
+    }
+    const GraphicsLevel level = kGraphicsLevels[static_cast<size_t>(state.range(0))];
+    CityView& city = TheCity();
+    for (int i = 0; i < 5; ++i) city.Frame(level.quality);  // buffers sized, shaders warm
+    double drawMs = 0.0;
+    for (auto _ : state) drawMs += city.Frame(level.quality).drawMs;
+    state.SetLabel(level.name);
+    state.counters["draw_ms"] = drawMs / static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = TheScreen().renderer->lastFrameStats().drawCalls;
+    state.counters["meshes"] = TheScreen().renderer->lastFrameStats().meshesDrawn;
+}
+BENCHMARK(BM_CityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Each level in turn for a few frames, round after round.
+void CityFigures() {
+    constexpr int kRounds = 8;
+    constexpr int kFramesPerRound = 40;
+    CityView& city = TheCity();
+    std::array<std::vector<double>, kGraphicsLevels.size()> frameMs, cpuMs, drawMs;
+    std::array<long long, kGraphicsLevels.size()> allocations{};
+    std::array<int, kGraphicsLevels.size()> staticBuilds{};
+    std::array<engine::Renderer::Stats, kGraphicsLevels.size()> stats{};
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t l = 0; l < kGraphicsLevels.size(); ++l) {
+            const int quality = kGraphicsLevels[l].quality;
+            for (int i = 0; i < 3; ++i) city.Frame(quality);  // the level's targets in place
+            const long long before = bench::AllocationCount();
+            const int buildsBefore = TheScreen().renderer->lastFrameStats().staticBuilds;
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                const CityFrame frame = city.Frame(quality);
+                frameMs[l].push_back(frame.frameMs);
+                cpuMs[l].push_back(frame.cpuMs);
+                drawMs[l].push_back(frame.drawMs);
+            }
+            allocations[l] += bench::AllocationCount() - before;
+            staticBuilds[l] += TheScreen().renderer->lastFrameStats().staticBuilds - buildsBefore;
+            stats[l] = TheScreen().renderer->lastFrameStats();
+        }
+    }
+    for (size_t l = 0; l < kGraphicsLevels.size(); ++l) {
+        const char* name = kGraphicsLevels[l].name;
+        const double median = bench::Percentile(frameMs[l], 0.5);
+        std::printf("figure render_city_%s_frame_ms %.2f ms\n", name, median);
+        std::printf("figure render_city_%s_frame_p99_ms %.2f ms\n", name,
+                    bench::Percentile(frameMs[l], 0.99));
+        std::printf("figure render_city_%s_fps %.1f fps\n", name, 1000.0 / median);
+        std::printf("figure render_city_%s_cpu_ms %.2f ms\n", name,
+                    bench::Percentile(cpuMs[l], 0.5));
+        std::printf("figure render_city_%s_draw_ms %.3f ms\n", name,
+                    bench::Percentile(drawMs[l], 0.5));
+        std::printf("figure render_city_%s_draw_calls %d calls\n", name, stats[l].drawCalls);
+        std::printf("figure render_city_%s_meshes %d meshes\n", name, stats[l].meshesDrawn);
+        std::printf("figure render_city_%s_allocations_per_frame %.1f allocations\n", name,
+                    static_cast<double>(allocations[l]) / (kRounds * kFramesPerRound));
+        std::printf("figure render_city_%s_static_uploads %d uploads\n", name, staticBuilds[l]);
+    }
+}
+
+// --- Many moving meshes -------------------------------------------------------------------
+
 constexpr int kObjects = 2000;
 constexpr int kWidgets = 200;
 
@@ -40,7 +211,7 @@ struct Spinner : engine::Behaviour {
     void Update() { transform().Rotate({0.0f, degreesPerSecond * time().deltaTime, 0.0f}); }
 };
 
-void BuildScene(engine::Runtime& runtime) {
+void BuildManyMeshes(engine::Runtime& runtime) {
     auto& camera = runtime.CreateObject("Main Camera");
     camera.tag = "MainCamera";
     camera.AddComponent<engine::Camera>();
@@ -96,69 +267,51 @@ void BuildScene(engine::Runtime& runtime) {
     }
 }
 
-struct Fixture {
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Renderer> renderer;
-    std::unique_ptr<engine::Runtime> runtime;
-    bool ok = false;
-    std::string error;
+std::array<double, 4> manyMeshesMs{};
 
-    Fixture() {
-        engine::WindowOptions options;
-        options.hidden = true;
-        options.vsync = false;
-        options.videoDriver = "offscreen";
-        window = engine::Window::Open(options, error);
-        if (window) renderer = engine::Renderer::Create(*window, error);
-        if (!renderer) return;
-        runtime = std::make_unique<engine::Runtime>();
-        engine::CreateFrameServices(*runtime);
-        BuildScene(*runtime);
-        ok = true;
-    }
-    void Frame(int level) {
-        runtime->Step(1.0f / 60.0f);
-        engine::RenderFrameOptions options;
-        options.quality = runtime->Get<engine::Quality>().levels()[static_cast<size_t>(level)];
-        options.paintUi = engine::UiPainter(*runtime);
-        renderer->DrawFrame(*runtime, options);
-        renderer->WaitForGpu();
-    }
-};
-
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
-}
-
-std::map<int, double> secondsPerFrame;
-
-void BM_RenderFrame(benchmark::State& state) {
-    Fixture& f = Shared();
-    if (!f.ok) {
-        state.SkipWithError(("no GL context: " + f.error).c_str());
+void BM_ManyMeshes(benchmark::State& state) {
+    Screen& screen = TheScreen();
+    if (!screen.ok()) {
+        state.SkipWithError(("no GL context: " + screen.error).c_str());
         return;
     }
+    engine::Runtime runtime;
+    engine::CreateFrameServices(runtime);
+    BuildManyMeshes(runtime);
     const int level = static_cast<int>(state.range(0));
-    for (int i = 0; i < 3; ++i) f.Frame(level);  // buffers sized, shaders warm
-    const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state) f.Frame(level);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    secondsPerFrame[level] = seconds / static_cast<double>(state.iterations());
-    state.counters["meshes"] = f.renderer->lastFrameStats().meshesDrawn;
-    state.counters["cameras"] = f.renderer->lastFrameStats().cameras;
+    auto frame = [&] {
+        runtime.Step(kFrame);
+        engine::RenderFrameOptions options;
+        options.quality = runtime.Get<engine::Quality>().levels()[static_cast<size_t>(level)];
+        options.paintUi = engine::UiPainter(runtime);
+        screen.renderer->DrawFrame(runtime, options);
+        screen.renderer->WaitForGpu();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    const auto begin = Clock::now();
+    for (auto _ : state) frame();
+    manyMeshesMs[static_cast<size_t>(level)] =
+        MillisecondsSince(begin) / static_cast<double>(state.iterations());
+    state.counters["meshes"] = screen.renderer->lastFrameStats().meshesDrawn;
+    state.counters["draw_calls"] = screen.renderer->lastFrameStats().drawCalls;
 }
-BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ManyMeshes)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void HeadlineFigures() {
+    if (!TheScreen().ok()) return;
+    CityFigures();
+    for (int level : {0, 3}) {
+        std::printf("figure render_many_meshes_quality_%d_ms %.2f ms\n", level,
+                    manyMeshesMs[static_cast<size_t>(level)]);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [level, seconds] : secondsPerFrame) {
-        std::printf("figure render_frame_quality_%d %.2f ms\n", level, seconds * 1e3);
+    if (!TheScreen().ok()) {
+        std::printf("bench_render: skipped: no GL context (%s)\n", TheScreen().error.c_str());
+        return 0;
     }
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, HeadlineFigures);
 }

@@ -73,6 +73,8 @@ public:
         int cameras = 0;
         int meshesDrawn = 0;
         int lines = 0;
+        int drawCalls = 0;     // every draw of the frame: shadow map, cameras, lines and UI
+        int staticBuilds = 0;  // uploads of the meshes that hold still, since the renderer began
     };
     const Stats& lastFrameStats() const { return stats_; }
 

@@ -137,7 +137,7 @@ UiLayer::~UiLayer() {
     ImGui::DestroyContext(context_);
 }
 
-void UiLayer::Draw(const std::function<void(UiCanvas&)>& paint) {
+int UiLayer::Draw(const std::function<void(UiCanvas&)>& paint) {
     ImGui::SetCurrentContext(context_);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -153,7 +153,11 @@ void UiLayer::Draw(const std::function<void(UiCanvas&)>& paint) {
         paint(canvas);
     }
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* data = ImGui::GetDrawData();
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    int draws = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i) draws += data->CmdLists[i]->CmdBuffer.Size;
+    return draws;
 }
 
 }  // namespace engine

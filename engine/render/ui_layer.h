@@ -25,7 +25,8 @@ public:
                                            std::string& error);
     ~UiLayer();
     // One ImGui frame: `paint` draws through a canvas onto the screen's background list.
-    void Draw(const std::function<void(UiCanvas&)>& paint);
+    // Returns the number of draw calls it made.
+    int Draw(const std::function<void(UiCanvas&)>& paint);
 
 private:
     UiLayer() = default;

@@ -1,0 +1,148 @@
+#include "engine/render/renderer.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/window.h"
+#include "engine/testing/runtime_fixture.h"
+
+// Mesa's driver (loaded and JIT-compiled at run time, without symbols) keeps allocations to
+// the end that LeakSanitizer reports as leaks; this program has no leak check, every other
+// test program keeps it.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
+namespace engine {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A red box left of the centre of a small offscreen window, drawn until it holds still long
+// enough to be drawn from the renderer's static buffers.
+class StaticMeshTest : public testing::RuntimeFixture {
+public:
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    GameObject* box = nullptr;
+    MeshRenderer* mesh = nullptr;
+
+    void SetUp() override {
+        WindowOptions options;
+        options.width = 160;
+        options.height = 120;
+        options.hidden = true;
+        options.vsync = false;
+        options.videoDriver = "offscreen";
+        std::string error;
+        window = Window::Open(options, error);
+        if (window) renderer = Renderer::Create(*window, error);
+        if (!renderer) GTEST_SKIP() << "no GL context: " << error;
+
+        auto& camera = runtime.CreateObject("Main Camera");
+        camera.tag = "MainCamera";
+        camera.AddComponent<Camera>().backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+        camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
+        box = &runtime.CreateObject("Box");
+        box->transform().SetPosition({-2.0f, 0.0f, 0.0f});
+        box->transform().SetLocalScale({2.0f, 2.0f, 2.0f});
+        mesh = &box->AddComponent<MeshRenderer>();
+        mesh->color = {1.0f, 0.0f, 0.0f, 1.0f};
+    }
+
+    void Draw(int frames) {
+        RenderFrameOptions options;
+        options.quality = QualityLevel{"Plain", ShadowQuality::Off, 100.0f, 1.0f, 0};
+        for (int i = 0; i < frames; ++i) {
+            StepFrames(1);
+            renderer->DrawFrame(runtime, options);
+        }
+    }
+
+    // The drawn colour at a fraction of the width, halfway up.
+    Rgb At(float across) {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("static_mesh_" + std::to_string(::getpid()) + ".png");
+        std::string error;
+        EXPECT_TRUE(renderer->SaveScreenshot(file, error)) << error;
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 3);
+        std::filesystem::remove(file);
+        if (!pixels) return {-1, -1, -1};
+        const int x = static_cast<int>(across * static_cast<float>(w));
+        const unsigned char* p = pixels + (static_cast<size_t>(h / 2) * w + x) * 3;
+        const Rgb rgb{p[0], p[1], p[2]};
+        stbi_image_free(pixels);
+        return rgb;
+    }
+};
+
+bool Reddish(const Rgb& c) {
+    return c.r > 100 && c.g < 60 && c.b < 60;
+}
+bool Greenish(const Rgb& c) {
+    return c.g > 100 && c.r < 60 && c.b < 60;
+}
+bool Background(const Rgb& c) {
+    return c.b > 200 && c.r < 40 && c.g < 40;
+}
+
+struct Change {
+    const char* name;
+    std::function<void(StaticMeshTest&)> apply;
+    bool (*left)(const Rgb&);
+    bool (*right)(const Rgb&);
+};
+
+void PrintTo(const Change& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class StaticMeshChange : public StaticMeshTest, public ::testing::WithParamInterface<Change> {};
+
+// Whatever changes about a mesh that has joined the static buffers shows in the next frame.
+TEST_P(StaticMeshChange, ShowsInTheNextFrame) {
+    Draw(400);
+    ASSERT_GE(renderer->lastFrameStats().staticBuilds, 1) << "the box never held still";
+    ASSERT_TRUE(Reddish(At(0.37f)));
+    ASSERT_TRUE(Background(At(0.63f)));
+    GetParam().apply(*this);
+    Draw(1);
+    EXPECT_TRUE(GetParam().left(At(0.37f)));
+    EXPECT_TRUE(GetParam().right(At(0.63f)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, StaticMeshChange,
+    ::testing::Values(Change{"Moved",
+                             [](StaticMeshTest& t) {
+                                 t.box->transform().SetPosition({2, 0, 0});
+                             },
+                             Background, Reddish},
+                      Change{"Recoloured",
+                             [](StaticMeshTest& t) {
+                                 t.mesh->color = {0, 1, 0, 1};
+                             },
+                             Greenish, Background},
+                      Change{"Disabled", [](StaticMeshTest& t) { t.mesh->SetEnabled(false); },
+                             Background, Background},
+                      Change{"Deactivated", [](StaticMeshTest& t) { t.box->SetActive(false); },
+                             Background, Background},
+                      Change{"Destroyed",
+                             [](StaticMeshTest& t) { t.box->runtime().Destroy(*t.box); },
+                             Background, Background}),
+    [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine
