@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_text.h"
 #include "engine/core/ref.h"
 
 namespace engine::assets_detail {
@@ -274,17 +275,7 @@ std::string DescribeJson(const json& value) {
 }
 
 std::string PathKey(std::string_view key) {
-    std::string escaped;
-    for (const char c : key) {
-        if (c == '~') {
-            escaped += "~0";
-        } else if (c == '/') {
-            escaped += "~1";
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+    return JsonPathSegment(key);
 }
 
 }  // namespace engine::assets_detail

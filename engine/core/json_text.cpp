@@ -64,7 +64,8 @@ public:
     bool key(Json::string_t& k) {
         if (refuseDuplicateKeys_) {
             Frame& frame = frames_.back();
-            if (!frame.keys.insert(k).second) throw DuplicateKey{Path() + "/" + Escape(k), k};
+            if (!frame.keys.insert(k).second)
+                throw DuplicateKey{Path() + "/" + JsonPathSegment(k), k};
             frame.lastKey = k;
         }
         return dom_.key(k);
@@ -104,7 +105,8 @@ private:
         std::string segment;
         if (refuseDuplicateKeys_ && !frames_.empty()) {
             Frame& parent = frames_.back();
-            segment = parent.isArray ? std::to_string(parent.nextIndex++) : Escape(parent.lastKey);
+            segment = parent.isArray ? std::to_string(parent.nextIndex++)
+                                     : JsonPathSegment(parent.lastKey);
         }
         frames_.push_back({isArray, std::move(segment), 0, {}, {}});
     }
@@ -112,19 +114,6 @@ private:
         std::string path;
         for (size_t i = 1; i < frames_.size(); ++i) path += "/" + frames_[i].segment;
         return path;
-    }
-    static std::string Escape(const std::string& key) {
-        std::string escaped;
-        for (const char c : key) {
-            if (c == '~') {
-                escaped += "~0";
-            } else if (c == '/') {
-                escaped += "~1";
-            } else {
-                escaped += c;
-            }
-        }
-        return escaped;
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
@@ -156,6 +145,20 @@ size_t FindNumber(std::string_view text, std::string_view literal) {
 }
 
 }  // namespace
+
+std::string JsonPathSegment(std::string_view key) {
+    std::string escaped;
+    for (const char c : key) {
+        if (c == '~') {
+            escaped += "~0";
+        } else if (c == '/') {
+            escaped += "~1";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {

@@ -25,6 +25,9 @@ bool IsValidUtf8(std::string_view text);
 // written as \xNN (JSON reports, the log and terminals take only UTF-8).
 std::string PrintableText(std::string_view text);
 
+// A key as one segment of a JSON path (RFC 6901): "~" as "~0" and "/" as "~1".
+std::string JsonPathSegment(std::string_view key);
+
 struct JsonTextOptions {
     // A key written twice in one object is refused (its JSON path in `where`) instead of being
     // settled silently by keeping the last value.
