@@ -362,25 +362,17 @@ void TrafficManager::SpawnAndRemove(bool filling) {
             Remove(i);
             continue;
         }
-        // Taken away and put back out of view ahead: the same car, so a steady count makes
-        // nothing new.
+        // Taken away once another can be placed out of view ahead, so the count never dips.
+        // (Moving the same car there would make nothing new, but a raycast vehicle put down far
+        // from where its wheels last touched takes a kick from its springs that can throw it.)
         int lane = 0;
         float along = 0.0f;
         if (!FindSpot(viewer, forward, 12, lane, along)) continue;
-        if (d.committedCrossing_ >= 0) Leave(d, d.committedCrossing_);
-        const LaneGraph::Lane& l = lanes_->graph().lanes[size_t(lane)];
-        d.transform().SetPositionAndRotation(l.start + l.direction * along,
-                                             engine::LookRotation(l.direction, engine::vec3::up));
-        if (d.body_) {
-            d.body_->SetVelocity(Vector3(0.0f));
-            d.body_->SetAngularVelocity(Vector3(0.0f));
-        }
-        d.Begin(*this, lane, along);
-        ++removed_;
-        ++spawned_;
+        Remove(i);
+        if (SpawnOn(lane, along, nextLook_)) ++nextLook_;
     }
     const int wanted = streetsClosed_ ? 0 : carCount - carsDriven();
-    for (int k = 0; k < std::min(wanted, filling ? wanted : 2); ++k) {
+    for (int k = 0; k < wanted; ++k) {
         int lane = 0;
         float along = 0.0f;
         if (!FindSpot(viewer, forward, filling ? 300 : 12, lane, along)) break;

@@ -146,12 +146,12 @@ TEST_F(TrafficContentTest, CityKeepsItsCountOfDrivableCarsOnTheirLanes) {
     GameObject* player = Named("Player");
     int fewest = 1000;
     for (int second = 0; second < 60; ++second) {
-        // Along the pavement of the street the player starts on.
-        player->transform().SetPosition({110.0f - 1.5f * float(second), 0.0f, -42.0f});
+        // Along the pavement of the street the player starts on, between two crossings.
+        player->transform().SetPosition({95.0f - 0.8f * float(second), 0.0f, -42.0f});
         StepSeconds(1.0f);
         fewest = std::min(fewest, manager->carsDriven());
     }
-    EXPECT_GE(fewest, 23) << "the count fell";
+    EXPECT_EQ(fewest, 24) << "the count fell";
     EXPECT_EQ(manager->StuckCars(20.0f), 0);
     const game::LaneGraph& graph = *manager->graph();
     for (const auto& driver : manager->drivers()) {
