@@ -34,6 +34,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/ui_painter.h"
 #include "engine/render/window.h"
+#include "game/traffic/traffic_manager.h"
 
 namespace app {
 namespace {
@@ -195,6 +196,10 @@ engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const Notic
     if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
         navigation->NavMeshLines(options.debugLines);
         navigation->AgentPathLines(options.debugLines);
+    }
+    if (runtime.Get<engine::Input>().GetKey("f3")) {
+        if (const auto* traffic = runtime.FindObjectOfType<game::TrafficManager>())
+            traffic->DebugLines(options.debugLines);
     }
     return options;
 }

@@ -64,6 +64,10 @@
 #include "game/state/vehicle_collider.h"
 #include "game/state/vehicle_script.h"
 #include "game/state/water_collide.h"
+#include "game/traffic/car_jacked_driver.h"
+#include "game/traffic/traffic_driver.h"
+#include "game/traffic/traffic_lanes.h"
+#include "game/traffic/traffic_manager.h"
 
 // The one explicit list of every game component type. Each subsystem adds its types here.
 
@@ -141,6 +145,10 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<AdmobAds>();
     registry.Register<Title>();
     registry.Register<TitleExit>();
+    registry.Register<TrafficLanes>();
+    registry.Register<TrafficManager>();
+    registry.Register<TrafficDriver>();
+    registry.Register<CarJackedDriver>();
 }
 
 }  // namespace game

@@ -28,6 +28,7 @@ import citygen_people
 from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
+from citygen_traffic import traffic
 from scene_parts import (PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, SCENERY_LAYER_BIT, WATER_LAYER_BIT, box_span,
                          button, collider_span, end_panel_stack, fading_box, flat, image, mesh, panel, r, rect, solid,
                          stretch, text, vec)
@@ -409,19 +410,38 @@ def streets():
 
 def traffic_lights():
     objs = []
-    n = 0
     for a in LINES[1:-1]:
         for b in LINES[1:-1]:
             corner = ROAD_HALF + 1.2
-            objs.append({"name": "TrafficLight", "template": "TrafficLight",
+            objs.append({"id": light_id(a, b), "name": "TrafficLight", "template": "TrafficLight",
                          "position": vec(a + corner, 0, b - corner), "rotation": [0, 180, 0]})
-            n += 1
     return objs
+
+
+def light_id(a, b):
+    """The id of the traffic light at the crossing of the streets x = a and z = b."""
+    return f"trafficLight_{a}_{b}".replace("-", "m")
+
+
+def parked_footprints():
+    """(x, z, yaw, width, length) of each parked vehicle: the traffic's lanes keep clear of them."""
+    return [(pos[0], pos[2], yaw, 2.5 if template == "Truck" else 1.8, 7.5 if template == "Truck" else 4.3)
+            for _, template, pos, yaw, _ in PARKED]
 
 
 def vehicles():
     """Parked along the kerbs; Car1 waits for the slice's walk."""
-    spots = [
+    objs = []
+    for name, template, pos, yaw, with_collector in PARKED:
+        o = {"id": name.lower(), "name": name, "template": template, "position": vec(*pos),
+             "rotation": [0, yaw, 0]}
+        if with_collector:
+            o["children"] = [pickup_zone()]
+        objs.append(o)
+    return objs
+
+
+PARKED = [
         ("Car1", "Car", (132.0, 0, -38.6), 90, True),    # the slice's car, heading east to the quay
         ("Car2", "Car", (-28.0, 0, 31.5), 0, False),
         ("Car3", "CarBlue", (38.6, 0, 62.0), 180, True),
@@ -429,15 +449,7 @@ def vehicles():
         ("Car5", "CarBlue", (-150.0, 0, 101.4), 90, False),     # by the open ground
         ("Truck1", "Truck", (101.0, 0, -80.0), 0, False),       # at the shipping yard
         ("Truck2", "Truck", (10.0, 0, 108.8), 90, False),       # behind the hotel
-    ]
-    objs = []
-    for name, template, pos, yaw, with_collector in spots:
-        o = {"id": name.lower(), "name": name, "template": template, "position": vec(*pos),
-             "rotation": [0, yaw, 0]}
-        if with_collector:
-            o["children"] = [pickup_zone()]
-        objs.append(o)
-    return objs
+]
 
 
 def money_pickups(rng):
@@ -915,6 +927,9 @@ def city(rng):
     objects += races(block_bounds)[0]
     objects.append(hud())
     objects += citygen_people.street_characters(world[0]["children"], LINES, block_bounds(*YARD))
+    # Last, so that everything above is made and started in the order it always was.
+    objects.append(traffic(LINES, {(a, b): light_id(a, b) for a in LINES[1:-1] for b in LINES[1:-1]},
+                           parked_footprints()))
     return objects
 
 

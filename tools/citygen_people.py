@@ -10,7 +10,7 @@ the City. Everything here is drawn from its own seed, so the rest of the city st
 import copy
 import random
 
-from scene_parts import CHARACTERS_LAYER, CHARACTERS_LAYER_BIT, SCENERY_LAYER_BIT
+from scene_parts import CHARACTERS_LAYER, CHARACTERS_LAYER_BIT, SCENERY_LAYER_BIT, TRAFFIC_LAYER_BIT
 
 ROUTE_OFFSET = 7.0  # [Units: m] from a street's centre line: the middle of the pavement, clear
                     # of the traffic lights (6.2) and of the buildings (8 and more)
@@ -154,7 +154,7 @@ def _character_root(name, tag, controller, sight, agent_speed, extra_components,
             # Moved by its navigation agent; the body carries the body parts' colliders.
             {"type": "Rigidbody", "mass": 70, "isKinematic": True, "freezeRotation": True},
             {"type": "SphereCollider", "isTrigger": True, "center": [0, 1, 0], "radius": sight,
-             "excludeLayers": CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT},
+             "excludeLayers": CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT | TRAFFIC_LAYER_BIT},
             {"type": "NavMeshAgent", "speed": agent_speed, "acceleration": 4, "angularSpeed": 240,
              "radius": 0.35, "stoppingDistance": 0},
             {"type": "Animator", "controller": controller, "applyRootMotion": False},

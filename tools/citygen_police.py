@@ -21,7 +21,7 @@ police do not all turn on one spot; the road is open navigation mesh with no sol
 import copy
 import random
 
-from scene_parts import CHARACTERS_LAYER, CHARACTERS_LAYER_BIT, SCENERY_LAYER_BIT
+from scene_parts import CHARACTERS_LAYER, CHARACTERS_LAYER_BIT, SCENERY_LAYER_BIT, TRAFFIC_LAYER_BIT
 
 LINES = [-175, -105, -35, 35, 105, 175]  # the street centre lines, both axes (see citygen.py)
 
@@ -87,7 +87,7 @@ def police_template(humanoid):
             # Brighter and larger while he sees the player; the HUD hears of it.
             {"type": "SpottedMarker", "spottedColor": "#FFD6D6", "spottedSize": 9},
             {"type": "SphereCollider", "isTrigger": True, "center": [0, 1, 0], "radius": SIGHT_RANGE,
-             "excludeLayers": CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT},
+             "excludeLayers": CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT | TRAFFIC_LAYER_BIT},
             {"type": "NavMeshAgent", "speed": 2, "acceleration": 12, "angularSpeed": 360, "stoppingDistance": 1,
              "radius": 0.35, "height": 1.8},
             {"type": "DoneHashIDs"},

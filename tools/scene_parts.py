@@ -11,10 +11,13 @@ WATER_LAYER_BIT = 1 << 4
 # The street characters' and police bodies.
 CHARACTERS_LAYER = "Characters"
 CHARACTERS_LAYER_BIT = 1 << 8
+# The traffic's cars while traffic drives them: no marker, gate, zone or pickup hears them.
+TRAFFIC_LAYER = "Traffic"
+TRAFFIC_LAYER_BIT = 1 << 10
 # What a trigger leaves out when only the player, his car or a mission's vehicle looks for it
 # (markers, gates, zones, money): nothing of it listens, and a crowd walking through it or
 # the city round it would be tested every step for nothing.
-PLAYER_TRIGGER_EXCLUDES = CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT
+PLAYER_TRIGGER_EXCLUDES = CHARACTERS_LAYER_BIT | SCENERY_LAYER_BIT | TRAFFIC_LAYER_BIT
 
 
 def r(v, digits=3):

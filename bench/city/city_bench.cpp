@@ -17,8 +17,10 @@
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/storage/settings.h"
 #include "game/characters/public_character.h"
 #include "game/register.h"
+#include "game/traffic/traffic_manager.h"
 
 namespace {
 
@@ -31,9 +33,11 @@ std::unique_ptr<engine::Runtime> MakeRuntime() {
 }
 
 // A city a while into play: a short walk, then standing while the police arrive (the last of
-// the eight comes at 36 s).
-std::unique_ptr<engine::Runtime> CityInPlay() {
+// the eight comes at 36 s). `trafficCars` below 0 keeps the scene's own count.
+std::unique_ptr<engine::Runtime> CityInPlay(int trafficCars = -1) {
     auto runtime = MakeRuntime();
+    if (trafficCars >= 0)
+        runtime->Get<engine::Settings>().SetInt(game::TrafficManager::kCarsSetting, trafficCars);
     LoadCity(*runtime);
     auto& input = runtime->Get<engine::Input>();
     input.SetVirtualAxis("Vertical", 1.0f);
@@ -118,6 +122,24 @@ void ReportHeadlineFigures() {
     const bench::FrameFigures longPlay = MeasureFrames(*runtime, 1200);
     std::printf("figure city_allocations_per_frame_log_full %.3f count\n",
                 longPlay.allocationsPerFrame);
+
+    // What the traffic costs: the same city with none, with the scene's 24 cars, with 200.
+    double withoutTraffic = 0.0;
+    for (const int cars : {0, 24, 200}) {
+        auto city = CityInPlay(cars);
+        const bench::FrameFigures traffic = MeasureFrames(*city, 1200);
+        const auto* manager = city->FindObjectOfType<game::TrafficManager>();
+        if (cars == 0) withoutTraffic = traffic.median;
+        std::printf("figure city_frame_traffic_%d_median %.3f ms\n", cars, traffic.median);
+        std::printf("figure city_frame_traffic_%d_p99 %.3f ms\n", cars, traffic.p99);
+        std::printf("figure city_traffic_%d_allocations_per_frame %.3f count\n", cars,
+                    traffic.allocationsPerFrame);
+        std::printf("figure city_traffic_%d_cars_driven %d cars\n", cars,
+                    manager ? manager->carsDriven() : 0);
+        if (cars > 0)
+            std::printf("figure city_traffic_%d_cost_median %.3f ms\n", cars,
+                        traffic.median - withoutTraffic);
+    }
 
     // The same city without its street characters: what they cost.
     for (engine::GameObject* person : StreetCharacters(*runtime)) runtime->Destroy(*person);

@@ -7,7 +7,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, int>, 7> kNamedLayers{{
+constexpr std::array<std::pair<std::string_view, int>, 8> kNamedLayers{{
     {"Default", 0},
     {"TransparentFX", 1},
     {"Ignore Raycast", 2},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<std::string_view, int>, 7> kNamedLayers{{
     {"UI", 5},
     {"Characters", 8},  // street characters' bodies: what their sight volumes leave out
     {"Scenery", 9},     // the static city (buildings, ground, walls): sight volumes leave it out
+    {"Traffic", 10},    // cars the traffic drives: markers, gates, zones and pickups leave them out
 }};
 
 }  // namespace

@@ -7,7 +7,7 @@
 // mixed samples. Sounds play in real (unscaled) time.
 //
 // Clips are found by name: content/sounds/<name>.wav (PCM, 8 or 16 bit, mono or stereo),
-// else one of the built-in generated clips: "gunshot", "waypoint", "death", "siren",
+// else one of the built-in generated clips: "gunshot", "waypoint", "death", "siren", "car_horn",
 // "city_music", "panic_music". Clip names are plain names (letters, digits, '_', '-',
 // ' ', '.'); anything that could leave the sounds folder is refused.
 

@@ -85,6 +85,13 @@ bool GenerateClip(std::string_view name, AudioClip& clip) {
             phase += kTwoPi * (700.0f + 250.0f * std::sin(kTwoPi * 0.5f * t)) / kRate;
             return 0.4f * (std::sin(phase) + 0.3f * std::sin(2.0f * phase));
         });
+    } else if (name == "car_horn") {
+        // A car horn: two reedy tones a third apart.
+        Render(clip, 0.7f, [](float t) {
+            const float envelope = std::min(1.0f, t * 40.0f) * std::min(1.0f, (0.7f - t) * 20.0f);
+            const float a = std::sin(kTwoPi * 415.0f * t), b = std::sin(kTwoPi * 523.0f * t);
+            return 0.3f * envelope * ((a > 0.0f ? 1.0f : -1.0f) * 0.4f + a * 0.3f + b * 0.3f);
+        });
     } else if (name == "city_music") {
         // Am, F, C, G: two seconds each, a bass note and a soft chord on every beat.
         static constexpr int kChords[4][3] = {

@@ -14,6 +14,7 @@ static uint64_t RotateLeft(uint64_t x, int k) {
 }
 
 void Random::Seed(uint64_t seed) {
+    seed_ = seed;
     for (auto& word : state_) word = SplitMix64(seed);
 }
 

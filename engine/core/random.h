@@ -10,6 +10,9 @@ class Random {
 public:
     explicit Random(uint64_t seed = 1) { Seed(seed); }
     void Seed(uint64_t seed);
+    // The seed last given: a subsystem with a stream of its own seeds it from the run's, so
+    // that it never draws from (and never shifts) the shared sequence.
+    uint64_t seed() const { return seed_; }
 
     // Uniform integer in [min, maxExclusive); min when the range is empty.
     int Range(int min, int maxExclusive);
@@ -21,6 +24,7 @@ public:
 
 private:
     uint64_t state_[4];
+    uint64_t seed_ = 1;
 };
 
 }  // namespace engine

@@ -739,11 +739,13 @@ TEST_F(ContentCheckTest, SightSpheresLeaveOutCharactersAndTheStaticCity) {
 }
 
 // A trigger nothing of which listens (a marker, a race gate, money, a car's entry zone) is
-// looked for only by the player, his car or a mission's vehicle: it leaves the crowd and the
-// static city out, so people walking through it cost nothing.
+// looked for only by the player, his car or a mission's vehicle: it leaves the crowd, the
+// static city and the traffic out, so people walking and cars driving through it cost
+// nothing and set nothing off.
 TEST_F(ContentCheckTest, TriggersNothingListensOnLeaveOutTheCrowd) {
-    constexpr int kLeftOut =
-        engine::LayerBit(engine::kCharactersLayer) | engine::LayerBit(engine::kSceneryLayer);
+    constexpr int kLeftOut = engine::LayerBit(engine::kCharactersLayer) |
+                             engine::LayerBit(engine::kSceneryLayer) |
+                             engine::LayerBit(engine::kTrafficLayer);
     auto listens = [](const GameObject& object) {
         for (const auto& component : object.components()) {
             const auto& type = component->type();
@@ -758,7 +760,7 @@ TEST_F(ContentCheckTest, TriggersNothingListensOnLeaveOutTheCrowd) {
         for (const auto* collider : object.GetComponents<engine::Collider>()) {
             if (collider->isTrigger && (collider->excludeLayers & kLeftOut) != kLeftOut)
                 ADD_FAILURE() << where << ": " << PathOf(object) << " should leave out "
-                              << "the Characters and Scenery layers";
+                              << "the Characters, Scenery and Traffic layers";
         }
     };
     auto& assets = runtime.Get<engine::Assets>();
