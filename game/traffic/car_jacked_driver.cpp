@@ -9,8 +9,8 @@ namespace game {
 void CarJackedDriver::Describe(engine::TypeInfo<CarJackedDriver>& t) {
     t.Name("CarJackedDriver");
     t.Field("flee", &CarJackedDriver::flee);
-    t.Field("goal", &CarJackedDriver::goal);
-    t.Field("fleeSpeed", &CarJackedDriver::fleeSpeed);
+    t.Field("goal", &CarJackedDriver::goal, {-1e6, 1e6});
+    t.Field("fleeSpeed", &CarJackedDriver::fleeSpeed, {0.1, 20});
     t.Check([](const CarJackedDriver& d) -> std::string {
         return d.fleeSpeed > 0.0f ? "" : "fleeSpeed must be above 0";
     });

@@ -67,9 +67,9 @@ const char* TrafficWaitName(TrafficWait wait) {
 
 void TrafficDriver::Describe(engine::TypeInfo<TrafficDriver>& t) {
     t.Name("TrafficDriver");
-    t.Field("streetSpeed", &TrafficDriver::streetSpeed);
-    t.Field("cornerSpeed", &TrafficDriver::cornerSpeed);
-    t.Field("standingGap", &TrafficDriver::standingGap);
+    t.Field("streetSpeed", &TrafficDriver::streetSpeed, {1, 30});
+    t.Field("cornerSpeed", &TrafficDriver::cornerSpeed, {1, 20});
+    t.Field("standingGap", &TrafficDriver::standingGap, {0.5, 10});
     t.Check([](const TrafficDriver& d) -> std::string {
         if (!(d.streetSpeed >= 1.0f && d.streetSpeed <= 30.0f)) return "streetSpeed must be 1..30";
         if (!(d.cornerSpeed >= 1.0f && d.cornerSpeed <= 20.0f)) return "cornerSpeed must be 1..20";

@@ -6,12 +6,12 @@ namespace game {
 
 void TrafficLanes::Describe(engine::TypeInfo<TrafficLanes>& t) {
     t.Name("TrafficLanes");
-    t.Field("laneStarts", &TrafficLanes::laneStarts);
-    t.Field("laneEnds", &TrafficLanes::laneEnds);
-    t.Field("laneCrossings", &TrafficLanes::laneCrossings);
-    t.Field("turnFrom", &TrafficLanes::turnFrom);
-    t.Field("turnTo", &TrafficLanes::turnTo);
-    t.Field("crossings", &TrafficLanes::crossings);
+    t.Field("laneStarts", &TrafficLanes::laneStarts, {-1e6, 1e6});
+    t.Field("laneEnds", &TrafficLanes::laneEnds, {-1e6, 1e6});
+    t.Field("laneCrossings", &TrafficLanes::laneCrossings, {-1, 1e6});
+    t.Field("turnFrom", &TrafficLanes::turnFrom, {0, 1e6});
+    t.Field("turnTo", &TrafficLanes::turnTo, {0, 1e6});
+    t.Field("crossings", &TrafficLanes::crossings, {-1e6, 1e6});
     t.Field("crossingLights", &TrafficLanes::crossingLights);
     t.Check([](const TrafficLanes& lanes) -> std::string {
         if (!lanes.crossingLights.empty() && lanes.crossingLights.size() != lanes.crossings.size())

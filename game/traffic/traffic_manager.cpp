@@ -39,6 +39,12 @@ namespace {
 constexpr uint64_t kStreamSalt = 0x5452414646494331ull;
 constexpr float kRefreshSeconds = 0.5f;  // how often the people and parked cars are looked up
 constexpr float kSpawnSeconds = 0.25f;
+// [Units: m] A traffic car is tagged "Vehicle", as a parked one, only while the player stands on
+// foot this near it; farther off it is "Traffic", so what counts the city's vehicles by their
+// tag counts the parked ones alone.
+constexpr float kOfferDistance = 9.0f;
+constexpr const char* kTrafficTag = "Traffic";
+constexpr const char* kVehicleTag = "Vehicle";
 constexpr float kViewCos = 0.5f;        // 60 degrees either side of the view is in it
 constexpr float kFogDistance = 170.0f;  // [Units: m] farther is out of view whatever the heading
 constexpr float kRecycleStill = 45.0f;  // [Units: s] a car standing this long is taken away unseen
@@ -75,14 +81,14 @@ bool IsNoStopMarker(const GameObject& o) {
 
 void TrafficManager::Describe(engine::TypeInfo<TrafficManager>& t) {
     t.Name("TrafficManager");
-    t.Field("carCount", &TrafficManager::carCount);
+    t.Field("carCount", &TrafficManager::carCount, {0, 400});
     t.Field("carTemplates", &TrafficManager::carTemplates);
     t.Field("driverTemplates", &TrafficManager::driverTemplates);
-    t.Field("spawnDistance", &TrafficManager::spawnDistance);
-    t.Field("removeDistance", &TrafficManager::removeDistance);
-    t.Field("removeBehind", &TrafficManager::removeBehind);
-    t.Field("greenSeconds", &TrafficManager::greenSeconds);
-    t.Field("amberSeconds", &TrafficManager::amberSeconds);
+    t.Field("spawnDistance", &TrafficManager::spawnDistance, {1, 1e4});
+    t.Field("removeDistance", &TrafficManager::removeDistance, {1, 1e4});
+    t.Field("removeBehind", &TrafficManager::removeBehind, {1, 1e4});
+    t.Field("greenSeconds", &TrafficManager::greenSeconds, {0.1, 3600});
+    t.Field("amberSeconds", &TrafficManager::amberSeconds, {0, 3600});
     t.Operation("PlaceCarNear", &TrafficManager::PlaceCarNear);
     t.Check([](const TrafficManager& m) -> std::string {
         if (m.carCount < 0 || m.carCount > kMaxCars) return "carCount must be 0..400";
@@ -173,6 +179,7 @@ void TrafficManager::FixedUpdate() {
             HandOver(i);
         }
     }
+    TagCarsThePlayerCanTake();
     const LaneGraph& g = lanes_->graph();
     std::fill(laneTail_.begin(), laneTail_.end(), 1e6f);
     for (const auto& d : drivers_) {
@@ -417,6 +424,7 @@ TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
     GameObject& car = runtime().Instantiate(*original, l.start + l.direction * along,
                                             engine::LookRotation(l.direction, engine::vec3::up));
     car.name = "Traffic" + original->name;
+    car.tag = kTrafficTag;
     SetLayerDeep(car.transform(), engine::kTrafficLayer);
     if (auto* controller = car.GetComponent<engine::VehicleController>()) {
         controller->SetEnabled(true);
@@ -476,6 +484,18 @@ void TrafficManager::Remove(size_t index) {
     runtime().Destroy(d.gameObject());
     drivers_.erase(drivers_.begin() + std::ptrdiff_t(index));
     ++removed_;
+}
+
+void TrafficManager::TagCarsThePlayerCanTake() {
+    const auto& shared = statics<GameManager>();
+    const bool onFoot = player_ && !shared.inVehicle;
+    const Vector3 at = onFoot ? player_->transform().position() : Vector3{0.0f};
+    for (const auto& d : drivers_) {
+        GameObject& car = d->gameObject();
+        if (car.tag != kTrafficTag && car.tag != kVehicleTag) continue;  // the player's now
+        const bool near = onFoot && glm::length(car.transform().position() - at) < kOfferDistance;
+        car.tag = near ? kVehicleTag : kTrafficTag;
+    }
 }
 
 void TrafficManager::HandOver(size_t index) {

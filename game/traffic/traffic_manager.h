@@ -111,6 +111,7 @@ private:
                   int& lane, float& along);
     void Remove(size_t index);
     void HandOver(size_t index);
+    void TagCarsThePlayerCanTake();
     void ShowSignals();
 
     // For the drivers.

@@ -157,7 +157,10 @@ TEST_F(TrafficContentTest, CityKeepsItsCountOfDrivableCarsOnTheirLanes) {
     for (const auto& driver : manager->drivers()) {
         GameObject& car = driver->gameObject();
         SCOPED_TRACE(car.name);
-        EXPECT_EQ(car.tag, "Vehicle");
+        // "Vehicle" only with the player on foot beside it; the player walks the pavement here.
+        const float fromPlayer =
+            glm::length(car.transform().position() - player->transform().position());
+        EXPECT_EQ(car.tag, fromPlayer < 9.0f ? "Vehicle" : "Traffic");
         EXPECT_EQ(car.layer, engine::kTrafficLayer);
         ASSERT_NE(car.GetComponent<engine::VehicleController>(), nullptr);
         EXPECT_TRUE(car.GetComponent<engine::VehicleController>()->enabled());
