@@ -17,9 +17,10 @@
 
 // Mesa's driver (loaded and JIT-compiled at run time, without symbols) keeps allocations to
 // the end that LeakSanitizer reports as leaks; this program has no leak check, every other
-// test program keeps it.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
+// test program keeps it. LeakSanitizer asks this hook at exit whatever ASAN_OPTIONS says (the
+// sanitizer preset's options turn leak checks on for every test).
+extern "C" int __lsan_is_turned_off() {
+    return 1;
 }
 
 namespace engine {
