@@ -3,10 +3,10 @@
 templates the city uses (cars, trucks, police, money, shot effects, traffic lights).
 
 The output is committed, so building the game needs no Python; run this after changing the
-layout:  python3 tools/citygen.py
-It always writes the templates that follow the humanoid skeleton (the street characters and
-the police). With --templates it also writes the first versions of the others (cars, trucks,
-money, shot effects, traffic light); those files are then edited as content of their own.
+layout:  python3 tools/citygen.py  (--out DIR writes DIR/scenes and DIR/templates instead)
+Every file it writes is its own: a change goes into this script (or the modules it builds
+from), never into the written file, and a test checks that the committed files are what it
+writes. It reads content/templates/Humanoid.json, the skeleton, which is written by hand.
 
 Layout, seen from above (+x east, +z north), about 400 m across:
   - a 6 x 6 grid of streets (10 m of road, 3 m of pavement each side) at x, z = -175 ...
@@ -19,10 +19,10 @@ Layout, seen from above (+x east, +z north), about 400 m across:
 Everything is placed from a fixed seed, so the files only change when this script does.
 """
 
+import argparse
 import json
 import os
 import random
-import sys
 
 import citygen_people
 from citygen_police import police_template, police_way_points
@@ -56,6 +56,11 @@ PLAYER_START = (110.0, 0.0, -36.0)
 
 
 # ---- templates --------------------------------------------------------------------------
+
+# The player's arrow on the map: on him, and on a car while he drives it.
+PLAYER_MAP_MARKER = {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 13, "onlyWithTag": "Player",
+                     "order": 10}
+
 
 def car_template(name, body_color, truck=False):
     """A drivable vehicle: body and cabin colliders, wheels, the entry zone, "DoorSpawn"."""
@@ -103,6 +108,8 @@ def car_template(name, body_color, truck=False):
             {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
             # While driven, people in its way are knocked down or pushed aside.
             {"type": "KnockDown"},
+            # On the map while the player drives it (the car carries his tag then).
+            dict(PLAYER_MAP_MARKER),
         ],
         "children": [
             {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
@@ -150,7 +157,8 @@ def effect_templates():
     10 s. The tracer, flash and cartridge fall and go at the ground within about half a
     second; the hole and the sound stay their 10 s."""
     def falling(name, parts, radius):
-        return {"name": name, "components": [
+        # Rays pass through them.
+        return {"name": name, "layer": "Ignore Raycast", "components": [
             {"type": "Rigidbody", "mass": 0.02, "drag": 0.1},
             {"type": "SphereCollider", "radius": radius},
             {"type": "Bullet"}] + parts}
@@ -795,7 +803,7 @@ def player():
              "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
              "cartridgePrefab": "template:Cartridge"},
             {"type": "DonePlayerHealth", "health": 100, "deathClip": "death"},
-            {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "size": 13, "onlyWithTag": "Player", "order": 10},
+            dict(PLAYER_MAP_MARKER),
             {"type": "ThirdPersonShooter", "bulletSpawnPoint": "@muzzle", "cartridgeSpawnPoint": "@cartridgePoint",
              "rifle": "@rifle", "enterVehicleBtn": "@enterVehicleButton", "cameraPoint": "@cameraPivot",
              "bulletLinePrefab": "template:BulletLine", "muzzleFlashPrefab": "template:MuzzleFlash",
@@ -1026,26 +1034,36 @@ def title(rng):
     ]
 
 
-def write(path, header, data, generated=True):
+def write(path, header, data):
     with open(path, "w") as f:
         f.write("// " + header + "\n")
-        if generated:
-            f.write("// Written by tools/citygen.py: change the script and run it again.\n")
+        f.write("// Written by tools/citygen.py: change the script and run it again.\n")
         json.dump(data, f, indent=1)
         f.write("\n")
 
 
 def main():
-    # Templates are written only on request: once written they are content of their own,
-    # which the other parts of the game extend. Those that follow the skeleton (the street
-    # characters and the police) are written every time.
-    with_templates = "--templates" in sys.argv[1:]
-    os.makedirs(SCENES, exist_ok=True)
-    os.makedirs(TEMPLATES, exist_ok=True)
-    write(os.path.join(SCENES, "City.json"), "The open city: streets, buildings, vehicles, the player and the HUD.",
+    parser = argparse.ArgumentParser(description="Writes the city, the title and the city's templates.")
+    parser.add_argument("--out", default=os.path.join(ROOT, "content"),
+                        help="the content folder to write scenes/ and templates/ into (default: content/)")
+    # Every template is written every run now; the flag stays so that old command lines work.
+    parser.add_argument("--templates", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    scenes = os.path.join(args.out, "scenes")
+    templates_out = os.path.join(args.out, "templates")
+    os.makedirs(scenes, exist_ok=True)
+    os.makedirs(templates_out, exist_ok=True)
+    write(os.path.join(scenes, "City.json"), "The open city: streets, buildings, vehicles, the player and the HUD.",
           {"objects": city(random.Random(7))})
-    write(os.path.join(SCENES, "Title.json"), "The title menu over a view of the city.",
+    write(os.path.join(scenes, "Title.json"), "The title menu over a view of the city.",
           {"objects": title(random.Random(7))})
+    # This script owns every file it writes: a change to one is made here, never in the file.
+    # Read, never written: Humanoid.json, the skeleton, is the animation's own file.
+    skeleton = load_json_with_comments(os.path.join(TEMPLATES, "Humanoid.json"))
+    for name, t in citygen_people.templates(skeleton).items():
+        write(os.path.join(templates_out, name + ".json"), f"Template {name}: a street character.", t)
+    write(os.path.join(templates_out, "Police.json"), "Template Police: a policeman (tools/citygen_police.py).",
+          police_template(skeleton))
     templates = {
         "Car": car_template("Car", "#B83227"),
         "CarBlue": car_template("CarBlue", "#2B5DA8"),
@@ -1056,16 +1074,8 @@ def main():
     }
     for t in effect_templates():
         templates[t["name"]] = t
-    # The street characters' templates follow the skeleton, so they are written every time.
-    skeleton = load_json_with_comments(os.path.join(TEMPLATES, "Humanoid.json"))
-    for name, t in citygen_people.templates(skeleton).items():
-        write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}: a street character.", t)
-    write(os.path.join(TEMPLATES, "Police.json"), "Template Police: a policeman (tools/citygen_police.py).",
-          police_template(skeleton))
-    if not with_templates:
-        return
     for name, t in templates.items():
-        write(os.path.join(TEMPLATES, name + ".json"), f"Template {name}.", t, generated=False)
+        write(os.path.join(templates_out, name + ".json"), f"Template {name}.", t)
 
 
 if __name__ == "__main__":

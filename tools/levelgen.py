@@ -6,7 +6,7 @@ Both stand in the city's streets (the same layout and buildings as the City, dra
 same seed) and are self-contained: the player starts at the wheel, the level's manager runs
 the clock, the texts and the panels, and the game manager gives pause, retry and the way
 back to the title. The output is committed; run this after changing it:
-    python3 tools/levelgen.py
+    python3 tools/levelgen.py  (--out DIR writes DIR/scenes instead)
 then re-bake both navmeshes (`backstreets bake Mission1New`, `backstreets bake Mission2New`).
 
 The van level: the player's van waits in the hotel forecourt, the yellow van on the street
@@ -22,6 +22,7 @@ avenue. The countdown starts at 20 s and each way point adds 5 s: 910 m of road 
 corners in 85 s, 39 km/h on average at the least.
 """
 
+import argparse
 import copy
 import json
 import math
@@ -30,7 +31,7 @@ import random
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
-from citygen import CAMERA_BLOCKERS, ROAD_HALF, SCENES  # noqa: E402
+from citygen import CAMERA_BLOCKERS, ROAD_HALF, ROOT  # noqa: E402
 from citygen import camera_rig as city_camera_rig  # noqa: E402
 from citygen import player as city_player  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
@@ -562,13 +563,17 @@ def race_level():
 
 
 def main():
-    os.makedirs(SCENES, exist_ok=True)
+    parser = argparse.ArgumentParser(description="Writes the two level scenes.")
+    parser.add_argument("--out", default=os.path.join(ROOT, "content"),
+                        help="the content folder to write scenes/ into (default: content/)")
+    scenes = os.path.join(parser.parse_args().out, "scenes")
+    os.makedirs(scenes, exist_ok=True)
     header = "Written by tools/levelgen.py: change the script and run it again."
     for name, title, objects in (
             ("Mission1New", "The van level: follow the yellow van to the shipping yard, park twice.", van_level()),
             ("Mission2New", "The way-point race level: 13 way points against the clock, then the finish.",
              race_level())):
-        with open(os.path.join(SCENES, name + ".json"), "w") as f:
+        with open(os.path.join(scenes, name + ".json"), "w") as f:
             f.write("// " + title + "\n// " + header + "\n")
             json.dump({"objects": objects}, f, indent=1)
             f.write("\n")
