@@ -29,9 +29,10 @@ from citygen_police import police_template, police_way_points
 from citygen_story_missions import story_missions
 from citygen_races import races
 from citygen_traffic import traffic
-from scene_parts import (PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, SCENERY_LAYER_BIT, WATER_LAYER_BIT, box_span,
-                         button, collider_span, end_panel_stack, fading_box, flat, image, mesh, panel, r, rect, solid,
-                         stretch, text, vec)
+from scene_parts import (CAR_BUILD, CAR_TUNING, PLAYER_TRIGGER_EXCLUDES, SCENERY_LAYER, SCENERY_LAYER_BIT,
+                         WATER_LAYER_BIT, box_span, button, car_cabin, collider_span, end_panel_stack, fading_box, flat,
+                         image, mesh, move_stick, panel, pedal_stick, r, rect, solid, steer_stick, stretch, text,
+                         vec, vehicle, vehicle_controller)
 from scene_parts import minimap_camera as scene_minimap_camera
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -65,65 +66,38 @@ PLAYER_MAP_MARKER = {"type": "MapMarker", "arrow": True, "color": "#FFE14D", "si
 def car_template(name, body_color, truck=False):
     """A drivable vehicle: body and cabin colliders, wheels, the entry zone, "DoorSpawn"."""
     if truck:
-        length, width, body_h, wheel_r = 7.5, 2.5, 1.6, 0.5
-        controller = {"type": "VehicleController", "enabled": False, "mass": 4500, "motorForce": 16000,
-                      "brakeForce": 36000, "maxSpeed": 100, "maxSteerAngle": 28, "highSpeedSteerAngle": 6,
-                      "wheelRadius": wheel_r, "suspensionRestLength": 0.35, "driveWheels": "Rear"}
+        build = {"length": 7.5, "width": 2.5, "body_h": 1.6, "wheel_r": 0.5}
+        controller = vehicle_controller({"mass": 4500, "motorForce": 16000, "brakeForce": 36000, "maxSpeed": 100,
+                                         "maxSteerAngle": 28, "highSpeedSteerAngle": 6, "wheelRadius": 0.5,
+                                         "suspensionRestLength": 0.35, "driveWheels": "Rear"}, enabled=False)
         cabin = {"name": "Cabin", "position": vec(0, 2.3, 2.6), "scale": vec(2.4, 1.6, 2.0),
                  "components": [mesh("box", body_color), {"type": "BoxCollider", "size": [1, 1, 1]}]}
         cargo = {"name": "Cargo", "position": vec(0, 2.8, -1.0), "scale": vec(2.5, 2.6, 5.2),
                  "components": [mesh("box", "#D9D4C7"), {"type": "BoxCollider", "size": [1, 1, 1]}]}
-        extra_parts = [cabin, cargo]
+        parts = [cabin, cargo]
         zone = [6.5, 3.0, 9.5]
     else:
-        length, width, body_h, wheel_r = 4.3, 1.8, 0.7, 0.35
-        controller = {"type": "VehicleController", "enabled": False, "mass": 1200, "motorForce": 7000,
-                      "brakeForce": 14000, "maxSpeed": 150, "wheelRadius": wheel_r, "driveWheels": "Rear"}
-        cabin = {"name": "Cabin", "position": vec(0, 1.35, -0.2), "scale": vec(1.6, 0.6, 2.1),
-                 "components": [mesh("box", "#2A3440"), {"type": "BoxCollider", "size": [1, 1, 1]}]}
-        extra_parts = [cabin]
+        build = CAR_BUILD
+        controller = vehicle_controller(CAR_TUNING, enabled=False)
+        parts = [car_cabin()]
         zone = [5.5, 2.5, 6.5]
-    body_y = wheel_r + 0.15 + body_h / 2
-    wz = length / 2 - wheel_r - 0.35
-    wx = width / 2 - 0.05
-    wheels = []
-    for wname, x, z in (("WheelFL", -wx, wz), ("WheelFR", wx, wz), ("WheelRL", -wx, -wz), ("WheelRR", wx, -wz)):
-        wheels.append({"name": wname, "position": vec(x, wheel_r, z), "children": [
-            {"name": wname + "Mesh", "rotation": [0, 0, 90], "scale": vec(wheel_r * 2, 0.14, wheel_r * 2),
-             "components": [mesh("cylinder", "#1B1B1B")]}]})
-    lights = [
-        {"name": "HeadLights", "position": vec(0, body_y, length / 2 + 0.01), "scale": vec(width - 0.3, 0.15, 0.05),
-         "components": [mesh("box", "#FFF6D0", emissive=True, shadows=False)]},
-        {"name": "TailLights", "position": vec(0, body_y, -length / 2 - 0.01), "scale": vec(width - 0.3, 0.15, 0.05),
-         "components": [mesh("box", "#C0201A", emissive=True, shadows=False)]},
-    ]
-    return {
-        "name": name,
-        "tag": "Vehicle",
-        "components": [
-            {"type": "Rigidbody", "mass": controller["mass"], "drag": 0.05, "angularDrag": 0.5,
-             "centerOfMass": vec(0, body_y - 0.35, 0)},
-            {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
-            controller,
-            {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
+    return vehicle(
+        {"name": name, "tag": "Vehicle"}, body_color, build, controller, parts, truck=truck,
+        extra_components=[
             # While driven, people in its way are knocked down or pushed aside.
             {"type": "KnockDown"},
             # On the map while the player drives it (the car carries his tag then).
             dict(PLAYER_MAP_MARKER),
         ],
-        "children": [
-            {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
-             "components": [mesh("box", body_color)]},
-            *extra_parts, *wheels, *lights,
+        extra_children=[
             # Where the player stands after getting out: beside the driver's door.
-            {"name": "DoorSpawn", "position": vec(-(width / 2 + 1.1), 0.05, 0.3)},
+            {"name": "DoorSpawn", "position": vec(-(build["width"] / 2 + 1.1), 0.05, 0.3)},
             # Walking in here offers the car (the player's trigger selects the parent).
             {"name": "EntryZone", "position": vec(0, zone[1] / 2, 0),
              # Only the player's trigger looks for it.
              "components": [{"type": "BoxCollider", "isTrigger": True, "excludeLayers": PLAYER_TRIGGER_EXCLUDES,
                              "size": zone}]},
-        ],
-    }
+        ])
 
 
 def pickup_zone():
@@ -508,12 +482,6 @@ CAMERA_BLOCKERS = SCENERY_LAYER_BIT | WATER_LAYER_BIT
 
 # ---- HUD ------------------------------------------------------------------------------------
 
-# The on-screen sticks: a dark back with a light frame and a light knob with a dark one, so
-# they read on the pale paving and on dark asphalt alike.
-STICK_BACK = "#0000006A"
-STICK_FRAME = "#FFFFFF90"
-STICK_KNOB = "#FFFFFFD8"
-
 def clipped(widget):
     """An image drawn only within its parent's rectangle."""
     next(c for c in widget["components"] if c["type"] == "Image")["clipToParent"] = True
@@ -546,13 +514,7 @@ def hud():
                color="#00000090", label_size=30),
     ])
     player_controls = panel("PlayerControls", oid="playerControls", children=[
-        image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
-              raycast=False, outline=STICK_FRAME, children=[
-                  {"name": "MoveStick", "components": [
-                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
-                      {"type": "Joystick", "movementRange": 90}]},
-              ]),
+        move_stick(),
         text("LookHint", "drag here to look", 20, "MiddleCenter", "#FFFFFF60",
              rect((0.75, 0.55), pivot=(0.5, 0.5), size=(400, 40))),
         button("AimButton", "AIM", rect((1, 0), pivot=(0.5, 0.5), pos=(-330, 170), size=(140, 140)), [], [],
@@ -573,26 +535,8 @@ def hud():
     ])
     vehicle_controls = panel("VehicleControls", oid="vehicleControls", active=False, speedometer="@speedText:Text",
                              children=[
-        image("SteerBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
-              raycast=False, outline=STICK_FRAME, children=[
-                  text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
-                       rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
-                  {"name": "SteerStick", "components": [
-                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
-                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
-                      {"type": "Joystick", "movementRange": 130, "axesToUse": "OnlyHorizontal"}]},
-              ]),
-        image("PedalBase", STICK_BACK, rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
-              raycast=False, outline=STICK_FRAME, children=[
-                  text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
-                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
-                  text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
-                       rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
-                  {"name": "PedalStick", "components": [
-                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
-                      {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
-              ]),
+        steer_stick(),
+        pedal_stick(),
         button("ExitVehicleButton", "GET OUT", rect((0, 0), pivot=(0.5, 0.5), pos=(230, 300), size=(220, 84)),
                [gm], ["ExitVehicle"], color="#2F855AE0", label_size=30),
         image("SpeedBox", "#000000B0", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 20), size=(240, 64)), raycast=False,

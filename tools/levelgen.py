@@ -35,9 +35,11 @@ from citygen import CAMERA_BLOCKERS, ROAD_HALF, ROOT  # noqa: E402
 from citygen import camera_rig as city_camera_rig  # noqa: E402
 from citygen import player as city_player  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
-from scene_parts import (LEVEL_MINIMAP_RECT, PLAYER_TRIGGER_EXCLUDES, STICK_BACK, STICK_FRAME, STICK_KNOB,  # noqa: E402
-                         box_span, button, end_panel_stack, fading_box, image, mesh, minimap_camera, panel, rect,
-                         screen_marker, text, vec)
+from scene_parts import (CAR_BUILD, CAR_TUNING, LEVEL_MINIMAP_RECT, PLAYER_TRIGGER_EXCLUDES,  # noqa: E402
+                         box_span, button, car_cabin, end_panel_stack, fading_box, image, mesh, minimap_camera,
+                         move_stick, panel, pedal_stick, rect, screen_marker, steer_stick, text, vec,
+                         vehicle_body_y, vehicle_controller)
+from scene_parts import vehicle as scene_vehicle  # noqa: E402
 
 
 # ---- shared parts -----------------------------------------------------------------------
@@ -49,52 +51,21 @@ def scenery():
 
 def vehicle(oid, name, tag, color, position, yaw, van, extra_components=(), controller_extra=None):
     """A drivable car or van, its controller enabled: the level drives it from the start."""
+    head = {"id": oid, "name": name, "tag": tag, "position": vec(*position), "rotation": [0, yaw, 0]}
     if van:
-        length, width, body_h, wheel_r = 4.9, 2.0, 1.55, 0.38
-        controller = {"type": "VehicleController", "mass": 1900, "motorForce": 10500, "brakeForce": 21000,
-                      "maxSpeed": 130, "maxSteerAngle": 32, "wheelRadius": wheel_r, "driveWheels": "Rear"}
-    else:
-        length, width, body_h, wheel_r = 4.3, 1.8, 0.7, 0.35
-        controller = {"type": "VehicleController", "mass": 1200, "motorForce": 7000, "brakeForce": 14000,
-                      "maxSpeed": 150, "wheelRadius": wheel_r, "driveWheels": "Rear"}
-    controller.update(controller_extra or {})
-    body_y = wheel_r + 0.15 + body_h / 2
-    wz = length / 2 - wheel_r - 0.35
-    wx = width / 2 - 0.05
-    wheels = []
-    for wname, x, z in (("WheelFL", -wx, wz), ("WheelFR", wx, wz), ("WheelRL", -wx, -wz), ("WheelRR", wx, -wz)):
-        wheels.append({"name": wname, "position": vec(x, wheel_r, z), "children": [
-            {"name": wname + "Mesh", "rotation": [0, 0, 90], "scale": vec(wheel_r * 2, 0.14, wheel_r * 2),
-             "components": [mesh("cylinder", "#1B1B1B")]}]})
-    if van:
+        build = {"length": 4.9, "width": 2.0, "body_h": 1.55, "wheel_r": 0.38}
+        tuning = {"mass": 1900, "motorForce": 10500, "brakeForce": 21000, "maxSpeed": 130, "maxSteerAngle": 32,
+                  "wheelRadius": 0.38, "driveWheels": "Rear"}
         # A cab in front of a tall box, windscreen over the cab.
-        parts = [{"name": "Windscreen", "position": vec(0, body_y + 0.25, length / 2 - 0.55),
-                  "scale": vec(width - 0.1, body_h * 0.45, 0.9), "components": [mesh("box", "#2A3440")]}]
+        parts = [{"name": "Windscreen",
+                  "position": vec(0, vehicle_body_y(build) + 0.25, build["length"] / 2 - 0.55),
+                  "scale": vec(build["width"] - 0.1, build["body_h"] * 0.45, 0.9),
+                  "components": [mesh("box", "#2A3440")]}]
     else:
-        parts = [{"name": "Cabin", "position": vec(0, 1.35, -0.2), "scale": vec(1.6, 0.6, 2.1),
-                  "components": [mesh("box", "#2A3440"), {"type": "BoxCollider", "size": [1, 1, 1]}]}]
-    lights = [
-        {"name": "HeadLights", "position": vec(0, wheel_r + 0.45, length / 2 + 0.01),
-         "scale": vec(width - 0.3, 0.15, 0.05), "components": [mesh("box", "#FFF6D0", emissive=True, shadows=False)]},
-        {"name": "TailLights", "position": vec(0, wheel_r + 0.45, -length / 2 - 0.01),
-         "scale": vec(width - 0.3, 0.15, 0.05), "components": [mesh("box", "#C0201A", emissive=True, shadows=False)]},
-    ]
-    return {
-        "id": oid, "name": name, "tag": tag, "position": vec(*position), "rotation": [0, yaw, 0],
-        "components": [
-            {"type": "Rigidbody", "mass": controller["mass"], "drag": 0.05, "angularDrag": 0.5,
-             "centerOfMass": vec(0, body_y - 0.4, 0)},
-            {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
-            controller,
-            {"type": "VehicleScript", "isCar": True, "isTruck": False},
-            *extra_components,
-        ],
-        "children": [
-            {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
-             "components": [mesh("box", color)]},
-            *parts, *wheels, *lights,
-        ],
-    }
+        build, tuning, parts = CAR_BUILD, CAR_TUNING, [car_cabin()]
+    # The levels' vehicles sit their lights and centre of mass a little lower than the city's.
+    return scene_vehicle(head, color, build, vehicle_controller(tuning, extra=controller_extra), parts,
+                         light_y=build["wheel_r"] + 0.45, mass_drop=0.4, extra_components=extra_components)
 
 
 def look_at(eye, at):
@@ -143,26 +114,8 @@ def driving_controls(active=True):
     """The steering stick (bottom left) and the pedal (bottom right), as in the city, in a
     panel of their own (a level may show them only once the player is at the wheel)."""
     return panel("DrivingControls", oid="drivingControls", active=active, children=[
-        image("SteerBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
-              raycast=False, outline=STICK_FRAME, children=[
-                  text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
-                       rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
-                  {"name": "SteerStick", "components": [
-                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 100)),
-                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
-                      {"type": "Joystick", "movementRange": 130, "axesToUse": "OnlyHorizontal"}]},
-              ]),
-        image("PedalBase", STICK_BACK, rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
-              raycast=False, outline=STICK_FRAME, children=[
-                  text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
-                       rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
-                  text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
-                       rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
-                  {"name": "PedalStick", "components": [
-                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
-                      {"type": "Joystick", "movementRange": 110, "axesToUse": "OnlyVertical"}]},
-              ]),
+        steer_stick(),
+        pedal_stick(),
     ])
 
 
@@ -360,13 +313,7 @@ def on_foot_controls():
     """The on-foot stick, AIM and FIRE as in the city, and GET IN by the van."""
     shooter = "@player"
     return panel("PlayerControls", oid="playerControls", active=False, children=[
-        image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
-              raycast=False, outline=STICK_FRAME, children=[
-                  {"name": "MoveStick", "components": [
-                      rect((0.5, 0.5), pivot=(0.5, 0.5), size=(110, 110)),
-                      {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3},
-                      {"type": "Joystick", "movementRange": 90}]},
-              ]),
+        move_stick(),
         button("AimButton", "AIM", rect((1, 0), pivot=(0.5, 0.5), pos=(-330, 170), size=(140, 140)), [], [],
                color="#C05621C0", down=[(shooter, "ThirdPersonShooter.AimUp")],
                up=[(shooter, "ThirdPersonShooter.AimDown")]),

@@ -1,5 +1,6 @@
 """The pieces every scene generator builds scene files from: numbers rounded for the files,
-drawn and solid blocks, and the UI's rect transforms, texts, images, buttons and panels.
+drawn and solid blocks, the vehicles, and the UI's rect transforms, texts, images, buttons,
+panels and on-screen sticks.
 Imported by citygen.py, its topic modules and levelgen.py; it imports none of them.
 """
 
@@ -76,6 +77,74 @@ def collider_span(name, x0, x1, y0, y1, z0, z1, extra=None):
 
 def box_span(name, x0, x1, y0, y1, z0, z1, color, **kw):
     return solid(name, ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), (x1 - x0, y1 - y0, z1 - z0), color, **kw)
+
+
+# ---- vehicles -----------------------------------------------------------------------------
+
+# The car's build and tuning: the city's car templates and the levels' cars are one car.
+CAR_BUILD = {"length": 4.3, "width": 1.8, "body_h": 0.7, "wheel_r": 0.35}
+CAR_TUNING = {"mass": 1200, "motorForce": 7000, "brakeForce": 14000, "maxSpeed": 150, "wheelRadius": 0.35,
+              "driveWheels": "Rear"}
+
+
+def vehicle_controller(tuning, enabled=True, extra=None):
+    """A VehicleController of `tuning`; a parked template's starts disabled (until driven)."""
+    c = {"type": "VehicleController"}
+    if not enabled:
+        c["enabled"] = False
+    c.update(tuning)
+    c.update(extra or {})
+    return c
+
+
+def vehicle_body_y(build):
+    """The height of the body's centre: over the wheels, 0.15 m of clearance."""
+    return build["wheel_r"] + 0.15 + build["body_h"] / 2
+
+
+def car_cabin():
+    return {"name": "Cabin", "position": vec(0, 1.35, -0.2), "scale": vec(1.6, 0.6, 2.1),
+            "components": [mesh("box", "#2A3440"), {"type": "BoxCollider", "size": [1, 1, 1]}]}
+
+
+def vehicle(head, color, build, controller, parts=(), light_y=None, mass_drop=0.35, truck=False,
+            extra_components=(), extra_children=()):
+    """A drivable vehicle of `build` (length, width, body_h, wheel_r): a rigid body with its
+    centre of mass `mass_drop` under the body's centre, the body's collider, `controller`,
+    the body drawn, `parts` (cabins, cargo), four wheels and the head and tail lights at
+    `light_y` (the body's centre by default). `head` holds the object's own fields (id, name,
+    tag, placement), in the order they are written."""
+    length, width, body_h, wheel_r = build["length"], build["width"], build["body_h"], build["wheel_r"]
+    body_y = vehicle_body_y(build)
+    light_y = body_y if light_y is None else light_y
+    wz = length / 2 - wheel_r - 0.35
+    wx = width / 2 - 0.05
+    wheels = []
+    for wname, x, z in (("WheelFL", -wx, wz), ("WheelFR", wx, wz), ("WheelRL", -wx, -wz), ("WheelRR", wx, -wz)):
+        wheels.append({"name": wname, "position": vec(x, wheel_r, z), "children": [
+            {"name": wname + "Mesh", "rotation": [0, 0, 90], "scale": vec(wheel_r * 2, 0.14, wheel_r * 2),
+             "components": [mesh("cylinder", "#1B1B1B")]}]})
+    lights = [
+        {"name": "HeadLights", "position": vec(0, light_y, length / 2 + 0.01), "scale": vec(width - 0.3, 0.15, 0.05),
+         "components": [mesh("box", "#FFF6D0", emissive=True, shadows=False)]},
+        {"name": "TailLights", "position": vec(0, light_y, -length / 2 - 0.01), "scale": vec(width - 0.3, 0.15, 0.05),
+         "components": [mesh("box", "#C0201A", emissive=True, shadows=False)]},
+    ]
+    o = dict(head)
+    o["components"] = [
+        {"type": "Rigidbody", "mass": controller["mass"], "drag": 0.05, "angularDrag": 0.5,
+         "centerOfMass": vec(0, body_y - mass_drop, 0)},
+        {"type": "BoxCollider", "center": vec(0, body_y, 0), "size": vec(width, body_h, length)},
+        controller,
+        {"type": "VehicleScript", "isCar": not truck, "isTruck": truck},
+        *extra_components,
+    ]
+    o["children"] = [
+        {"name": "Body", "position": vec(0, body_y, 0), "scale": vec(width, body_h, length),
+         "components": [mesh("box", color)]},
+        *parts, *wheels, *lights, *extra_children,
+    ]
+    return o
 
 
 # ---- UI helpers -------------------------------------------------------------------------
@@ -161,6 +230,41 @@ def panel(name, children, oid=None, active=True, color=None, group_alpha=None, s
 STICK_BACK = "#0000006A"
 STICK_FRAME = "#FFFFFF90"
 STICK_KNOB = "#FFFFFFD8"
+
+
+def stick_knob(name, size, movement_range, axes=None):
+    joystick = {"type": "Joystick", "movementRange": movement_range}
+    if axes:
+        joystick["axesToUse"] = axes
+    return {"name": name, "components": [
+        rect((0.5, 0.5), pivot=(0.5, 0.5), size=size),
+        {"type": "Image", "color": STICK_KNOB, "outlineColor": "#000000C8", "outlineWidth": 3}, joystick]}
+
+
+def move_stick():
+    """The on-foot stick, bottom left."""
+    return image("StickBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(190, 190), size=(240, 240)),
+                 raycast=False, outline=STICK_FRAME, children=[stick_knob("MoveStick", (110, 110), 90)])
+
+
+def steer_stick():
+    """The steering stick, bottom left: across only."""
+    return image("SteerBase", STICK_BACK, rect((0, 0), pivot=(0.5, 0.5), pos=(230, 130), size=(360, 120)),
+                 raycast=False, outline=STICK_FRAME, children=[
+                     text("SteerHint", "<  STEER  >", 22, "LowerCenter", "#FFFFFFB0",
+                          rect((0, 1), (1, 1), (0.5, 0), (0, 6), (0, 32))),
+                     stick_knob("SteerStick", (110, 100), 130, "OnlyHorizontal")])
+
+
+def pedal_stick():
+    """The pedal, bottom right: up is gas, down is brake."""
+    return image("PedalBase", STICK_BACK, rect((1, 0), pivot=(0.5, 0.5), pos=(-150, 200), size=(130, 340)),
+                 raycast=False, outline=STICK_FRAME, children=[
+                     text("GasHint", "GAS", 24, "UpperCenter", "#9AE6B4",
+                          rect((0, 1), (1, 1), (0.5, 1), (0, -8), (0, 40))),
+                     text("BrakeHint", "BRAKE", 24, "LowerCenter", "#FEB2B2",
+                          rect((0, 0), (1, 0), (0.5, 0), (0, 8), (0, 40))),
+                     stick_knob("PedalStick", (110, 110), 110, "OnlyVertical")])
 
 # The minimap's corner, top right: below the right end of the advert banner's row.
 MINIMAP_RECT = [0.8, 0.64, 0.18, 0.33]
