@@ -2,6 +2,7 @@
 
 #include "engine/ui/text.h"
 #include "game/characters/done_last_player_sighting.h"
+// The mission components, complete for the fields that hold them.
 #include "game/missions/mission1.h"
 #include "game/missions/mission2.h"
 #include "game/missions/race1.h"
@@ -11,36 +12,6 @@
 #include "game/state/game_manager.h"
 
 namespace game {
-
-namespace {
-
-constexpr std::string_view kRaceOffer =
-    "Follow the waypoints, be fast and dont look back, get in a car quick the clock is ticking!";
-
-// The object of a mission component, or none.
-engine::Ref<engine::GameObject> ObjectOf(const engine::Component* mission) {
-    return mission ? engine::Ref<engine::GameObject>(mission->gameObject()) : nullptr;
-}
-
-}  // namespace
-
-bool FindMissionOffer(std::string_view missionId, MissionOffer& offer) {
-    // Tested in this order, by exact comparison.
-    if (missionId == "Race1" || missionId == "Race3" || missionId == "Race4") {
-        offer = {"Start Race?", kRaceOffer};
-    } else if (missionId == "Race2") {
-        offer = {"Start Long Race?", "Turn around and drive fast in a straight line"};
-    } else if (missionId == "Mission1") {
-        offer = {"Start Mission?",
-                 "The driver leaving the hotel triggers a memory. Follow him carefully."};
-    } else if (missionId == "Mission2") {
-        offer = {"Start Mission?",
-                 "Most Wanted. The cops are onto you. They are coming!! Shoot or be shot!"};
-    } else {
-        return false;
-    }
-    return true;
-}
 
 void MissionManager::Describe(engine::TypeInfo<MissionManager>& t) {
     t.Name("MissionManager");
@@ -138,24 +109,8 @@ void MissionManager::MissionStart() {
         playerControlsPanel->SetActive(true);
     }
 
-    const std::string& selected = statics<MissionManager>().currentSelectdMission;
-    if (selected == "Mission1") {
-        if (!ActivateMission(ObjectOf(mission1.get()))) return;
-        mission1->StartMission();
-        ExitVehicleForMission();
-    } else if (selected == "Mission2") {
-        if (!ActivateMission(ObjectOf(mission2.get()))) return;
-        // Mission 2 starts itself when its object is first activated.
-        ExitVehicleForMission();
-    } else if (selected == "Race1") {
-        if (!StartRace<Race1>(race1)) return;
-    } else if (selected == "Race2") {
-        if (!StartRace<Race2>(race2)) return;
-    } else if (selected == "Race3") {
-        if (!StartRace<Race3>(race3)) return;
-    } else if (selected == "Race4") {
-        if (!StartRace<Race4>(race4)) return;
-    }
+    const MissionEntry* mission = FindMission(statics<MissionManager>().currentSelectdMission);
+    if (mission && !mission->start(*this)) return;
 
     if (statics<GameManager>().inVehicle && player) player->SetActive(false);
 }
@@ -166,43 +121,15 @@ bool MissionManager::ShowMissionPoints() {
     return true;
 }
 
-template <class Race>
-bool MissionManager::StartRace(const engine::Ref<Race>& race) {
-    if (!ActivateMission(ObjectOf(race.get()))) return false;
-    race->StartMission();
-    return true;
-}
-
-template <class Race>
-bool MissionManager::ResetRace(const engine::Ref<Race>& race) {
-    if (!race) return false;
-    race->Reset();
-    return ShowMissionPoints();
-}
-
 void MissionManager::MissionFinished() {
     time().timeScale = 1.0f;
     if (!lastPlayerSighting) return;
     lastPlayerSighting->position = lastPlayerSighting->resetPosition;
 
     std::string& selected = statics<MissionManager>().currentSelectdMission;
-    bool reset = true;
-    if (selected == "Race1") {
-        reset = ResetRace<Race1>(race1);
-    } else if (selected == "Race2") {
-        reset = ResetRace<Race2>(race2);
-    } else if (selected == "Race3") {
-        reset = ResetRace<Race3>(race3);
-    } else if (selected == "Race4") {
-        reset = ResetRace<Race4>(race4);
-    } else if (selected == "Mission1") {
-        reset = false;
-        if (mission1) {
-            mission1->Reset();
-            reset = ShowMissionPoints();
-        }
-    }
-    if (!reset) return;
+    // An id outside the table, or a mission without a reset, resets nothing and goes on.
+    const MissionEntry* mission = FindMission(selected);
+    if (mission && mission->reset && !mission->reset(*this)) return;
     selected.clear();
 
     if (missionFinishPanel) missionFinishPanel->SetActive(false);

@@ -3,9 +3,9 @@
 // accepted one, and brings free roam back when its result panel is closed.
 
 #include <string>
-#include <string_view>
 
 #include "engine/core/engine.h"
+#include "game/missions/mission_table.h"
 
 namespace engine {
 class Text;
@@ -68,24 +68,12 @@ public:
 
     static void Describe(engine::TypeInfo<MissionManager>& t);
 
-private:
+    // The steps the mission table's start and reset entries are made of.
     // Activates the mission panel and a mission object; false when either is missing.
     bool ActivateMission(const engine::Ref<engine::GameObject>& missionObject);
     void ExitVehicleForMission();
+    // Shows the mission markers; false without them.
     bool ShowMissionPoints();
-    // Activates a race's mission object and starts its race; false when a step could not run.
-    template <class Race>
-    bool StartRace(const engine::Ref<Race>& race);
-    // Resets a race and shows the markers; false when a step could not run.
-    template <class Race>
-    bool ResetRace(const engine::Ref<Race>& race);
 };
-
-// The offer dialog's texts of a mission id; false for an id outside the catalogue.
-struct MissionOffer {
-    std::string_view header;
-    std::string_view text;
-};
-bool FindMissionOffer(std::string_view missionId, MissionOffer& offer);
 
 }  // namespace game

@@ -35,11 +35,8 @@ private:
     std::vector<MarkerContact> markersInside_;
     // Counts a contact with `marker`; true when it is the car's first.
     bool EnterMarker(engine::GameObject& marker);
-
-    // A timed race's waypoint or finish.
-    template <class Race>
-    void TimedRaceContact(engine::GameObject& other, std::string_view waypointTag,
-                          std::string_view finishName, const char* finishLog);
+    // The level-2 scene's race waypoints and end flag.
+    void LevelSceneContact(engine::GameObject& other);
 };
 
 }  // namespace game
