@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,10 @@ class Runtime;
 }
 
 namespace app {
+
+// Every component can be switched on and off, as a scene file's "enabled" key does: a field
+// check can read it on any type ({"field": "Image.enabled", ...}).
+inline constexpr std::string_view kEnabled = "enabled";
 
 struct ScenarioStep {
     enum class Kind {
