@@ -1,3 +1,8 @@
+// Our own test of a compound body's children against a trigger, for the compound bodies a
+// trigger meets in the main world's broadphase; a trigger's test against the other triggers
+// through Bullet's contactTest leaves compounds to Bullet's compound test.
+// compound_children_test.cpp holds the pairs found to the ones Bullet's own contact tests find.
+
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Our own answer to a trigger's pair test when one side is a sphere and the other a box, a
+// sphere or a capsule; every other pair (and every pair inside Bullet's own contactTest) takes
+// Bullet's closest-point algorithm. The trigger equivalence test in compound_children_test.cpp
+// holds the pairs found to the ones Bullet's own contact tests find.
+
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
