@@ -6,23 +6,12 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
-#include "engine/core/game_object.h"
-#include "engine/core/runtime.h"
-#include "engine/physics/box_collider.h"
-#include "engine/physics/capsule_collider.h"
-#include "engine/physics/layer_mask.h"
-#include "engine/physics/mesh_collider.h"
-#include "engine/physics/physics.h"
 #include "engine/physics/physics_world_internal.h"
-#include "engine/physics/sphere_collider.h"
 
 namespace engine::physics_internal {
 

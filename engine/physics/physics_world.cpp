@@ -1,13 +1,6 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
-
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
-#include <LinearMath/btAabbUtil2.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
