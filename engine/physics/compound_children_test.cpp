@@ -1,0 +1,220 @@
+#include "engine/physics/physics_world_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_test_fixture.h"
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/services/frame_services.h"
+
+namespace engine {
+namespace {
+
+// The pairs a step finds (with kept static overlaps for triggers that stood still, compound
+// children tested one by one, and candidates listed by layer in place of tree walks) are the
+// pairs Bullet's own contact tests find, step after step, while some triggers and bodies move,
+// others stand, and static colliders are moved or change layers under triggers that stand.
+TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
+    uint32_t seed = 11;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto around = [&](float spread) {
+        return Vector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * spread;
+    };
+    auto addShape = [&](GameObject& object, int kind, bool trigger) -> Collider& {
+        Collider* collider = nullptr;
+        switch (kind % 3) {
+            case 0: {
+                auto& box = object.AddComponent<BoxCollider>();
+                box.size = Vector3(0.3f) + Vector3(next(), next(), next()) * 2.0f;
+                collider = &box;
+                break;
+            }
+            case 1: {
+                auto& sphere = object.AddComponent<SphereCollider>();
+                sphere.radius = 0.2f + next() * (trigger ? 3.0f : 1.0f);
+                collider = &sphere;
+                break;
+            }
+            default: {
+                auto& capsule = object.AddComponent<CapsuleCollider>();
+                capsule.radius = 0.2f + next() * 0.5f;
+                capsule.height = next() * 3.0f;
+                capsule.direction = kind % 3;
+                collider = &capsule;
+                break;
+            }
+        }
+        collider->isTrigger = trigger;
+        return *collider;
+    };
+    auto place = [&](GameObject& object, float spread) {
+        object.transform().SetPosition(around(spread));
+        object.transform().SetRotation(
+            Quaternion(glm::radians(Vector3(next(), next(), next()) * 360.0f)));
+    };
+    std::vector<GameObject*> statics, movers, standers, standingTriggers;
+    for (int i = 0; i < 40; ++i) {  // static solids
+        GameObject& object = Object("Static" + std::to_string(i));
+        place(object, 16.0f);
+        addShape(object, i, false);
+        if (i % 7 == 0) object.layer = kCharactersLayer;
+        statics.push_back(&object);
+    }
+    for (int i = 0; i < 12; ++i) {  // kinematic compounds of three children
+        GameObject& object = Object("Body" + std::to_string(i));
+        place(object, 14.0f);
+        object.AddComponent<Rigidbody>().isKinematic = true;
+        if (i % 4 == 0) object.layer = kCharactersLayer;
+        for (int c = 0; c < 3; ++c) {
+            GameObject& part = Object("Body" + std::to_string(i) + "Part" + std::to_string(c));
+            part.transform().SetParent(&object.transform());
+            part.transform().SetLocalPosition(around(2.0f));
+            part.layer = (i + c) % 5 == 0 ? kCharactersLayer : kDefaultLayer;
+            addShape(part, i + c, false);
+        }
+        (i % 2 ? movers : standers).push_back(&object);
+    }
+    // A crowd on the characters' layer, each with a sight sphere that leaves the crowd out: its
+    // spheres test the few others directly, by their bounds, instead of walking the trees.
+    for (int i = 0; i < 160; ++i) {
+        GameObject& person = Object("Person" + std::to_string(i));
+        place(person, 24.0f);
+        person.layer = kCharactersLayer;
+        person.AddComponent<Rigidbody>().isKinematic = true;
+        auto& capsule = person.AddComponent<CapsuleCollider>();
+        capsule.radius = 0.3f;
+        capsule.height = 1.8f;
+        GameObject& sight = Object("Sight" + std::to_string(i));
+        sight.transform().SetParent(&person.transform());
+        sight.transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+        sight.layer = kCharactersLayer;
+        auto& sphere = sight.AddComponent<SphereCollider>();
+        sphere.isTrigger = true;
+        sphere.radius = 1.0f + next() * 3.0f;
+        sphere.excludeLayers = LayerBit(kCharactersLayer);
+        (i % 2 ? movers : standers).push_back(&person);
+    }
+    for (int i = 0; i < 20; ++i) {  // triggers: on bodies (some standing, some moving), static
+        GameObject& object = Object("Trigger" + std::to_string(i));
+        place(object, 14.0f);
+        Collider& trigger = addShape(object, i, true);
+        if (i % 3 != 1) trigger.excludeLayers = LayerBit(kCharactersLayer);
+        if (i % 4 != 3) {
+            object.AddComponent<Rigidbody>().isKinematic = true;
+            (i % 2 ? movers : standers).push_back(&object);
+            if (i % 2 == 0) standingTriggers.push_back(&object);
+        }
+    }
+
+    // The reference: Bullet's contact tests as they stand, every candidate tested.
+    struct Reference : btCollisionWorld::ContactResultCallback {
+        const physics_internal::World& world;
+        const physics_internal::ColliderRecord& self;
+        std::vector<std::pair<uint64_t, uint64_t>>& pairs;
+        Reference(const physics_internal::World& w, const physics_internal::ColliderRecord& s,
+                  std::vector<std::pair<uint64_t, uint64_t>>& p)
+            : world(w), self(s), pairs(p) {}
+        btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int,
+                                 int indexA, const btCollisionObjectWrapper* b, int,
+                                 int indexB) override {
+            if (point.getDistance() > 0.0f) return 0;
+            const bool selfIsA = a->getCollisionObject() == self.object.get();
+            auto* other =
+                world.ColliderOf(selfIsA ? b->getCollisionObject() : a->getCollisionObject(),
+                                 selfIsA ? indexB : indexA);
+            if (!other || other == &self || (self.body && other->body == self.body)) return 0;
+            const Collider& x = *self.collider;
+            const Collider& y = *other->collider;
+            if ((x.excludeLayers & LayerBit(y.gameObject().layer)) ||
+                (y.excludeLayers & LayerBit(x.gameObject().layer)))
+                return 0;
+            if (!self.body && !other->body) return 0;
+            pairs.emplace_back(std::min(self.id, other->id), std::max(self.id, other->id));
+            return 0;
+        }
+    };
+    auto reference = [&] {
+        physics_internal::World& world = physics.world();
+        std::vector<std::pair<uint64_t, uint64_t>> pairs;
+        for (const auto& record : world.colliders) {
+            if (!record->inTriggerWorld) continue;
+            Reference test(world, *record, pairs);
+            test.m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+            test.m_collisionFilterMask = record->body ? btBroadphaseProxy::AllFilter
+                                                      : btBroadphaseProxy::DefaultFilter |
+                                                            btBroadphaseProxy::KinematicFilter;
+            world.dynamics.contactTest(record->object.get(), test);
+            test.m_collisionFilterMask =
+                record->body ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::DefaultFilter;
+            world.triggers.contactTest(record->object.get(), test);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        return pairs;
+    };
+    // Bodies at rest where the triggers are (asleep, they settle in the broadphase's tree of
+    // objects at rest among the static colliders).
+    std::vector<Rigidbody*> sleepers;
+    for (size_t i = 0; i < 8; ++i) {
+        GameObject& parked = Object("Parked" + std::to_string(i));
+        const GameObject& near = i % 2 ? *standingTriggers[i % standingTriggers.size()]
+                                       : *statics[i];  // beside a static collider
+        parked.transform().SetPosition(near.transform().position() + around(2.0f));
+        addShape(parked, static_cast<int>(i), false);
+        auto& body = parked.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        sleepers.push_back(&body);
+    }
+    for (int i = 0; i < 20; ++i) {  // static triggers among them
+        GameObject& zone = Object("Zone" + std::to_string(i));
+        zone.transform().SetPosition(
+            sleepers[static_cast<size_t>(i) % sleepers.size()]->transform().position() +
+            around(3.0f));
+        addShape(zone, i, true);
+    }
+    Steps(1);
+    for (Rigidbody* body : sleepers) body->Sleep();
+    size_t compared = 0;
+    for (int step = 0; step < 30; ++step) {
+        for (GameObject* mover : movers)
+            mover->transform().SetPosition(mover->transform().position() + around(1.5f));
+        // A static collider moves into a standing trigger, then changes layers there (which
+        // the triggers that exclude the characters' layer notice).
+        const size_t event = static_cast<size_t>(step / 5);
+        GameObject& moved = *statics[event % statics.size()];
+        if (step % 5 == 2) {
+            const size_t into = (event * 3) % standingTriggers.size();
+            moved.transform().SetPosition(standingTriggers[into]->transform().position());
+        }
+        if (step % 5 == 4)
+            moved.layer = moved.layer == kCharactersLayer ? kDefaultLayer : kCharactersLayer;
+        Steps(1);
+        std::vector<std::pair<uint64_t, uint64_t>> found;
+        for (const auto& pair : physics.world().overlaps)
+            found.emplace_back(pair.key.a, pair.key.b);
+        SCOPED_TRACE(step);
+        ASSERT_EQ(found, reference());
+        compared += found.size();
+    }
+    EXPECT_GT(compared, 1000u);  // the triggers do meet things
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,287 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics_world_internal.h"
+
+namespace engine::physics_internal {
+
+namespace {
+
+constexpr uint64_t kStampSeed = 1469598103934665603ull;
+
+uint64_t FoldStamp(uint64_t stamp, const Transform& t) {
+    return (stamp ^ (t.poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(&t))) *
+           1099511628211ull;
+}
+uint64_t FoldLink(uint64_t stamp, const Transform& t) {
+    return (stamp ^ reinterpret_cast<uintptr_t>(&t)) * 1099511628211ull;
+}
+
+// A collider's transforms from its own up to the root, walked once: its two pose stamps (up
+// to its body, and to the root) and its world pose computed as Transform computes it, the
+// same operations in the same order, without walking the chain again for each part.
+struct PoseChain {
+    static constexpr int kLinks = 24;
+    const Transform* links[kLinks];
+    int count = 0;
+    bool whole = true;  // every link kept (else the pose is asked of the Transform)
+    uint64_t bodyStamp = kStampSeed;
+    uint64_t worldStamp = kStampSeed;
+    uint64_t chainStamp = kStampSeed;  // which transforms, as ChainStamp gives it
+
+    PoseChain(const Transform& transform, const Transform* body) {
+        uint64_t stamp = kStampSeed;
+        bool bodySeen = false;
+        for (const Transform* t = &transform; t; t = t->parent()) {
+            if (t == body) {
+                bodyStamp = stamp;
+                bodySeen = true;
+            }
+            stamp = FoldStamp(stamp, *t);
+            chainStamp = FoldLink(chainStamp, *t);
+            if (count < kLinks)
+                links[count++] = t;
+            else
+                whole = false;
+        }
+        worldStamp = stamp;
+        if (!bodySeen) bodyStamp = stamp;
+    }
+
+    Vector3 Scale() const {
+        if (!whole) return links[0]->lossyScale();
+        Vector3 scale = links[count - 1]->localScale();
+        for (int i = count - 2; i >= 0; --i) scale = scale * links[i]->localScale();
+        return scale;
+    }
+    // The frame of a collider's shape: its object's pose moved by the scaled centre.
+    btTransform ShapeFrame(const Vector3& center) const {
+        if (!whole) {
+            const Transform& t = *links[0];
+            const Quaternion rotation = t.rotation();
+            return btTransform(ToBt(rotation),
+                               ToBt(t.position() + rotation * (center * t.lossyScale())));
+        }
+        Quaternion rotation = links[count - 1]->localRotation();
+        Vector3 scale = links[count - 1]->localScale();
+        for (int i = count - 2; i >= 0; --i) {
+            rotation = rotation * links[i]->localRotation();
+            scale = scale * links[i]->localScale();
+        }
+        Vector3 position = links[0]->localPosition();
+        for (int i = 1; i < count; ++i) {
+            const Transform& t = *links[i];
+            position = t.localPosition() + t.localRotation() * (t.localScale() * position);
+        }
+        return btTransform(ToBt(rotation), ToBt(position + rotation * (center * scale)));
+    }
+};
+
+}  // namespace
+
+uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
+    uint64_t stamp = kStampSeed;
+    for (const Transform* t = &transform; t && t != stop; t = t->parent())
+        stamp = FoldStamp(stamp, *t);
+    return stamp;
+}
+
+uint64_t ChainStamp(const Transform& transform) {
+    uint64_t stamp = kStampSeed;
+    for (const Transform* t = &transform; t; t = t->parent()) stamp = FoldLink(stamp, *t);
+    return stamp;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Poses.
+
+void World::SyncPoses() {
+    structureDirty = true;
+    SyncStructure();
+    ++posePass;
+    // The records, their colliders and their objects lie apart in memory: each is fetched a
+    // few records ahead, so that the walk does not wait for one after the other.
+    constexpr size_t kRecordsAhead = 8, kCollidersAhead = 4, kObjectsAhead = 2;
+    const size_t count = colliders.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kRecordsAhead < count) __builtin_prefetch(colliders[i + kRecordsAhead].get());
+        if (i + kCollidersAhead < count)
+            __builtin_prefetch(colliders[i + kCollidersAhead]->collider);
+        if (i + kObjectsAhead < count) {
+            const Transform& ahead = colliders[i + kObjectsAhead]->collider->transform();
+            __builtin_prefetch(&ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
+        }
+        ColliderRecord& record = *colliders[i];
+        if (!record.resolved) continue;
+        Collider& collider = *record.collider;
+        const PoseChain chain(collider.transform(),
+                              record.body ? &record.body->rigidbody->transform() : nullptr);
+        if (chain.chainStamp != record.chainStamp) {
+            // Re-parented: it may belong to another body now (rebuilt by SyncStructure below).
+            record.chainStamp = chain.chainStamp;
+            const BodyRecord* before = record.body;
+            Attach(record, NearestBody(collider.transform()));
+            if (record.body != before) continue;
+        }
+        // The world scale only changes with a pose on the way to the root.
+        const uint64_t worldStamp = chain.worldStamp;
+        if (worldStamp != record.scaleStamp) {
+            record.scale = chain.Scale();
+            record.scaleStamp = worldStamp;
+        }
+        if (!KeyHolds(record.key, collider, record.body != nullptr, record.scale)) {
+            const ShapeKey key = KeyOf(collider, record.body != nullptr);
+            const bool wasSolidOnBody = record.body && !record.key.trigger && record.shape;
+            if (wasSolidOnBody) {
+                std::erase(record.body->solids, &record);
+                record.body->shapeDirty = true;
+            }
+            if (record.body) std::erase(record.body->triggers, &record);
+            if (key.trigger != record.key.trigger) ForgetPairsOf(record, true);
+            RemoveColliderObject(record);
+            record.shape.reset();
+            continue;  // rebuilt by SyncStructure below
+        }
+        if (!record.shape) continue;
+        if (collider.gameObject().layer != record.layer ||
+            collider.excludeLayers != record.excludeLayers) {
+            if (collider.gameObject().layer != record.layer) ++broadphase.changes;  // ray groups
+            record.layer = collider.gameObject().layer;
+            record.excludeLayers = collider.excludeLayers;
+            if (record.object) {
+                record.object->setUserIndex2(record.layer);
+                record.object->setUserIndex3(record.excludeLayers);
+            }
+            if (record.inMainWorld) ++staticEpoch;
+        }
+        if (record.body && !collider.isTrigger) {  // the body's layers, written below
+            BodyRecord& body = *record.body;
+            if (body.layersPass != posePass) {
+                body.layersPass = posePass;
+                body.layersSeen = 0;
+                body.layersUniform = true;
+                body.solidsLayer = record.layer;
+                body.solidsExcludeLayers = record.excludeLayers;
+            } else if (record.layer != body.solidsLayer ||
+                       record.excludeLayers != body.solidsExcludeLayers) {
+                body.layersUniform = false;
+            }
+            ++body.layersSeen;
+        }
+        if (record.body) {
+            const uint64_t stamp = chain.bodyStamp;
+            if (stamp == record.poseStamp) continue;
+            record.poseStamp = stamp;
+            BodyRecord& body = *record.body;
+            if (body.framePass != posePass) {  // the body's frame, once per body per sync
+                body.framePass = posePass;
+                body.frameInverse = BodyFrameFromTransform(*body.rigidbody).inverse();
+            }
+            record.toBody = body.frameInverse * chain.ShapeFrame(collider.center);
+            if (!collider.isTrigger) {
+                if (record.body->compound && record.childIndex >= 0) {
+                    // The compound's bounds are recalculated once per body below.
+                    record.body->compound->updateChildTransform(record.childIndex, record.toBody,
+                                                                false);
+                    record.body->boundsDirty = true;
+                } else {
+                    record.body->shapeDirty = true;
+                }
+            }
+        } else if (record.object) {
+            const uint64_t stamp = worldStamp;
+            if (stamp == record.poseStamp) continue;
+            record.poseStamp = stamp;
+            record.object->setWorldTransform(chain.ShapeFrame(collider.center));
+            if (record.inMainWorld) {
+                dynamics.updateSingleAabb(record.object.get());
+                ++staticEpoch;
+            }
+            if (record.inTriggerWorld) triggers.updateSingleAabb(record.object.get());
+        }
+    }
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.boundsDirty) continue;
+        record.boundsDirty = false;
+        if (record.compound) record.compound->recalculateLocalAabb();
+    }
+    structureDirty = true;
+    SyncStructure();
+
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.inWorld) continue;
+        ApplyBodySettings(record);
+        if (record.shapeDirty) RebuildBody(record);
+        // The layers of its solid colliders on the Bullet body, for the overlap tests: one
+        // layer and one set of excluded layers when they all share them.
+        const bool uniform = record.layersPass == posePass && record.layersUniform &&
+                             record.layersSeen == record.solids.size() && !record.solids.empty();
+        record.body->setUserIndex2(uniform ? record.solidsLayer : kLayersDiffer);
+        record.body->setUserIndex3(uniform ? record.solidsExcludeLayers : 0);
+        Rigidbody& rigidbody = *record.rigidbody;
+        btRigidBody& body = *record.body;
+        const uint64_t stamp = PoseStamp(rigidbody.transform());
+        const bool moved = stamp != record.poseStamp;
+        if (moved || record.hasMovePosition || record.hasMoveRotation) {
+            btTransform frame = BodyFrameFromTransform(rigidbody);
+            if (record.hasMovePosition || record.hasMoveRotation) {
+                const Quaternion rotation = record.hasMoveRotation
+                                                ? record.moveRotation
+                                                : FromBt(body.getWorldTransform().getRotation());
+                const Vector3 objectPosition = record.hasMovePosition
+                                                   ? record.movePosition
+                                                   : FromBt(record.ObjectPose().getOrigin());
+                const Vector3 offset = rotation * (rigidbody.centerOfMass * record.scale);
+                frame = MakeTransform(objectPosition + offset, rotation);
+                record.writeBack = true;
+                record.hasMovePosition = false;
+                record.hasMoveRotation = false;
+            }
+            body.setWorldTransform(frame);
+            if (!record.kinematic) body.setInterpolationWorldTransform(frame);
+            body.activate(true);
+            dynamics.updateSingleAabb(&body);
+            record.poseStamp = stamp;
+        }
+    }
+}
+
+void World::Step(float dt) {
+    dynamics.stepSimulation(dt, 0, dt);
+}
+
+void World::WriteBack() {
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.inWorld) continue;
+        if (record.kinematic ? !record.writeBack : !record.body->isActive()) continue;
+        record.writeBack = false;
+        const btTransform pose = record.ObjectPose();
+        Transform& transform = record.rigidbody->transform();
+        transform.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        record.poseStamp = PoseStamp(transform);
+    }
+}
+
+void World::PlaceAttachedTriggers() {
+    for (auto& owned : bodies) {
+        BodyRecord& record = *owned;
+        if (!record.inWorld) continue;
+        for (ColliderRecord* trigger : record.triggers) {
+            if (!trigger->object || !trigger->inTriggerWorld) continue;
+            const btTransform pose = record.body->getWorldTransform() * trigger->toBody;
+            // A trigger that kept its pose keeps its bounds: its broadphase entry stays as it is.
+            if (pose == trigger->object->getWorldTransform()) continue;
+            trigger->object->setWorldTransform(pose);
+            triggers.updateSingleAabb(trigger->object.get());
+        }
+    }
+}
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,170 @@
+#include "engine/physics/ray_walk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_test_fixture.h"
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/services/frame_services.h"
+
+namespace engine {
+namespace {
+
+// Rays meet boxes, spheres and capsules by exact tests of their own and skip objects on no
+// layer of the mask before testing them; the first collider hit must stay the one Bullet's
+// own ray test finds on the same world, at the same distance (up to Bullet's rounding of box
+// corners), with a normal facing the ray.
+// Bullet's exact ray test as the reference for ours: the layer checked per hit, no hit at
+// the start.
+struct ReferenceRay : btCollisionWorld::RayResultCallback {
+    const physics_internal::World& world;
+    int mask;
+    physics_internal::ColliderRecord* found = nullptr;
+    ReferenceRay(const physics_internal::World& w, int m) : world(w), mask(m) {
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool) override {
+        const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        auto* record = world.ColliderOf(result.m_collisionObject, child);
+        if (!record || !(mask & LayerBit(record->collider->gameObject().layer)) ||
+            result.m_hitFraction <= 0)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        found = record;
+        return m_closestHitFraction;
+    }
+};
+
+class RayReferenceTest : public PhysicsTest {
+protected:
+    uint32_t seed = 7;
+    float Next() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    Vector3 Around(float spread) {
+        return Vector3(Next() - 0.5f, Next() - 0.5f, Next() - 0.5f) * spread;
+    }
+    // Casts `count` random rays through the middle of the scene with `maskOf(i)` and expects
+    // the collider Bullet's own test meets first; returns how many met something.
+    template <class MaskOf>
+    int ExpectRaysMatchBullet(int count, MaskOf maskOf) {
+        Physics& physics = runtime.Get<Physics>();
+        int hits = 0;
+        for (int i = 0; i < count; ++i) {
+            const Vector3 origin = Around(30.0f), direction = Normalized(Around(16.0f) - origin);
+            const int mask = maskOf(i);
+            ReferenceRay reference(physics.world(), mask);
+            physics.world().dynamics.rayTest(physics_internal::ToBt(origin),
+                                             physics_internal::ToBt(origin + direction * 40.0f),
+                                             reference);
+            RaycastHit hit;
+            const bool found = physics.Raycast(origin, direction, hit, 40.0f, mask);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(found, reference.found != nullptr);
+            if (!found || !reference.found) continue;
+            ++hits;
+            EXPECT_EQ(hit.collider.get(), reference.found->collider);
+            // Bullet rounds a box's edges and corners by its margin (at most 4 cm); the exact
+            // test meets the box's own corners, up to 3 cm sooner.
+            EXPECT_NEAR(hit.distance, reference.m_closestHitFraction * 40.0f, 0.03f);
+            EXPECT_LT(glm::dot(hit.normal, direction), 0.0f);
+            EXPECT_NEAR(glm::length(hit.normal), 1.0f, 1e-4f);
+        }
+        return hits;
+    }
+};
+
+TEST_F(RayReferenceTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
+    for (int i = 0; i < 60; ++i) {
+        GameObject& object = Object("Shape" + std::to_string(i));
+        object.transform().SetPosition(Around(20.0f));
+        object.transform().SetRotation(
+            Quaternion(glm::radians(Vector3(Next(), Next(), Next()) * 360.0f)));
+        if (i % 5 == 0) object.layer = kCharactersLayer;
+        if (i % 3 == 0) object.AddComponent<Rigidbody>().isKinematic = true;
+        switch (i % 4) {
+            case 0:
+                object.AddComponent<BoxCollider>().size =
+                    Vector3(0.5f) + Vector3(Next(), Next(), Next()) * 3.0f;
+                break;
+            case 1:
+                object.AddComponent<SphereCollider>().radius = 0.3f + Next();
+                break;
+            default: {
+                auto& capsule = object.AddComponent<CapsuleCollider>();
+                capsule.radius = 0.2f + Next() * 0.6f;
+                capsule.height = Next() * 4.0f;
+                capsule.direction = i % 3;
+                if (i % 8 == 3) capsule.center = {0.0f, 0.95f, 0.0f};  // a compound body's child
+                break;
+            }
+        }
+    }
+    StepFrames(1);
+    const int hits = ExpectRaysMatchBullet(400, [](int i) {
+        return i % 2 ? kDefaultRaycastLayers : kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
+    });
+    EXPECT_GT(hits, 100);  // the rays do meet things
+}
+
+// A crowd of moving character bodies among a few other moving bodies and walls at rest: a
+// ray that leaves the characters out tests the few others directly, and must still meet
+// what Bullet meets, after bodies move, are added and are destroyed between casts.
+TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollider) {
+    std::vector<GameObject*> movers;
+    for (int i = 0; i < 120; ++i) {
+        GameObject& object = Object("Mover" + std::to_string(i));
+        object.transform().SetPosition(Around(24.0f));
+        object.layer = i % 20 == 0 ? kDefaultLayer : kCharactersLayer;
+        object.AddComponent<Rigidbody>().isKinematic = true;
+        auto& capsule = object.AddComponent<CapsuleCollider>();
+        capsule.radius = 0.4f + Next();
+        capsule.height = 1.8f + Next() * 2.0f;
+        movers.push_back(&object);
+    }
+    for (int i = 0; i < 12; ++i) {
+        GameObject& wall = Object("Wall" + std::to_string(i));
+        wall.transform().SetPosition(Around(30.0f));
+        wall.AddComponent<BoxCollider>().size =
+            Vector3(1.0f) + Vector3(Next(), Next(), Next()) * 6.0f;
+    }
+    const int sight = kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
+    int hits = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (GameObject* mover : movers)
+            mover->transform().SetPosition(mover->transform().position() + Around(2.0f));
+        if (round == 2) {
+            // Destroyed between casts: its body must not be tested any more.
+            runtime.Destroy(*movers[20]);
+            runtime.Destroy(*movers[21]);
+            movers.erase(movers.begin() + 20, movers.begin() + 22);
+        }
+        if (round == 4) {
+            GameObject& late = Object("Late");
+            late.AddComponent<Rigidbody>().isKinematic = true;
+            late.AddComponent<SphereCollider>().radius = 3.0f;
+        }
+        StepFrames(1);
+        hits +=
+            ExpectRaysMatchBullet(80, [&](int i) { return i % 4 ? sight : kDefaultRaycastLayers; });
+    }
+    EXPECT_GT(hits, 100);
+}
+
+}  // namespace
+}  // namespace engine
