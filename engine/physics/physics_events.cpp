@@ -7,6 +7,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics_world_internal.h"
 

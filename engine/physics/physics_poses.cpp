@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics_world_internal.h"
 
