@@ -24,6 +24,7 @@
 
 #include "bench/common/bench_support.h"
 #include "bench/common/game_runtime.h"
+#include "bench/police/city_routes.h"
 #include "engine/core/engine.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/rigidbody.h"
@@ -39,37 +40,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmupFrames = 120;
 constexpr int kMeasuredFrames = 300;
 constexpr float kCarSpeed = 8.0f;  // [Units: m/s] faster than a running policeman
-
-// The car's loop: round the four inner crossings of the city.
-const Vector3 kLoop[] = {{-105, 0, -105}, {105, 0, -105}, {105, 0, 105}, {-105, 0, 105}};
-
-Vector3 CarAt(float seconds) {
-    const float side = 210.0f;
-    float along = std::fmod(seconds * kCarSpeed, 4.0f * side);
-    const int leg = static_cast<int>(along / side);
-    along -= static_cast<float>(leg) * side;
-    const Vector3 from = kLoop[leg];
-    const Vector3 to = kLoop[(leg + 1) % 4];
-    return from + (to - from) * (along / side);
-}
-
-// Points spread along the street centre lines, on the navmesh.
-std::vector<Vector3> StreetPoints(engine::Navigation& nav, int count, uint32_t seed) {
-    const float lines[] = {-175, -105, -35, 35, 105, 175};
-    std::vector<Vector3> points;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-    };
-    while (static_cast<int>(points.size()) < count) {
-        const float line = lines[static_cast<int>(next() * 6.0f) % 6];
-        const float along = -175.0f + next() * 350.0f;
-        const Vector3 p = next() < 0.5f ? Vector3(line, 0.0f, along) : Vector3(along, 0.0f, line);
-        Vector3 onMesh;
-        if (nav.SamplePosition(p, 1.0f, onMesh)) points.push_back(onMesh);
-    }
-    return points;
-}
 
 // The City with `streetCharacters` street characters and `police` policemen chasing the car.
 struct CrowdCity {
@@ -98,7 +68,7 @@ struct CrowdCity {
         const int kept = std::min(streetCharacters, static_cast<int>(people.size()));
         for (size_t i = static_cast<size_t>(kept); i < people.size(); ++i) rt.Destroy(*people[i]);
         if (streetCharacters > kept && kept > 0) {
-            const std::vector<Vector3> at = StreetPoints(nav, streetCharacters - kept, 5107);
+            const std::vector<Vector3> at = bench::StreetPoints(nav, streetCharacters - kept, 5107);
             for (size_t i = 0; i < at.size(); ++i)
                 rt.Instantiate(*people[i % static_cast<size_t>(kept)], at[i],
                                engine::IdentityRotation());
@@ -110,13 +80,13 @@ struct CrowdCity {
         sighting =
             rt.FindWithTag("LastPlayerSighting")->GetComponent<game::DoneLastPlayerSighting>();
         const engine::GameObject& policeman = *manager->policePrefab;
-        for (const Vector3& at : StreetPoints(nav, police, 1804))
+        for (const Vector3& at : bench::StreetPoints(nav, police, 1804))
             rt.Instantiate(policeman, at, engine::IdentityRotation());
         for (int i = 0; i < kWarmupFrames; ++i) Step();
     }
     void Step() {
         clock += kFrame;
-        const Vector3 at = CarAt(clock);
+        const Vector3 at = bench::CarLoopAt(clock, kCarSpeed);
         car->transform().SetPosition(at);
         sighting->position = at;
         runtime->Step(kFrame);

@@ -35,6 +35,7 @@
 #include "bench/common/bench_support.h"
 #include "bench/common/game_runtime.h"
 #include "bench/common/raw_detour.h"
+#include "bench/police/city_routes.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/core/engine.h"
@@ -55,19 +56,6 @@ constexpr float kFixed = 0.02f;
 constexpr int kWarmupFrames = 120;
 constexpr float kSightRadius = 20.0f;
 constexpr float kCarSpeed = 8.0f;  // [Units: m/s] faster than a running policeman
-
-// The car's loop: round the four inner crossings of the city.
-const Vector3 kLoop[] = {{-105, 0, -105}, {105, 0, -105}, {105, 0, 105}, {-105, 0, 105}};
-
-Vector3 CarAt(float seconds) {
-    const float side = 210.0f;
-    float along = std::fmod(seconds * kCarSpeed, 4.0f * side);
-    const int leg = static_cast<int>(along / side);
-    along -= static_cast<float>(leg) * side;
-    const Vector3 from = kLoop[leg];
-    const Vector3 to = kLoop[(leg + 1) % 4];
-    return from + (to - from) * (along / side);
-}
 
 // Where the police start: spread along the street centre lines, the same for both sides.
 std::vector<Vector3> StartPoints(engine::Navigation& nav, int count) {
@@ -125,7 +113,7 @@ struct PoliceCity {
     }
     void Step() {
         clock += kFrame;
-        const Vector3 at = CarAt(clock);
+        const Vector3 at = bench::CarLoopAt(clock, kCarSpeed);
         car->transform().SetPosition(at);
         record->position = at;
         runtime->Step(kFrame);
@@ -229,8 +217,8 @@ struct RawPoliceCity {
                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             statics.push_back(std::move(o));
         }
-        car = Kinematic(new btBoxShape(btVector3(0.9f, 0.6f, 2.1f)), CarAt(0.0f),
-                        btBroadphaseProxy::KinematicFilter);
+        car = Kinematic(new btBoxShape(btVector3(0.9f, 0.6f, 2.1f)),
+                        bench::CarLoopAt(0.0f, kCarSpeed), btBroadphaseProxy::KinematicFilter);
 
         const std::vector<Vector3> starts = StartPoints(runtime->Get<engine::Navigation>(), count);
         for (const Vector3& at : starts) {
@@ -312,7 +300,7 @@ struct RawPoliceCity {
 
     void Step() {
         clock += kFrame;
-        const Vector3 at = CarAt(clock);
+        const Vector3 at = bench::CarLoopAt(clock, kCarSpeed);
         const float extents[3] = {1.0f, 2.0f, 1.0f};
         dtPolyRef ref = 0;
         float nearest[3];

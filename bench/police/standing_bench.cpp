@@ -20,6 +20,7 @@
 
 #include "bench/common/bench_support.h"
 #include "bench/common/game_runtime.h"
+#include "bench/police/city_routes.h"
 #include "engine/core/engine.h"
 #include "engine/navigation/navigation.h"
 #include "game/characters/public_character.h"
@@ -37,23 +38,7 @@ constexpr float kClearOfPlayer = 30.0f;
 
 // Where the police stand: spread along the street centre lines, clear of the player.
 std::vector<Vector3> StandingPoints(engine::Navigation& nav, const Vector3& player, int count) {
-    const float lines[] = {-175, -105, -35, 35, 105, 175};
-    std::vector<Vector3> points;
-    uint32_t seed = 2412;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-    };
-    while (static_cast<int>(points.size()) < count) {
-        const float line = lines[static_cast<int>(next() * 6.0f) % 6];
-        const float along = -175.0f + next() * 350.0f;
-        const Vector3 p = next() < 0.5f ? Vector3(line, 0.0f, along) : Vector3(along, 0.0f, line);
-        Vector3 onMesh;
-        if (!nav.SamplePosition(p, 1.0f, onMesh)) continue;
-        if (engine::Distance(onMesh, player) < kClearOfPlayer) continue;
-        points.push_back(onMesh);
-    }
-    return points;
+    return bench::StreetPoints(nav, count, 2412, &player, kClearOfPlayer);
 }
 
 // The City with `count` standing policemen, warmed up.
