@@ -53,7 +53,7 @@ def patrol_points(rng):
     return points
 
 
-SIGHT_RANGE = 20.0  # [Units: m] see docs/architecture.md, "Police"
+SIGHT_RANGE = 20.0  # [Units: m] see docs/decisions.md, "Police"
 
 
 def _on_characters_layer(node):

@@ -1,7 +1,7 @@
 #pragma once
 // Animator controllers: the data an Animator plays. A controller is read once from
 // content/animators/<name>.json and shared, unchanged, by every animator that uses it.
-// See docs/architecture.md ("Animation") for the file format.
+// See docs/content-rules.md ("Animator controller files") for the file format.
 
 #include <algorithm>
 #include <cstdint>

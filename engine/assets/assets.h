@@ -1,6 +1,6 @@
 #pragma once
 // Content files: the build list, scene files and template files (formats in
-// docs/architecture.md, "Scene and template files").
+// docs/content-rules.md, "Scene and template files").
 //
 // One per Runtime: runtime.Get<Assets>(). At start-up the app (or a test) calls Install,
 // which reads <content root>/build.json into runtime.scenes and makes scene loads read
