@@ -279,6 +279,29 @@ TEST_F(LifecycleTest, StaticsAreFreshPerRuntime) {
     EXPECT_EQ(other.statics<Counter>().count, 0);
 }
 
+// A lower layer declares the fields; the component above it names them as its own.
+struct RaisedFlags {
+    struct Statics {
+        bool raised = false;
+    };
+};
+struct FlagsOwner : Component {
+    using StaticsKey = RaisedFlags;
+    using Statics = RaisedFlags::Statics;
+};
+struct OwnFlags : Component {
+    struct Statics {
+        bool raised = false;
+    };
+};
+
+TEST_F(LifecycleTest, ATypeThatNamesAStaticsKeySharesThatKeysStatics) {
+    runtime.statics<RaisedFlags>().raised = true;
+    EXPECT_TRUE(runtime.statics<FlagsOwner>().raised);
+    EXPECT_EQ(&runtime.statics<FlagsOwner>(), &runtime.statics<RaisedFlags>());
+    EXPECT_FALSE(runtime.statics<OwnFlags>().raised) << "a type without a key keeps its own";
+}
+
 TEST_F(LifecycleTest, PostedWorkRunsAtStartOfNextFrame) {
     int ran = 0;
     std::thread([&] { runtime.Post([&] { ++ran; }); }).join();

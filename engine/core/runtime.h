@@ -28,6 +28,23 @@
 
 namespace engine {
 
+// The type whose class-wide fields T's are: T itself unless it names a StaticsKey.
+template <class T>
+struct StaticsKeyFor {
+    using type = T;
+};
+template <class T>
+requires requires {
+    typename T::StaticsKey;
+}
+struct StaticsKeyFor<T> {
+    using type = typename T::StaticsKey;
+    static_assert(std::is_same_v<typename T::Statics, typename type::Statics>,
+                  "a type kept under another's statics key declares that type's Statics");
+};
+template <class T>
+using StaticsKeyOf = typename StaticsKeyFor<T>::type;
+
 struct RuntimeOptions {
     uint64_t seed = 1;
     bool echoLog = false;  // print log lines as they are written
@@ -77,9 +94,12 @@ public:
     // Every object of the scene and the kept set, active or not, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
+    // T's class-wide fields. A type may keep them under another type's key
+    // (`using StaticsKey = K;`, with `using Statics = K::Statics;`): a lower layer then
+    // declares fields that a component above it names, and both reach the same copy.
     template <class T>
     typename T::Statics& statics() {
-        auto& slot = statics_[&typeid(T)];
+        auto& slot = statics_[&typeid(StaticsKeyOf<T>)];
         if (!slot) slot = std::make_unique<StaticsHolder<typename T::Statics>>();
         return static_cast<StaticsHolder<typename T::Statics>*>(slot.get())->value;
     }

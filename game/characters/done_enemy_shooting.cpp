@@ -4,7 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/physics/sphere_collider.h"
 #include "game/characters/done_player_health.h"
-#include "game/player/shot_effects.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

@@ -9,8 +9,8 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
-#include "game/player/shot_effects.h"
 #include "game/state/global.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

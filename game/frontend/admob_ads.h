@@ -16,17 +16,15 @@
 
 #include "engine/ads/ads.h"
 #include "engine/core/engine.h"
+#include "game/state/advert_requests.h"
 
 namespace game {
 
 class AdmobAds : public engine::Behaviour {
 public:
-    struct Statics {
-        bool ShowFSAd = false;
-        bool ShowRewardedVideo = false;
-        bool VideoRewardEarned = false;
-        bool RewardVideoIsLoaded = false;
-    };
+    // The request flags, kept where the game raises them (game/state/advert_requests.h).
+    using StaticsKey = AdvertRequests;
+    using Statics = AdvertRequests::Statics;
 
     // The ids of the other mobile platform: carried, and replaced under UseTestAds, but no
     // request uses them.

@@ -4,6 +4,7 @@
 // again back at the hotel. Getting too close or falling too far behind loses the level.
 
 #include "engine/core/engine.h"
+#include "game/state/scene_flags.h"
 
 namespace engine {
 class Image;
@@ -15,10 +16,10 @@ namespace game {
 
 class Level1Manager : public engine::Behaviour {
 public:
-    struct Statics {
-        int mission1Stage = 0;  // 0 to 4; the parking areas write 3 and 4
-        bool vanEnd = false;    // the yellow van has reached the end of its route
-    };
+    // Kept where the parking areas and the van below this layer raise them
+    // (game/state/scene_flags.h).
+    using StaticsKey = Level1Flags;
+    using Statics = Level1Flags::Statics;
 
     // The band the follower must keep: `actualDistance` is the distance less this.
     static constexpr float kDistanceShift = 25.0f;  // [Units: m]

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "game/state/scene_flags.h"
 
 namespace engine {
 class Text;
@@ -15,12 +16,10 @@ namespace game {
 
 class Level2Manager : public engine::Behaviour {
 public:
-    struct Statics {
-        float raceTimer = 0.0f;         // [Units: s] the countdown; the race trigger adds to it
-        int wayPointCount = 0;          // way points collected
-        bool wayPointFail = false;      // the finish was reached with too few way points
-        bool mission2Complete = false;  // the finish was reached with enough way points
-    };
+    // Kept where the finish flag below this layer raises `mission2Complete`
+    // (game/state/scene_flags.h).
+    using StaticsKey = Level2Flags;
+    using Statics = Level2Flags::Statics;
 
     static constexpr float kStartSeconds = 20.0f;
     static constexpr float kOpeningShotSeconds = 2.0f;

@@ -9,9 +9,9 @@
 #include "engine/vehicles/route_follower.h"
 #include "game/characters/done_player_health.h"
 #include "game/characters/public_character.h"
-#include "game/player/shot_effects.h"
 #include "game/state/hud_style.h"
 #include "game/state/saved_progress.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

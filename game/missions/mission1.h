@@ -7,6 +7,7 @@
 // step and the result panels.
 
 #include "engine/core/engine.h"
+#include "game/state/scene_flags.h"
 
 namespace engine {
 class Image;
@@ -20,12 +21,9 @@ class DonePlayerHealth;
 
 class Mission1 : public engine::Behaviour {
 public:
-    struct Statics {
-        bool vanEnd = false;    // raised by the van at its end point; nothing here reads it
-        int mission1Stage = 0;  // 0 following, 2 van stopped, 3 on foot at the stop, 4 in the
-                                // yard, 5 soldiers dead, 6 out of the yard (no step sets 1)
-        bool finished = false;  // cleared by Reset; nothing else uses it
-    };
+    // Kept where the van's script below this layer raises `vanEnd` (game/state/scene_flags.h).
+    using StaticsKey = Mission1Flags;
+    using Statics = Mission1Flags::Statics;
 
     // The distance band, in metres of van-to-player distance less kBandOffset.
     static constexpr float kBandOffset = 25.0f;

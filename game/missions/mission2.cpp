@@ -5,9 +5,9 @@
 #include "engine/ui/text.h"
 #include "game/characters/done_last_player_sighting.h"
 #include "game/characters/done_player_health.h"
-#include "game/player/shot_effects.h"
 #include "game/state/hud_style.h"
 #include "game/state/saved_progress.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

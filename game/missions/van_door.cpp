@@ -2,8 +2,8 @@
 
 #include "engine/render/camera.h"
 #include "engine/vehicles/vehicle_controller.h"
-#include "game/player/shot_effects.h"
 #include "game/state/game_manager.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

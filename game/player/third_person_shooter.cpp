@@ -10,10 +10,10 @@
 #include "game/characters/public_character.h"
 #include "game/missions/mission_manager.h"
 #include "game/missions/race2.h"
-#include "game/player/shot_effects.h"
 #include "game/state/game_manager.h"
 #include "game/state/hud_style.h"
 #include "game/state/money_script.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/render/camera.h"
 #include "game/characters/public_character.h"
 #include "game/player/char_move.h"
-#include "game/player/shot_effects.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 

@@ -1,12 +1,12 @@
 #include "game/state/game_manager.h"
 
+#include "engine/assets/component_registry.h"
 #include "engine/input/input.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/text.h"
 #include "engine/vehicles/vehicle_controller.h"
 #include "engine/vehicles/vehicle_follow_camera.h"
-#include "game/frontend/admob_ads.h"
-#include "game/missions/race_car_script.h"
+#include "game/state/advert_requests.h"
 #include "game/state/saved_progress.h"
 #include "game/state/vehicle_script.h"
 
@@ -14,6 +14,30 @@ namespace game {
 
 using engine::GameObject;
 using engine::Ref;
+
+namespace {
+
+// The race trigger a driven vehicle carries turns its contacts into race events: it belongs to
+// the missions, above this layer, so it is added and removed by its registered name, as a
+// scene file names a component. A runtime that never registered it (a test of this layer
+// alone) drives without one.
+constexpr std::string_view kRaceTrigger = "RaceCarScript";
+
+void AddRaceTrigger(GameObject& vehicle) {
+    if (const auto* type = vehicle.runtime().Get<engine::ComponentRegistry>().Find(kRaceTrigger))
+        vehicle.AddComponent(*type);
+}
+
+void RemoveRaceTrigger(GameObject& vehicle) {
+    for (const auto& component : vehicle.components()) {
+        if (component->type().name == kRaceTrigger && !component->destroyRequested()) {
+            vehicle.runtime().Destroy(*component);
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 void GameManager::Describe(engine::TypeInfo<GameManager>& t) {
     t.Name("GameManager");
@@ -67,7 +91,7 @@ void GameManager::Start() {
     InvokeRepeating("SpawnPolice", 1.0f, 5.0f);
     if (AdShown == 0 && shared.CanShowAd) {
         AdShown = 1;
-        statics<AdmobAds>().ShowFSAd = true;
+        statics<AdvertRequests>().ShowFSAd = true;
     }
 }
 
@@ -136,7 +160,7 @@ void GameManager::EnterVehicle() {
     if (vehicleControls) vehicleControls->SetActive(true);
     vehicle->tag = "Player";
     shared.currentTarget = shared.vehicle;
-    vehicle->AddComponent<RaceCarScript>();
+    AddRaceTrigger(*vehicle);
 }
 
 void GameManager::ExitVehicle() {
@@ -165,7 +189,7 @@ void GameManager::ExitVehicle() {
         controller->StopEngine();
     vehicle->tag = "Vehicle";
     shared.currentTarget = player;
-    if (auto* raceCar = vehicle->GetComponent<RaceCarScript>()) runtime().Destroy(*raceCar);
+    RemoveRaceTrigger(*vehicle);
 }
 
 void GameManager::Pause() {

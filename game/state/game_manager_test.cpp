@@ -1,5 +1,6 @@
 #include "game/state/game_manager.h"
 
+#include "engine/assets/component_registry.h"
 #include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
@@ -161,6 +162,8 @@ TEST_F(GameManagerTest, MissingSpawnPointsAreSkippedWithOneWarning) {
 }
 
 TEST_F(GameManagerTest, EnterAndExitVehicleStepByStep) {
+    // The race trigger is found by its registered name, as the game registers it.
+    runtime.Get<engine::ComponentRegistry>().Register<RaceCarScript>();
     PlayScene s = PlayScene::Build(runtime);
     GameObject& car = MakeVehicle(runtime, "Car", true, false);
     StepFrames(1);

@@ -1,7 +1,7 @@
 #include "game/state/park_area.h"
 
 #include "engine/physics/collider.h"
-#include "game/missions/level1_manager.h"
+#include "game/state/scene_flags.h"
 
 namespace game {
 
@@ -15,11 +15,11 @@ void ParkArea::OnTriggerEnter(engine::Collider& other) {
     const bool vehicle = other.gameObject().transform().root().gameObject().CompareTag("Vehicle");
     if (vehicle && parkArea == 1) {
         log().Info("Parked");
-        statics<Level1Manager>().mission1Stage = 3;
+        statics<Level1Flags>().mission1Stage = 3;
     }
     if (vehicle && parkArea == 2) {
         log().Info("Parked");
-        statics<Level1Manager>().mission1Stage = 4;
+        statics<Level1Flags>().mission1Stage = 4;
     }
 }
 

@@ -1,17 +1,16 @@
 #include "game/state/van_script.h"
 
 #include "engine/physics/collision.h"
-#include "game/missions/level1_manager.h"
-#include "game/missions/mission1.h"
+#include "game/state/scene_flags.h"
 
 namespace game {
 
 void VanScript::OnCollisionEnter(engine::Collision& collision) {
     if (!collision.gameObject || collision.gameObject->name != "VanEnd") return;
     runtime().Destroy(*collision.gameObject);
-    statics<Mission1>().vanEnd = true;
+    statics<Mission1Flags>().vanEnd = true;
     // The van level's manager waits for the same signal.
-    statics<Level1Manager>().vanEnd = true;
+    statics<Level1Flags>().vanEnd = true;
     Invoke("Kill", 1.0f);
 }
 

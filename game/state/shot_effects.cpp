@@ -1,4 +1,4 @@
-#include "game/player/shot_effects.h"
+#include "game/state/shot_effects.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/state/knock_down.h"
+#include "game/player/knock_down.h"
 
 #include <cmath>
 
@@ -10,9 +10,9 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "game/characters/public_character.h"
-#include "game/player/shot_effects.h"
 #include "game/player/third_person_shooter.h"
 #include "game/state/game_manager.h"
+#include "game/state/shot_effects.h"
 
 namespace game {
 
