@@ -18,6 +18,16 @@ inline constexpr unsigned char kCrowdUpdateFlags =
     DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
     DT_CROWD_SEPARATION;
 inline constexpr int kShortcutPeriod = 4;
+// Polygons of a whole path, and corners of its straight path.
+inline constexpr int kMaxPathPolys = 2048;
+
+// Detour's float triples and our vectors.
+inline const float* Ptr(const Vector3& v) {
+    return &v.x;
+}
+inline Vector3 Vec(const float* p) {
+    return Vector3(p[0], p[1], p[2]);
+}
 
 // The static geometry of the active scene when no other source is set: its static colliders.
 NavGeometry DefaultSceneGeometry(Runtime& runtime);
