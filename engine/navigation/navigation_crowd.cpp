@@ -19,6 +19,10 @@ constexpr size_t kCornersReserved = 64;  // of an agent's kept straight path
 // Half extents tried in turn when pulling a point onto the mesh: near first, so that a point
 // by a wall stays on its own side; then far enough to leave the inside of a large building.
 constexpr float kPullExtents[][3] = {{1.0f, 2.0f, 1.0f}, {8.0f, 8.0f, 8.0f}, {64.0f, 32.0f, 64.0f}};
+// A kept corner on the way counts as reached this near (horizontally); the path's end only
+// once the agent is practically on it.
+constexpr float kCornerReach = 0.3f;
+constexpr float kEndReach = 0.01f;
 
 }  // namespace
 
@@ -209,6 +213,7 @@ bool Navigation::Impl::RequestTarget(AgentRecord& record, const Vector3& target)
     record.target = onMesh;
     record.targetRef = ref;
     record.cache.valid = false;
+    record.cornerSteering = false;
     if (!owner.planWholePaths || !PlanWholePath(record, ref, onMesh))
         crowd->requestMoveTarget(record.crowdIndex, ref, Ptr(onMesh));
     return true;
@@ -237,12 +242,53 @@ bool Navigation::Impl::PlanWholePath(AgentRecord& record, dtPolyRef ref, const V
     ag.targetPathqRef = DT_PATHQ_INVALID;
     ag.targetReplan = false;
     ag.targetReplanTime = 0.0f;
-    ag.targetState = DT_CROWDAGENT_TARGET_VALID;
-    // The next corners at once, as the crowd's step would find them.
-    ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
-                                          DT_CROWDAGENT_MAX_CORNERS, query, filter);
     FillCache(record, ag);
+    // Walked by the kept corners from the first after the agent's own position on.
+    record.cache.index = record.cache.corners.size() > 1 ? 1 : 0;
+    record.cornerSteering = true;
+    ag.targetState = DT_CROWDAGENT_TARGET_VELOCITY;
+    SteerByCorners(record, ag, false);
     return true;
+}
+
+bool Navigation::Impl::CornerSteered(const AgentRecord& record, const dtCrowdAgent& ag) {
+    return record.cornerSteering && record.hasTarget && record.cache.valid &&
+           ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY;
+}
+
+void Navigation::Impl::SteerByCorners(AgentRecord& record, dtCrowdAgent& ag, bool braking) {
+    PathCache& cache = record.cache;
+    const std::vector<Vector3>& corners = cache.corners;
+    const Vector3 position = Vec(ag.npos);
+    auto flatDistance = [&](const Vector3& corner) {
+        return glm::length(Vector3(corner.x - position.x, 0.0f, corner.z - position.z));
+    };
+    while (cache.index < corners.size()) {
+        const bool last = cache.index + 1 == corners.size();
+        if (flatDistance(corners[cache.index]) >= (last ? kEndReach : kCornerReach)) break;
+        ++cache.index;
+    }
+    Vector3 velocity(0.0f);
+    if (!braking && cache.index < corners.size()) {
+        Vector3 toCorner = corners[cache.index] - position;
+        toCorner.y = 0.0f;
+        const float distance = glm::length(toCorner);
+        float speed = ag.params.maxSpeed;
+        // Slowing down over the last two radii, as the crowd does at a path's end.
+        if (cache.index + 1 == corners.size()) {
+            const float slowDown = std::max(0.01f, ag.params.radius * 2.0f);
+            speed *= std::min(1.0f, distance / slowDown);
+        }
+        if (distance > 0.0f) velocity = toCorner * (speed / distance);
+    }
+    dtVcopy(ag.targetPos, Ptr(velocity));
+    ag.ncorners = 0;
+    for (size_t i = cache.index; i < corners.size() && ag.ncorners < DT_CROWDAGENT_MAX_CORNERS;
+         ++i, ++ag.ncorners) {
+        dtVcopy(&ag.cornerVerts[ag.ncorners * 3], Ptr(corners[i]));
+        ag.cornerFlags[ag.ncorners] = i + 1 == corners.size() ? DT_STRAIGHTPATH_END : 0;
+        ag.cornerPolys[ag.ncorners] = 0;
+    }
 }
 
 void Navigation::Impl::Warp(AgentRecord& record, const Vector3& position, bool keepTarget) {
@@ -271,6 +317,10 @@ void Navigation::Impl::Warp(AgentRecord& record, const Vector3& position, bool k
 NavPathStatus Navigation::Impl::StatusOf(const AgentRecord& record) const {
     if (!crowd || record.crowdIndex < 0 || !record.hasTarget) return NavPathStatus::Invalid;
     const dtCrowdAgent* ag = crowd->getAgent(record.crowdIndex);
+    if (CornerSteered(record, *ag)) {
+        return ag->partial || ag->corridor.getLastPoly() != ag->targetRef ? NavPathStatus::Partial
+                                                                          : NavPathStatus::Complete;
+    }
     switch (ag->targetState) {
         case DT_CROWDAGENT_TARGET_VALID:
             return ag->partial || ag->corridor.getLastPoly() != ag->targetRef
@@ -295,7 +345,9 @@ bool Navigation::Impl::Pending(const AgentRecord& record) const {
 
 bool Navigation::Impl::HasPath(const AgentRecord& record) const {
     if (!crowd || record.crowdIndex < 0 || !record.hasTarget) return false;
-    const unsigned char state = crowd->getAgent(record.crowdIndex)->targetState;
+    const dtCrowdAgent& ag = *crowd->getAgent(record.crowdIndex);
+    if (CornerSteered(record, ag)) return true;
+    const unsigned char state = ag.targetState;
     return state == DT_CROWDAGENT_TARGET_VALID || state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
            state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
@@ -372,6 +424,12 @@ float Navigation::Impl::CorridorLength(AgentRecord& record, const dtCrowdAgent& 
 float Navigation::Impl::Remaining(AgentRecord& record) const {
     if (!crowd || record.crowdIndex < 0 || !record.hasTarget) return 0.0f;
     const dtCrowdAgent& ag = *crowd->getAgent(record.crowdIndex);
+    if (CornerSteered(record, ag)) {
+        const PathCache& cache = record.cache;
+        const Vector3 position = Vec(ag.npos);
+        if (cache.index >= cache.corners.size()) return glm::distance(position, cache.end);
+        return glm::distance(position, cache.corners[cache.index]) + cache.suffix[cache.index];
+    }
     switch (ag.targetState) {
         case DT_CROWDAGENT_TARGET_VALID:
             return CorridorLength(record, ag);
@@ -417,7 +475,9 @@ void Navigation::Impl::Step(float dt) {
         dtCrowdAgent* ag = crowd->getEditableAgent(record.crowdIndex);
         dtCrowdAgentParams wanted = ParamsOf(agent);
         bool braking = agent.isStopped;
-        const bool valid = record.hasTarget && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
+        const bool steered = CornerSteered(record, *ag);
+        const bool valid =
+            steered || (record.hasTarget && ag->targetState == DT_CROWDAGENT_TARGET_VALID);
         const float toEnd =
             valid ? glm::distance(Vec(ag->npos), Vec(ag->corridor.getTarget())) : 1e30f;
         if (!braking && agent.stoppingDistance > 0.0f && toEnd <= agent.stoppingDistance) {
@@ -428,6 +488,7 @@ void Navigation::Impl::Step(float dt) {
         if (toEnd < std::max(3.0f * wanted.radius, 1.0f))
             wanted.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
         if (braking) wanted.maxSpeed = 0.0f;
+        if (steered) SteerByCorners(record, *ag, braking);
         // An agent that wants to stand (braking, or without a target since it last stood)
         // asks avoidance and separation for a velocity within a speed of 0: they can only
         // answer 0, which is the velocity it already wants. They are left out.
