@@ -4,13 +4,6 @@
 #include "engine/navigation/navigation_impl.h"
 
 namespace engine {
-namespace {
-
-Vector3 Vec(const float* p) {
-    return Vector3(p[0], p[1], p[2]);
-}
-
-}  // namespace
 
 void NavMeshAgent::Describe(TypeInfo<NavMeshAgent>& t) {
     t.Name("NavMeshAgent");

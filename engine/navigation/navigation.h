@@ -58,7 +58,9 @@ public:
     // How a new destination is planned. False (the game's way): the crowd plans a few steps
     // at once and the rest through its small queue of requests in later frames, the agent
     // walking the partial path meanwhile. True: the whole path and its corners are found at
-    // once, in the call that sets the destination (what a full path query costs per request).
+    // once, in the call that sets the destination (what a full path query costs per request),
+    // and the agent walks those corners (heading for the next, passing it within 0.3 m)
+    // instead of the crowd finding its next corners again from the path at every step.
     bool planWholePaths = false;
 
     // The scene's static geometry; by default the static colliders of the scene.

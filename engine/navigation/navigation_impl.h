@@ -18,6 +18,16 @@ inline constexpr unsigned char kCrowdUpdateFlags =
     DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
     DT_CROWD_SEPARATION;
 inline constexpr int kShortcutPeriod = 4;
+// Polygons of a whole path, and corners of its straight path.
+inline constexpr int kMaxPathPolys = 2048;
+
+// Detour's float triples and our vectors.
+inline const float* Ptr(const Vector3& v) {
+    return &v.x;
+}
+inline Vector3 Vec(const float* p) {
+    return Vector3(p[0], p[1], p[2]);
+}
 
 // The static geometry of the active scene when no other source is set: its static colliders.
 NavGeometry DefaultSceneGeometry(Runtime& runtime);
@@ -44,6 +54,10 @@ struct AgentRecord {
     Vector3 overrideVelocity{0.0f};
     Vector3 before{0.0f};
     PathCache cache;
+    // A whole path planned at once is walked by its kept corners (`cache`): the crowd is
+    // given the velocity towards the next one, instead of finding its corners again from the
+    // corridor at every step.
+    bool cornerSteering = false;
 };
 
 struct Navigation::Impl {
@@ -68,6 +82,10 @@ struct Navigation::Impl {
     float Remaining(AgentRecord& record) const;
     float CorridorLength(AgentRecord& record, const dtCrowdAgent& ag) const;
     void FullCorners(const dtCrowdAgent& ag, std::vector<Vector3>& corners) const;
+    static bool CornerSteered(const AgentRecord& record, const dtCrowdAgent& ag);
+    // The velocity towards the next kept corner (passing those reached), given to the crowd
+    // for the next step; its next few corners are shown as the crowd's.
+    static void SteerByCorners(AgentRecord& record, dtCrowdAgent& ag, bool braking);
     void Step(float dt);
     bool HasAgents() const;  // enabled agents, in a crowd or waiting for a mesh
 
