@@ -2,6 +2,7 @@
 // GameObject: a named thing in a scene with a tag, a layer, an active flag, a Transform and
 // components. Objects are created and destroyed through the Runtime.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
     bool isTemplate() const { return isTemplate_; }
     bool keptAcrossLoads() const { return kept_; }
     bool destroyRequested() const { return destroyRequested_; }
+    // Rises with each object the runtime makes: objects() lists them in this order.
+    uint64_t creationSerial() const { return creationSerial_; }
 
     template <class T>
     T& AddComponent() {
@@ -114,6 +117,7 @@ private:
     bool kept_ = false;
     bool destroyRequested_ = false;
     bool awakeDeferred_ = false;  // created inside a batch; awakened when the batch ends
+    uint64_t creationSerial_ = 0;
 };
 
 }  // namespace engine

@@ -34,6 +34,22 @@ Log::~Log() {
 
 void Log::Write(LogLevel level, std::string_view text, LogSource source) {
     std::lock_guard lock(mutex_);
+    WriteLocked(level, text, source);
+}
+
+void Log::WritePieces(LogLevel level, std::initializer_list<std::string_view> pieces,
+                      LogSource source) {
+    std::lock_guard lock(mutex_);
+    if (capacity_ == 0 && !file_ && !ShownOnTerminal(level, source)) {
+        ++written_;
+        return;
+    }
+    joined_.clear();
+    for (std::string_view piece : pieces) joined_.append(piece);
+    WriteLocked(level, joined_, source);
+}
+
+void Log::WriteLocked(LogLevel level, std::string_view text, LogSource source) {
     if (ShownOnTerminal(level, source)) Echo(level, text);
     if (file_) ToFile(level, text, source);
     ++written_;

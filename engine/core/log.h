@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ public:
                      LogSource source = LogSource::Engine);
 
     void Write(LogLevel level, std::string_view text, LogSource source = LogSource::Engine);
+    // One line made of pieces, joined in a buffer the log keeps (or not at all when the line
+    // goes nowhere), so that a line written every shot builds no string of its own.
+    void WritePieces(LogLevel level, std::initializer_list<std::string_view> pieces,
+                     LogSource source = LogSource::Engine);
 
     void SetEcho(LogEcho echo);
     void SetEcho(bool echo) { SetEcho(echo ? LogEcho::Player : LogEcho::Off); }
@@ -111,6 +116,7 @@ private:
     };
 
     std::vector<LogLine> InOrder() const;
+    void WriteLocked(LogLevel level, std::string_view text, LogSource source);
     bool ShownOnTerminal(LogLevel level, LogSource source) const;
     void Echo(LogLevel level, std::string_view text);
     void PrintRepeats(Clock::time_point now, bool all);
@@ -120,6 +126,7 @@ private:
     std::vector<LogLine> lines_;
     size_t oldest_ = 0;  // where the oldest line is once the ring is full
     std::vector<std::string> onceKeys_;
+    std::string joined_;  // WritePieces' line, reused
     size_t capacity_ = 100000;
     uint64_t written_ = 0;  // lines written in this run, kept or not
     LogEcho echo_ = LogEcho::Off;
@@ -139,6 +146,11 @@ public:
     void Info(std::string_view text) const { log_->Write(LogLevel::Info, text, source_); }
     void Warning(std::string_view text) const { log_->Write(LogLevel::Warning, text, source_); }
     void Error(std::string_view text) const { log_->Write(LogLevel::Error, text, source_); }
+    // A line of several pieces ("Hit: ", name): joined only where it is written.
+    template <class... Pieces>
+    requires(sizeof...(Pieces) >= 2) void Info(const Pieces&... pieces) const {
+        log_->WritePieces(LogLevel::Info, {std::string_view(pieces)...}, source_);
+    }
     void WarningOnce(std::string_view key, std::string_view text) const {
         log_->WarningOnce(key, text, source_);
     }

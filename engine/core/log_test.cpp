@@ -39,6 +39,26 @@ TEST(LogTest, AFullLogKeepsTheNewestLinesInOrder) {
     EXPECT_EQ(Texts(log), "h ");
 }
 
+// A line of pieces reads as the pieces joined, on every way out, and in a full ring it takes
+// the oldest line's place like any other; with nowhere to go it is only counted.
+TEST(LogTest, ALineOfPiecesIsJoinedWhereItIsWritten) {
+    Log log;
+    log.SetCapacity(3);
+    const std::string name = "a name long enough to need a buffer of its own";
+    LogChannel game(log, LogSource::Game);
+    game.Info("Hit: ", name, "Tag= ", std::string_view("Police"));
+    game.Info("Hit: ", std::string_view());
+    log.Info("c");
+    EXPECT_EQ(Texts(log), "Hit: " + name + "Tag= Police Hit:  c ");
+    game.Info("Hit: ", name);
+    EXPECT_EQ(Texts(log), "Hit:  c Hit: " + name + " ");
+    log.SetCapacity(0);
+    const uint64_t before = log.Written();
+    game.Info("Hit: ", name);
+    EXPECT_EQ(log.Written(), before + 1);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 // What a log printed to its terminal, read back from a temporary file.
 class Terminal {
 public:

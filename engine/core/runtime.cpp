@@ -221,6 +221,7 @@ GameObject& Runtime::NewObject(std::string name) {
     GameObject& created = *object;
     created.handle_ = handles_.Allocate(&created);
     created.table_ = &handles_;
+    created.creationSerial_ = ++objectsMade_;
     if (batchDepth_ > 0) {
         created.awakeDeferred_ = true;
         batchObjects_.push_back(&created);

@@ -184,6 +184,7 @@ private:
     HandleTable handles_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // roots and children alike
     std::vector<std::unique_ptr<GameObject>> templates_;
+    uint64_t objectsMade_ = 0;
     std::vector<HookEntry> hooks_[kHookListCount];
     bool hooksDirty_ = false;
     std::vector<Ref<Component>> startQueue_;

@@ -100,7 +100,8 @@ uint64_t ChainStamp(const Transform& transform) {
 // Poses.
 
 void World::SyncPoses() {
-    structureDirty = true;
+    // Only what was added, re-attached or reshaped since is built (each of those marks the
+    // structure dirty): a walk of every collider and body for nothing would cost a crowd.
     SyncStructure();
     ++posePass;
     // The records, their colliders and their objects lie apart in memory: each is fetched a
@@ -145,6 +146,7 @@ void World::SyncPoses() {
             if (key.trigger != record.key.trigger) ForgetPairsOf(record, true);
             RemoveColliderObject(record);
             record.shape.reset();
+            structureDirty = true;
             continue;  // rebuilt by SyncStructure below
         }
         if (!record.shape) continue;
@@ -191,6 +193,7 @@ void World::SyncPoses() {
                     record.body->boundsDirty = true;
                 } else {
                     record.body->shapeDirty = true;
+                    structureDirty = true;
                 }
             }
         } else if (record.object) {
@@ -211,7 +214,6 @@ void World::SyncPoses() {
         record.boundsDirty = false;
         if (record.compound) record.compound->recalculateLocalAabb();
     }
-    structureDirty = true;
     SyncStructure();
 
     for (auto& owned : bodies) {

@@ -274,6 +274,7 @@ void World::AddBody(Rigidbody& rigidbody) {
     record->body->setFlags(record->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     rigidbody.record_ = record.get();
     bodies.push_back(std::move(record));
+    structureDirty = true;  // its first build
     // The colliders on its object and below may now belong to it.
     std::vector<const Transform*>& pending = transformScratch;
     pending.assign(1, &rigidbody.transform());

@@ -20,12 +20,32 @@ Camera* Camera::main(const Runtime& runtime) {
     return nullptr;
 }
 
+const std::vector<Camera*>& Camera::live(const Runtime& runtime) {
+    // The list is the runtime's run state of this type; reading it changes nothing.
+    return const_cast<Runtime&>(runtime).statics<Camera>().live;
+}
+
+void Camera::OnEnable() {
+    std::vector<Camera*>& cameras = statics<Camera>().live;
+    const uint64_t serial = gameObject().creationSerial();
+    auto at = std::find_if(cameras.begin(), cameras.end(), [&](const Camera* other) {
+        return other->gameObject().creationSerial() > serial;
+    });
+    cameras.insert(at, this);
+}
+
+void Camera::OnDisable() {
+    std::erase(statics<Camera>().live, this);
+}
+
 Camera* Camera::viewing(const Runtime& runtime) {
     Camera* best = nullptr;
-    for (const auto& object : runtime.objects()) {
-        if (!object->activeInHierarchy() || object->destroyRequested()) continue;
-        Camera* camera = object->GetComponent<Camera>();
-        if (!camera || !camera->isActiveAndEnabled() || camera->showsMapMarkers) continue;
+    for (Camera* camera : live(runtime)) {
+        const GameObject& object = camera->gameObject();
+        if (object.destroyRequested() || camera->destroyRequested()) continue;
+        // The first camera of its object only, as a look-up by component finds it.
+        if (object.GetComponent<Camera>() != camera) continue;
+        if (!camera->isActiveAndEnabled() || camera->showsMapMarkers) continue;
         const Vector4& r = camera->rect;
         if (r.x > 0.0f || r.y > 0.0f || r.x + r.z < 1.0f || r.y + r.w < 1.0f) continue;
         if (!best || camera->depth >= best->depth) best = camera;

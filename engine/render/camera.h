@@ -5,6 +5,8 @@
 //
 // This is data only: scenes name it headless too. The window's renderer draws it.
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -30,6 +32,15 @@ public:
     // The driving camera over the on-foot rig, a level's opening shot over its rig. None when
     // no camera fills the screen.
     static Camera* viewing(const Runtime& runtime);
+    // The cameras enabled on active objects, in the order of their objects in the scene: what
+    // asks for a camera every frame looks through these, not through every object.
+    static const std::vector<Camera*>& live(const Runtime& runtime);
+
+    struct Statics {
+        std::vector<Camera*> live;  // see live()
+    };
+    void OnEnable();
+    void OnDisable();
 
     // Where a world point falls on a screen of this size, in pixels from the bottom left
     // (x, y) and its depth in front of the camera in metres (z). False when the point is not

@@ -107,5 +107,34 @@ TEST_F(MapMarkerTest, OffTheMapAKeptMarkerWaitsOnTheEdgeAndOthersAreLeftOut) {
     EXPECT_TRUE(Paint().dots.empty());
 }
 
+// The view the player sees comes from the cameras that are live, not from a walk of every
+// object: it follows cameras enabled, disabled, deactivated and destroyed, leaves out map views
+// and part-screen views, and on a tie of depth takes the camera on the later-made object, also
+// when that object's camera came on first.
+TEST_F(MapMarkerTest, TheViewingCameraFollowsCamerasComingAndGoing) {
+    EXPECT_EQ(Camera::viewing(runtime), nullptr) << "the map view is not the player's view";
+    GameObject& first = Object("First");
+    GameObject& second = Object("Second");
+    auto& early = first.AddComponent<Camera>();
+    early.SetEnabled(false);
+    auto& late = second.AddComponent<Camera>();
+    early.SetEnabled(true);  // on after the later-made one
+    EXPECT_EQ(Camera::viewing(runtime), &late);
+    early.depth = 1.0f;
+    EXPECT_EQ(Camera::viewing(runtime), &early);
+    first.SetActive(false);
+    EXPECT_EQ(Camera::viewing(runtime), &late);
+    first.SetActive(true);
+    early.rect = {0.0f, 0.0f, 0.5f, 1.0f};  // half the screen
+    EXPECT_EQ(Camera::viewing(runtime), &late);
+    late.SetEnabled(false);
+    EXPECT_EQ(Camera::viewing(runtime), nullptr);
+    late.SetEnabled(true);
+    runtime.Destroy(second);
+    EXPECT_EQ(Camera::viewing(runtime), nullptr) << "marked for destruction";
+    StepFrames(1);
+    EXPECT_EQ(Camera::live(runtime).size(), 2u);  // the map view and the half-screen one
+}
+
 }  // namespace
 }  // namespace engine

@@ -30,8 +30,9 @@ void AimReticle::OnDisable() {
 }
 
 void AimReticle::LateUpdate() {
+    if (!shooter || !shooter->aim || !shooter->bulletSpawnPoint) return Show(false);
     const engine::Camera* camera = engine::Camera::viewing(runtime());
-    if (!shooter || !shooter->aim || !shooter->bulletSpawnPoint || !camera) return Show(false);
+    if (!camera) return Show(false);
     const engine::RaycastHit& hit = shooter->hit;
     const engine::Transform& muzzle = shooter->bulletSpawnPoint->transform();
     worldPoint_ = hit.gameObject

@@ -145,7 +145,7 @@ void ThirdPersonShooter::Shoot() {
     engine::GameObject& target = *hit.gameObject;
     const engine::Quaternion holeRotation =
         engine::FromToRotation(engine::vec3::forward, hit.normal);
-    log().Info("Hit: " + target.name + "Tag= " + target.tag);
+    log().Info("Hit: ", target.name, "Tag= ", target.tag);
 
     SpawnMuzzleEffects(*this);
     bulletSoundClone = SpawnShotEffectAt(*this, bulletSoundPrefab, "bulletSoundPrefab",

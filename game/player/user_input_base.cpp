@@ -82,7 +82,7 @@ void UserInputBase::AimStep() {
     if (hit) {
         engine::GameObject& hitObject = *camCurrenthit.gameObject;
         if (hitObject.transform().root().gameObject().CompareTag("Enemy"))
-            log().Info("Enemy: " + hitObject.name);
+            log().Info("Enemy: ", hitObject.name);
         if (bulletSpawnPoint) bulletSpawnPoint->transform().LookAt(camCurrenthit.point);
     }
     const engine::Input& input = runtime().Get<engine::Input>();
@@ -160,7 +160,7 @@ void UserInputBase::Shoot() {
 
     if (hitObject) {
         engine::GameObject& root = hitObject->transform().root().gameObject();
-        log().Info("Parent: " + root.tag);
+        log().Info("Parent: ", root.tag);
         MarkStreetCharacterHit(*this, *hitObject);
     }
     Invoke("ResetShoot", kResetShootDelay);

@@ -14,7 +14,8 @@ void Bullet::Start() {
 }
 
 void Bullet::OnCollisionEnter(engine::Collision& collision) {
-    log().Info("Hit: " + (collision.gameObject ? collision.gameObject->name : std::string()));
+    log().Info("Hit: ", collision.gameObject ? std::string_view(collision.gameObject->name)
+                                             : std::string_view());
     Destroy();
 }
 

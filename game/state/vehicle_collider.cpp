@@ -27,7 +27,7 @@ void VehicleCollider::OnTriggerStay(engine::Collider& other) {
     const bool selecting = !statics<GameManager>().inVehicle;
     if (selecting && visitor.CompareTag("Vehicle") && IsVehicleBody(other)) {
         engine::GameObject& root = visitor.transform().root().gameObject();
-        log().Info("Vehicle: " + root.name);
+        log().Info("Vehicle: ", root.name);
         statics<GameManager>().vehicle = root;
         root.tag = "Player";
     }
