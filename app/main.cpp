@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "app/app_main.h"
+#include "app/heap.h"
 
 int main(int argc, char** argv) {
+    app::KeepFreedHeapForReuse();
     // Readers refuse bad input themselves; anything that still escapes is reported, not an abort.
     try {
         return app::AppMain(argc, argv, std::cout, std::cerr);

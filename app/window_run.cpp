@@ -136,32 +136,6 @@ private:
 
 }  // namespace
 
-void FrameTimes::Add(double milliseconds, const std::string& scene, double gameTime) {
-    if (scene != scene_) {
-        scene_ = scene;
-        sceneStart_ = gameTime;
-        return;  // the frame that loaded the scene
-    }
-    if (gameTime - sceneStart_ < kSettleSeconds) return;
-    times_.push_back(milliseconds);
-}
-
-std::string FrameTimes::Summary() const {
-    if (times_.empty()) return "frames: none drawn after loading";
-    std::vector<double> sorted = times_;
-    std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double fraction) {
-        return sorted[std::min(sorted.size() - 1,
-                               static_cast<size_t>(fraction * static_cast<double>(sorted.size())))];
-    };
-    const auto over =
-        std::count_if(sorted.begin(), sorted.end(), [](double t) { return t > 33.0; });
-    return fmt::format(
-        "frames: {} drawn after loading, median {:.1f} ms ({:.0f} fps), 99th percentile {:.1f} ms, "
-        "longest {:.1f} ms, {} over 33 ms",
-        sorted.size(), at(0.5), 1000.0 / std::max(at(0.5), 1e-3), at(0.99), sorted.back(), over);
-}
-
 void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events,
                        int width, int height) {
     auto* ads = runtime.TryGet<engine::Ads>();
@@ -373,6 +347,7 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
     FrameTimes frameTimes;
     std::vector<engine::WindowEvent> events;
     const FramePresenter present = [&](engine::Runtime& runtime) {
+        const auto drawStart = std::chrono::steady_clock::now();
         events.clear();
         window->PollEvents(events);
         bool screenshotKey = false;
@@ -390,10 +365,15 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
                 runtime.log.Error(why);
             }
         }
+        const auto presentStart = std::chrono::steady_clock::now();
         window->Present();
         const auto now = std::chrono::steady_clock::now();
-        frameTimes.Add(std::chrono::duration<double, std::milli>(now - frameStart).count(),
-                       runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime);
+        using Milliseconds = std::chrono::duration<double, std::milli>;
+        frameTimes.Add({Milliseconds(drawStart - frameStart).count(),
+                        Milliseconds(presentStart - drawStart).count(),
+                        Milliseconds(now - presentStart).count()},
+                       runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
+                       runtime.time.frameCount);
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(runtime.time.unscaledDeltaTime));
         if (due > now) {
@@ -424,7 +404,7 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
                        result.value("passed", false) ? "passed" : "failed",
                        result.value("frames", 0), result.value("time", 0.0),
                        closed ? ", stopped when the window closed" : "");
-    out << frameTimes.Summary() << "\n";
+    out << frameTimes.Summary() << "\n" << frameTimes.Details();
     return exit;
 }
 

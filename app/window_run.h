@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/frame_times.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
@@ -30,22 +31,6 @@ engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime,
 // nothing reaches the game beneath. Releases and keys stay, so nothing held stays held.
 void TakeAdvertPresses(engine::Runtime& runtime, std::vector<engine::WindowEvent>& events,
                        int width, int height);
-
-// How long the window's frames took (step, draw and present; not the wait for the next
-// frame's time), leaving out each scene's load and its first second, while buffers fill.
-class FrameTimes {
-public:
-    static constexpr double kSettleSeconds = 1.0;  // [Units: s] of game time after a load
-    void Add(double milliseconds, const std::string& scene, double gameTime);
-    // "frames: N drawn after loading, median ..., 99th percentile ..., longest ..., K over 33 ms"
-    std::string Summary() const;
-    size_t count() const { return times_.size(); }
-
-private:
-    std::vector<double> times_;
-    std::string scene_;
-    double sceneStart_ = 0.0;
-};
 
 // Exit code 3: a window run was asked for a screenshot but no GL context could be made.
 inline constexpr int kExitNoWindow = 3;

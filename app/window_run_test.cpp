@@ -67,24 +67,5 @@ TEST_F(CoveredWindow, OnTheSteppedClockTheAdvertIsNotClosedByHand) {
     EXPECT_TRUE(ads.OnScreen().covering) << "a replay could not repeat the press";
 }
 
-// The load frame of each scene and its first second are left out; what is left is summed up
-// with the frames over 33 ms counted.
-TEST(FrameTimes, LeavesOutEachLoadAndItsFirstSecond) {
-    FrameTimes times;
-    times.Add(400.0, "Title", 0.0);  // the title's load
-    times.Add(90.0, "Title", 0.5);   // settling
-    times.Add(10.0, "Title", 1.0);
-    times.Add(12.0, "Title", 1.5);
-    times.Add(300.0, "City", 2.0);  // the city's load, then its first second
-    times.Add(50.0, "City", 2.9);
-    times.Add(40.0, "City", 3.0);
-    times.Add(14.0, "City", 3.5);
-    EXPECT_EQ(times.count(), 4u);
-    EXPECT_EQ(times.Summary(),
-              "frames: 4 drawn after loading, median 14.0 ms (71 fps), 99th percentile 40.0 ms, "
-              "longest 40.0 ms, 1 over 33 ms");
-    EXPECT_EQ(FrameTimes().Summary(), "frames: none drawn after loading");
-}
-
 }  // namespace
 }  // namespace app

@@ -717,6 +717,15 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     std::stable_sort(
         r.cameras.begin(), r.cameras.end(),
         [](const Impl::CameraView& a, const Impl::CameraView& b) { return a.depth < b.depth; });
+    // Each camera clears its own rectangle, so what is drawn before the last camera that fills
+    // the screen is never seen: the on-foot rig under the driving camera would cost a whole view.
+    auto fillsScreen = [](const Impl::CameraView& view) {
+        const Vector4 rect = glm::clamp(view.camera->rect, Vector4(0.0f), Vector4(1.0f));
+        return rect.x <= 0.0f && rect.y <= 0.0f && rect.z >= 1.0f && rect.w >= 1.0f;
+    };
+    if (auto last = std::find_if(r.cameras.rbegin(), r.cameras.rend(), fillsScreen);
+        last != r.cameras.rend())
+        r.cameras.erase(r.cameras.begin(), std::prev(last.base()));
     stats_.cameras = static_cast<int>(r.cameras.size());
 
     r.CollectMeshes(runtime);

@@ -145,5 +145,26 @@ INSTANTIATE_TEST_SUITE_P(
                              Background, Background}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
+// A camera under a later one that fills the screen (the on-foot rig under the driving
+// camera) is not drawn; a corner camera over it (the minimap) still is.
+TEST_F(StaticMeshTest, LeavesOutCamerasUnderALaterFullScreenOne) {
+    auto& driving = runtime.CreateObject("Driving Camera");
+    auto& drivingCamera = driving.AddComponent<Camera>();
+    drivingCamera.depth = 1.0f;
+    drivingCamera.backgroundColor = {0.0f, 1.0f, 0.0f, 1.0f};
+    driving.transform().SetPosition({0.0f, 0.0f, 10.0f});  // looking away from the box
+    auto& map = runtime.CreateObject("Map");
+    auto& mapCamera = map.AddComponent<Camera>();
+    mapCamera.depth = 2.0f;
+    mapCamera.rect = {0.75f, 0.75f, 0.25f, 0.25f};
+    Draw(1);
+    EXPECT_EQ(renderer->lastFrameStats().cameras, 2);
+    EXPECT_TRUE(Greenish(At(0.37f))) << "the driving camera's view, not the box behind it";
+    drivingCamera.rect = {0.0f, 0.0f, 0.5f, 1.0f};  // now the left half only
+    Draw(1);
+    EXPECT_EQ(renderer->lastFrameStats().cameras, 3);
+    EXPECT_TRUE(Background(At(0.63f)));
+}
+
 }  // namespace
 }  // namespace engine

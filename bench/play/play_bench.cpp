@@ -1,0 +1,194 @@
+// Real play drawn through the window's own renderer at the lowest graphics level: the bot
+// plays a police chase, Mission 1 and the carpark race (their scenarios in tests/scenarios,
+// as `--autoplay` plays them) on SDL's offscreen driver (Mesa llvmpipe where there is no GPU)
+// at 1280x720 with vsync off, each frame stepped, drawn, presented and waited for. What the
+// standing City of bench_render does not show: the view down long streets at the wheel, the
+// characters and effects of a chase, the HUD of a mission, the scene changes and saves.
+//
+// Each scene's load and its first second are left out, as `--autoplay` does. Per play:
+//   figure play_NAME_frame_ms MS ms             median whole frame
+//   figure play_NAME_frame_p99_ms MS ms
+//   figure play_NAME_frame_longest_ms MS ms
+//   figure play_NAME_over_33ms N frames         of play_NAME_frames
+//   figure play_NAME_step_ms / _draw_ms / _present_ms MS ms   the median of each part
+//   figure play_NAME_allocations_per_frame N allocations   the game's, the driver's, ImGui's
+// then the parts' 99th percentiles and the five longest frames with their parts. The
+// machine's load average is printed before and after: the figures are wall-clock times.
+//
+// `bench_play NAME...` plays only those (police_chase, mission1, carpark_race). With no GL
+// context (no display and no offscreen driver) it says so and exits 0.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/command_line.h"
+#include "app/frame_times.h"
+#include "app/heap.h"
+#include "app/scenario_run.h"
+#include "app/window_run.h"
+#include "bench/common/bench_support.h"
+#include "engine/core/json_text.h"
+#include "engine/core/runtime.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+namespace {
+
+struct Play {
+    const char* name;
+    const char* scenario;  // under tests/scenarios
+};
+constexpr Play kPlays[] = {
+    {"police_chase", "city_police_chase_car.json"},
+    {"mission1", "city_mission1_follow_the_van.json"},
+    {"carpark_race", "city_race2_carpark_roof.json"},
+};
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(in >> one >> five >> fifteen)) return "unknown";
+    return one + " " + five + " " + fifteen;
+}
+
+// The scenario as it is, at the lowest graphics level, in a file of its own.
+bool WriteLowQualityScenario(const std::filesystem::path& from, const std::filesystem::path& to,
+                             std::string& error) {
+    std::ifstream in(from);
+    if (!in) {
+        error = "cannot read " + from.string();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json root;
+    if (engine::JsonTextError why; !engine::ParseJsonText(text.str(), root, why)) {
+        error = fmt::format("{}: {}: {}", from.string(), why.where, why.reason);
+        return false;
+    }
+    root["settings"]["GraphicLevel"] = 0;
+    std::ofstream(to) << root.dump(2);
+    return true;
+}
+
+bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& renderer) {
+    const std::filesystem::path source =
+        std::filesystem::path(BACKSTREETS_SOURCE_DIR) / "tests" / "scenarios" / play.scenario;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / fmt::format("bench_play_{}.json", play.name);
+    std::string error;
+    if (!WriteLowQualityScenario(source, file, error)) {
+        std::fprintf(stderr, "bench_play: %s\n", error.c_str());
+        return false;
+    }
+    app::AppOptions options;
+    options.script = file.string();
+
+    using Clock = std::chrono::steady_clock;
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    app::FrameTimes times;
+    long long allocations = 0;
+    long long frames = 0;
+    auto frameStart = Clock::now();
+    long long allocationsAtStart = bench::AllocationCount();
+    const app::FramePresenter present = [&](engine::Runtime& runtime) {
+        const auto drawStart = Clock::now();
+        renderer.DrawFrame(runtime, app::FrameOptionsFor(runtime));
+        const auto presentStart = Clock::now();
+        window.Present();
+        renderer.WaitForGpu();
+        const auto end = Clock::now();
+        const size_t before = times.count();
+        times.Add({Milliseconds(drawStart - frameStart).count(),
+                   Milliseconds(presentStart - drawStart).count(),
+                   Milliseconds(end - presentStart).count()},
+                  runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
+                  runtime.time.frameCount);
+        const long long now = bench::AllocationCount();
+        if (times.count() > before) {
+            allocations += now - allocationsAtStart;
+            ++frames;
+        }
+        frameStart = Clock::now();
+        allocationsAtStart = bench::AllocationCount();
+        return true;
+    };
+    std::ostringstream report, errors;
+    const int exit = app::RunScenarioFile(options, report, errors, present);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (exit != 0) {
+        std::fprintf(stderr, "bench_play: %s did not pass (the figures are still printed)\n%s",
+                     play.scenario, errors.str().c_str());
+    }
+    std::vector<double> totals, steps, draws, presents;
+    for (const app::FrameTimes::Frame& f : times.frames()) {
+        totals.push_back(f.parts.totalMs());
+        steps.push_back(f.parts.stepMs);
+        draws.push_back(f.parts.drawMs);
+        presents.push_back(f.parts.presentMs);
+    }
+    long long over = 0;
+    double longest = 0.0;
+    for (double t : totals) {
+        over += t > app::FrameTimes::kSlowFrameMs ? 1 : 0;
+        longest = std::max(longest, t);
+    }
+    const char* n = play.name;
+    std::printf("%s (%s): %s\n", n, play.scenario, times.Summary().c_str());
+    std::printf("%s", times.Details().c_str());
+    std::printf("figure play_%s_frames %zu frames\n", n, totals.size());
+    std::printf("figure play_%s_frame_ms %.2f ms\n", n, app::FrameTimes::Percentile(totals, 0.5));
+    std::printf("figure play_%s_frame_p99_ms %.2f ms\n", n,
+                app::FrameTimes::Percentile(totals, 0.99));
+    std::printf("figure play_%s_frame_longest_ms %.2f ms\n", n, longest);
+    std::printf("figure play_%s_over_33ms %lld frames\n", n, over);
+    std::printf("figure play_%s_step_ms %.2f ms\n", n, app::FrameTimes::Percentile(steps, 0.5));
+    std::printf("figure play_%s_draw_ms %.2f ms\n", n, app::FrameTimes::Percentile(draws, 0.5));
+    std::printf("figure play_%s_present_ms %.2f ms\n", n,
+                app::FrameTimes::Percentile(presents, 0.5));
+    std::printf("figure play_%s_allocations_per_frame %.1f allocations\n", n,
+                frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0);
+    std::fflush(stdout);
+    return exit == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::KeepFreedHeapForReuse();  // as the game does
+    engine::WindowOptions windowOptions;
+    windowOptions.hidden = true;
+    windowOptions.vsync = false;
+    windowOptions.videoDriver = "offscreen";
+    std::string error;
+    std::unique_ptr<engine::Window> window = engine::Window::Open(windowOptions, error);
+    std::unique_ptr<engine::Renderer> renderer =
+        window ? engine::Renderer::Create(*window, error,
+                                          std::filesystem::path(BACKSTREETS_SOURCE_DIR) / "content")
+               : nullptr;
+    if (!renderer) {
+        std::printf("bench_play: skipped: no GL context (%s)\n", error.c_str());
+        return 0;
+    }
+    std::vector<std::string> chosen(argv + 1, argv + argc);
+    std::printf("bench_play: %s, load average %s\n", window->glRenderer().c_str(),
+                LoadAverage().c_str());
+    bool passed = true;
+    for (const Play& play : kPlays) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), play.name) == chosen.end())
+            continue;
+        passed = RunPlay(play, *window, *renderer) && passed;
+        std::printf("bench_play: load average %s\n", LoadAverage().c_str());
+    }
+    return passed ? 0 : 1;
+}
