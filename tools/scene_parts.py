@@ -88,12 +88,14 @@ CAR_TUNING = {"mass": 1200, "motorForce": 7000, "brakeForce": 14000, "maxSpeed":
 
 
 def vehicle_controller(tuning, enabled=True, extra=None):
-    """A VehicleController of `tuning`; a parked template's starts disabled (until driven)."""
+    """A VehicleController of `tuning`; a parked template's starts disabled (until driven). Its
+    wheels do not ride on the water: the body sinks onto the water's collider, which notices it."""
     c = {"type": "VehicleController"}
     if not enabled:
         c["enabled"] = False
     c.update(tuning)
     c.update(extra or {})
+    c["wheelExcludeLayers"] = WATER_LAYER_BIT
     return c
 
 
