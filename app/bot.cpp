@@ -21,6 +21,7 @@
 #include "game/characters/public_character.h"
 #include "game/player/third_person_shooter.h"
 #include "game/player/user_input.h"
+#include "game/state/ray_layers.h"
 
 namespace app {
 namespace {
@@ -707,7 +708,8 @@ Bot::Status Bot::TickAim(float dt) {
     engine::RaycastHit hit;
     const bool onTarget =
         runtime_.Get<engine::Physics>().Raycast(m.position(), m.forward(), hit,
-                                                game::ThirdPersonShooter::kAimRange) &&
+                                                game::ThirdPersonShooter::kAimRange,
+                                                game::kRayLayers) &&
         hit.gameObject &&
         (aimPart_.empty() ? Within(*hit.gameObject, *target) : hit.gameObject.get() == part);
     lastRayHit_ = hit.gameObject ? hit.gameObject->name : std::string();

@@ -53,6 +53,7 @@
 #include "game/state/game_manager.h"
 #include "game/state/global.h"
 #include "game/state/laser_sight.h"
+#include "game/state/layers.h"
 #include "game/state/mini_map.h"
 #include "game/state/money_script.h"
 #include "game/state/park_area.h"
@@ -149,6 +150,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<TrafficManager>();
     registry.Register<TrafficDriver>();
     registry.Register<CarJackedDriver>();
+    for (const NamedLayer& layer : kNamedLayers) registry.layers().Add(layer.name, layer.number);
 }
 
 }  // namespace game

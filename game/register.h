@@ -6,7 +6,8 @@ class ComponentRegistry;
 
 namespace game {
 
-// Registers every component type of the game by name, for scene files and scenarios.
+// Registers every component type and layer of the game by name, for scene files and
+// scenarios.
 void RegisterGameComponents(engine::ComponentRegistry& registry);
 
 }  // namespace game

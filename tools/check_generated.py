@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the committed content is what the generators write: runs citygen.py and
 levelgen.py into a temporary folder and compares every file they write, byte for byte, with
-the one under content/. Exits 1 naming each file that differs or is missing, and each
-committed file that says it is generated but that no generator writes any more.
+the one under content/, and does the same for the sources layergen.py writes (the game's
+layer numbers). Exits 1 naming each file that differs or is missing, and each committed file
+that says it is generated but that no generator writes any more.
     python3 tools/check_generated.py
 """
 
@@ -16,6 +17,8 @@ ROOT = os.path.dirname(TOOLS)
 CONTENT = os.path.join(ROOT, "content")
 GENERATORS = ("citygen.py", "levelgen.py")
 GENERATED_MARK = "// Written by tools/"
+# Generators of source files: each writes under --out as it would under the repository.
+SOURCE_GENERATORS = ("layergen.py",)
 
 
 def files_under(folder):
@@ -51,6 +54,19 @@ def main():
                 print(f"tools/{generator} failed ({run.returncode}):\n{run.stdout}{run.stderr}", file=sys.stderr)
                 return 1
         written = files_under(out)
+        with tempfile.TemporaryDirectory(prefix="backstreets-sources-") as sources:
+            for generator in SOURCE_GENERATORS:
+                run = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, generator), "--out", sources],
+                                     capture_output=True, text=True)
+                if run.returncode != 0:
+                    print(f"tools/{generator} failed ({run.returncode}):\n{run.stdout}{run.stderr}", file=sys.stderr)
+                    return 1
+            for rel in sorted(files_under(sources)):
+                committed = os.path.join(ROOT, rel)
+                if not os.path.isfile(committed):
+                    problems.append(f"{rel}: written by tools/layergen.py but not committed")
+                elif read_bytes(committed) != read_bytes(os.path.join(sources, rel)):
+                    problems.append(f"{rel}: differs from what tools/layergen.py writes")
         for rel in sorted(written):
             committed = os.path.join(CONTENT, rel)
             if not os.path.isfile(committed):
@@ -64,7 +80,7 @@ def main():
         print(problem, file=sys.stderr)
     if problems:
         print(f"{len(problems)} file(s) out of step: change the generator, run it and commit its output "
-              "(python3 tools/citygen.py; python3 tools/levelgen.py)", file=sys.stderr)
+              "(python3 tools/layergen.py; python3 tools/citygen.py; python3 tools/levelgen.py)", file=sys.stderr)
         return 1
     print(f"{len(written)} generated files match the committed content")
     return 0

@@ -1,20 +1,26 @@
 """The pieces every scene generator builds scene files from: numbers rounded for the files,
 drawn and solid blocks, the vehicles, and the UI's rect transforms, texts, images, buttons,
 panels and on-screen sticks.
-Imported by citygen.py, its topic modules and levelgen.py; it imports none of them.
+Imported by citygen.py, its topic modules and levelgen.py; it imports none of them (only
+layergen.py, for the layer numbers).
 """
+
+from layergen import load_layers
+
+# The game's layer numbers, from content/layers.json (the one list of them).
+LAYER_NUMBERS = {layer["name"]: layer["number"] for layer in load_layers()}
 
 # The static city's solids: rays meet them, the characters' sight volumes leave them out (a
 # policeman's 20 m sight sphere would otherwise touch every building round him every step).
 SCENERY_LAYER = "Scenery"
-SCENERY_LAYER_BIT = 1 << 9
-WATER_LAYER_BIT = 1 << 4
+SCENERY_LAYER_BIT = 1 << LAYER_NUMBERS[SCENERY_LAYER]
+WATER_LAYER_BIT = 1 << LAYER_NUMBERS["Water"]
 # The street characters' and police bodies.
 CHARACTERS_LAYER = "Characters"
-CHARACTERS_LAYER_BIT = 1 << 8
+CHARACTERS_LAYER_BIT = 1 << LAYER_NUMBERS[CHARACTERS_LAYER]
 # The traffic's cars while traffic drives them: no marker, gate, zone or pickup hears them.
 TRAFFIC_LAYER = "Traffic"
-TRAFFIC_LAYER_BIT = 1 << 10
+TRAFFIC_LAYER_BIT = 1 << LAYER_NUMBERS[TRAFFIC_LAYER]
 # What a trigger leaves out when only the player, his car or a mission's vehicle looks for it
 # (markers, gates, zones, money): nothing of it listens, and a crowd walking through it or
 # the city round it would be tested every step for nothing.
@@ -88,12 +94,14 @@ CAR_TUNING = {"mass": 1200, "motorForce": 7000, "brakeForce": 14000, "maxSpeed":
 
 
 def vehicle_controller(tuning, enabled=True, extra=None):
-    """A VehicleController of `tuning`; a parked template's starts disabled (until driven)."""
+    """A VehicleController of `tuning`; a parked template's starts disabled (until driven). Its
+    wheels do not ride on the water: the body sinks onto the water's collider, which notices it."""
     c = {"type": "VehicleController"}
     if not enabled:
         c["enabled"] = False
     c.update(tuning)
     c.update(extra or {})
+    c["wheelExcludeLayers"] = WATER_LAYER_BIT
     return c
 
 

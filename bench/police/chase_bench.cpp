@@ -33,6 +33,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/services/frame_services.h"
+#include "game/state/layers.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ constexpr float kHead = 1.5f;
 constexpr int kSightLayers = engine::kDefaultRaycastLayers;
 // ...or, in the lighter variant, everything but characters' bodies (the game's police).
 constexpr int kLighterSightLayers =
-    engine::kDefaultRaycastLayers & ~engine::LayerBit(engine::kCharactersLayer);
+    engine::kDefaultRaycastLayers & ~engine::LayerBit(game::kCharactersLayer);
 
 Vector3 BuildingCenter(int i, int j, float height) {
     return {-200.0f + 40.0f * static_cast<float>(i) + 20.0f, height * 0.5f,
@@ -122,7 +123,7 @@ public:
         Streets streets;
         for (int i = 0; i < count; ++i) {
             engine::GameObject& police = runtime_.CreateObject("Police");
-            police.layer = engine::kCharactersLayer;
+            police.layer = game::kCharactersLayer;
             Vector3 start = streets.Start();
             navigation.SamplePosition(start, 2.0f, start);
             police.transform().SetPosition(start);

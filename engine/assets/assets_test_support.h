@@ -103,6 +103,7 @@ inline void RegisterTestTypes(Runtime& runtime, const ContentFolder& content) {
     auto& registry = runtime.Get<ComponentRegistry>();
     registry.Register<Mover>();
     registry.Register<Marker>();
+    registry.layers().Add("Water", 4);  // a layer the game names
     runtime.Get<Assets>().SetContentRoot(content.root());
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The component types known by name: what scene files, template files, scenarios and
-// reports use to turn "Rigidbody" into a type and "GameManager.inVehicle" into a value.
+// The component types and layers known by name: what scene files, template files, scenarios
+// and reports use to turn "Rigidbody" into a type, "GameManager.inVehicle" into a value and
+// "Scenery" into a layer.
 //
 // One registry per Runtime (runtime.Get<ComponentRegistry>()). It starts with the engine's
-// own component types (RegisterEngineComponents); the game adds its types at start-up
-// (game::RegisterGameComponents).
+// own component types (RegisterEngineComponents) and layers; the game adds its types and
+// layers at start-up (game::RegisterGameComponents).
 
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/layers.h"
 #include "engine/core/component.h"
 #include "engine/core/service.h"
 
@@ -49,7 +51,12 @@ public:
     auto end() const { return types_.end(); }
     size_t size() const { return types_.size(); }
 
+    // The layers scene files may name.
+    LayerNames& layers() { return layers_; }
+    const LayerNames& layers() const { return layers_; }
+
 private:
+    LayerNames layers_;
     std::vector<const ComponentType*> types_;
     std::map<std::string, const ComponentType*, std::less<>> byName_;
 };

@@ -45,13 +45,35 @@ TEST(ComponentRegistry, FindsTypesAndStaticsByNameAndRefusesASecondTypeOfOneName
     EXPECT_EQ(registry.Find("Marker"), &TypeOf<Marker>());
 }
 
-TEST(Layers, NamesAndNumbers) {
-    EXPECT_EQ(LayerFromName("Default"), 0);
-    EXPECT_EQ(LayerFromName("Ignore Raycast"), 2);
-    EXPECT_EQ(LayerFromName("UI"), 5);
-    EXPECT_EQ(LayerFromName("ui"), std::nullopt);
-    EXPECT_EQ(LayerName(4), "Water");
-    EXPECT_EQ(LayerName(3), "");
+TEST(Layers, TheEnginesOwnAndAddedNamesAndNumbers) {
+    LayerNames layers;
+    EXPECT_EQ(layers.Find("Default"), 0);
+    EXPECT_EQ(layers.Find("Ignore Raycast"), 2);
+    EXPECT_EQ(layers.Find("UI"), 5);
+    EXPECT_EQ(layers.Find("ui"), std::nullopt);
+    EXPECT_EQ(layers.Find("Water"), std::nullopt) << "the engine names no game layer";
+    EXPECT_EQ(layers.NameOf(3), "");
+
+    layers.Add("Water", 4);
+    layers.Add("Water", 4);  // again: harmless
+    EXPECT_EQ(layers.Find("Water"), 4);
+    EXPECT_EQ(layers.NameOf(4), "Water");
+    struct Bad {
+        const char* name;
+        int layer;
+        const char* message;
+    };
+    for (const Bad& bad :
+         {Bad{"Sea", 4, "layer 4 is already named 'Water'"},
+          Bad{"Water", 6, "'Water' already names layer 4"},
+          Bad{"Default", 7, "'Default' already names layer 0"}, Bad{"High", 32, "a number 0..31"},
+          Bad{"Low", -1, "a number 0..31"}, Bad{"", 7, "a non-empty name"}}) {
+        EXPECT_THAT(
+            [&] { layers.Add(bad.name, bad.layer); },
+            ::testing::ThrowsMessage<std::invalid_argument>(::testing::HasSubstr(bad.message)))
+            << bad.name << " " << bad.layer;
+    }
+    EXPECT_EQ(layers.NameOf(7), "");
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ private:
 
     int ReadLayer(const json& value, const std::string& at) {
         if (value.is_string()) {
-            if (auto layer = LayerFromName(value.get_ref<const std::string&>())) return *layer;
+            if (auto layer = registry_.layers().Find(value.get_ref<const std::string&>()))
+                return *layer;
             Refuse(doc_, at, fmt::format("unknown layer name {}", value.dump()));
         }
         if (value.is_number_integer()) {

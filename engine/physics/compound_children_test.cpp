@@ -24,6 +24,9 @@
 namespace engine {
 namespace {
 
+// A layer of moving bodies (as the game's characters are) that some queries leave out.
+constexpr int kBodiesLayer = 8;
+
 // The pairs a step finds (with kept static overlaps for triggers that stood still, compound
 // children tested one by one, and candidates listed by layer in place of tree walks) are the
 // pairs Bullet's own contact tests find, step after step, while some triggers and bodies move,
@@ -74,19 +77,19 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
         GameObject& object = Object("Static" + std::to_string(i));
         place(object, 16.0f);
         addShape(object, i, false);
-        if (i % 7 == 0) object.layer = kCharactersLayer;
+        if (i % 7 == 0) object.layer = kBodiesLayer;
         statics.push_back(&object);
     }
     for (int i = 0; i < 12; ++i) {  // kinematic compounds of three children
         GameObject& object = Object("Body" + std::to_string(i));
         place(object, 14.0f);
         object.AddComponent<Rigidbody>().isKinematic = true;
-        if (i % 4 == 0) object.layer = kCharactersLayer;
+        if (i % 4 == 0) object.layer = kBodiesLayer;
         for (int c = 0; c < 3; ++c) {
             GameObject& part = Object("Body" + std::to_string(i) + "Part" + std::to_string(c));
             part.transform().SetParent(&object.transform());
             part.transform().SetLocalPosition(around(2.0f));
-            part.layer = (i + c) % 5 == 0 ? kCharactersLayer : kDefaultLayer;
+            part.layer = (i + c) % 5 == 0 ? kBodiesLayer : kDefaultLayer;
             addShape(part, i + c, false);
         }
         (i % 2 ? movers : standers).push_back(&object);
@@ -96,7 +99,7 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
     for (int i = 0; i < 160; ++i) {
         GameObject& person = Object("Person" + std::to_string(i));
         place(person, 24.0f);
-        person.layer = kCharactersLayer;
+        person.layer = kBodiesLayer;
         person.AddComponent<Rigidbody>().isKinematic = true;
         auto& capsule = person.AddComponent<CapsuleCollider>();
         capsule.radius = 0.3f;
@@ -104,18 +107,18 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
         GameObject& sight = Object("Sight" + std::to_string(i));
         sight.transform().SetParent(&person.transform());
         sight.transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
-        sight.layer = kCharactersLayer;
+        sight.layer = kBodiesLayer;
         auto& sphere = sight.AddComponent<SphereCollider>();
         sphere.isTrigger = true;
         sphere.radius = 1.0f + next() * 3.0f;
-        sphere.excludeLayers = LayerBit(kCharactersLayer);
+        sphere.excludeLayers = LayerBit(kBodiesLayer);
         (i % 2 ? movers : standers).push_back(&person);
     }
     for (int i = 0; i < 20; ++i) {  // triggers: on bodies (some standing, some moving), static
         GameObject& object = Object("Trigger" + std::to_string(i));
         place(object, 14.0f);
         Collider& trigger = addShape(object, i, true);
-        if (i % 3 != 1) trigger.excludeLayers = LayerBit(kCharactersLayer);
+        if (i % 3 != 1) trigger.excludeLayers = LayerBit(kBodiesLayer);
         if (i % 4 != 3) {
             object.AddComponent<Rigidbody>().isKinematic = true;
             (i % 2 ? movers : standers).push_back(&object);
@@ -203,8 +206,7 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
             const size_t into = (event * 3) % standingTriggers.size();
             moved.transform().SetPosition(standingTriggers[into]->transform().position());
         }
-        if (step % 5 == 4)
-            moved.layer = moved.layer == kCharactersLayer ? kDefaultLayer : kCharactersLayer;
+        if (step % 5 == 4) moved.layer = moved.layer == kBodiesLayer ? kDefaultLayer : kBodiesLayer;
         Steps(1);
         std::vector<std::pair<uint64_t, uint64_t>> found;
         for (const auto& pair : physics.world().overlaps)

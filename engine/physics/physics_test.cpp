@@ -25,6 +25,9 @@
 namespace engine {
 namespace {
 
+// A layer of moving bodies (as the game's characters are) that some queries leave out.
+constexpr int kBodiesLayer = 8;
+
 // Writes every trigger and contact event it receives to the log as
 // "<own object> <Event> <other collider's object>".
 struct EventLog : Component {
@@ -457,23 +460,23 @@ TEST_F(PhysicsTest, SphereCastStopsTheSphereItsRadiusShortOfWhatItMeets) {
 TEST_F(PhysicsTest, SphereCastsMeetOnlyTheLayersOfTheirMask) {
     GameObject& wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
     GameObject& person = Box("Person", {0, 0, 1.2f}, {1, 2, 0.4f});
-    person.layer = kCharactersLayer;
+    person.layer = kBodiesLayer;
     Body(person, false).isKinematic = true;
     GameObject& mixed = Box("Mixed", {0, 0, 2.5f}, {1, 1, 0.2f});
     Body(mixed, false).isKinematic = true;
     GameObject& limb = Box("Limb", {0, 0, 2.5f}, {0.2f, 0.2f, 0.2f});
     limb.transform().SetParent(&mixed.transform());
-    limb.layer = kCharactersLayer;
+    limb.layer = kBodiesLayer;
     Steps(1);
     const int all = kDefaultRaycastLayers;
-    const int noCharacters = all & ~LayerBit(kCharactersLayer);
+    const int noCharacters = all & ~LayerBit(kBodiesLayer);
     const struct {
         int mask;
         std::vector<const GameObject*> met;
     } cases[] = {
         {all, {&person, &mixed, &limb, &wall}},
         {noCharacters, {&mixed, &wall}},
-        {LayerBit(kCharactersLayer), {&person, &limb}},
+        {LayerBit(kBodiesLayer), {&person, &limb}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mask);

@@ -24,6 +24,9 @@
 namespace engine {
 namespace {
 
+// A layer of moving bodies (as the game's characters are) that some queries leave out.
+constexpr int kBodiesLayer = 8;
+
 // Rays meet boxes, spheres and capsules by exact tests of their own and skip objects on no
 // layer of the mask before testing them; the first collider hit must stay the one Bullet's
 // own ray test finds on the same world, at the same distance (up to Bullet's rounding of box
@@ -95,7 +98,7 @@ TEST_F(RayReferenceTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
         object.transform().SetPosition(Around(20.0f));
         object.transform().SetRotation(
             Quaternion(glm::radians(Vector3(Next(), Next(), Next()) * 360.0f)));
-        if (i % 5 == 0) object.layer = kCharactersLayer;
+        if (i % 5 == 0) object.layer = kBodiesLayer;
         if (i % 3 == 0) object.AddComponent<Rigidbody>().isKinematic = true;
         switch (i % 4) {
             case 0:
@@ -117,7 +120,7 @@ TEST_F(RayReferenceTest, RaysMeetTheFirstColliderBulletsOwnRayTestMeets) {
     }
     StepFrames(1);
     const int hits = ExpectRaysMatchBullet(400, [](int i) {
-        return i % 2 ? kDefaultRaycastLayers : kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
+        return i % 2 ? kDefaultRaycastLayers : kDefaultRaycastLayers & ~LayerBit(kBodiesLayer);
     });
     EXPECT_GT(hits, 100);  // the rays do meet things
 }
@@ -130,7 +133,7 @@ TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollid
     for (int i = 0; i < 120; ++i) {
         GameObject& object = Object("Mover" + std::to_string(i));
         object.transform().SetPosition(Around(24.0f));
-        object.layer = i % 20 == 0 ? kDefaultLayer : kCharactersLayer;
+        object.layer = i % 20 == 0 ? kDefaultLayer : kBodiesLayer;
         object.AddComponent<Rigidbody>().isKinematic = true;
         auto& capsule = object.AddComponent<CapsuleCollider>();
         capsule.radius = 0.4f + Next();
@@ -143,7 +146,7 @@ TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollid
         wall.AddComponent<BoxCollider>().size =
             Vector3(1.0f) + Vector3(Next(), Next(), Next()) * 6.0f;
     }
-    const int sight = kDefaultRaycastLayers & ~LayerBit(kCharactersLayer);
+    const int sight = kDefaultRaycastLayers & ~LayerBit(kBodiesLayer);
     int hits = 0;
     for (int round = 0; round < 6; ++round) {
         for (GameObject* mover : movers)

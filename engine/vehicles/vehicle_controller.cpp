@@ -20,21 +20,18 @@ using physics_internal::ToBt;
 
 namespace vehicles_internal {
 
-// Wheel rays see every solid collider but the vehicle's own body and water (a tyre does not
-// ride on water: the chassis sinks onto the water's collider, which is what notices it);
-// static colliders are plain collision objects, which Bullet's default ray caster would not
-// take as ground.
-// The wheels' rays, by the engine's own ray walk: everything solid but the car itself and the
-// water (a car in the water sinks).
+// The wheels' rays, by the engine's own ray walk: every solid collider on a layer of
+// `layerMask` but the vehicle's own body (static colliders are plain collision objects, which
+// Bullet's default ray caster would not take as ground).
 struct ChassisRaycaster : btVehicleRaycaster {
     physics_internal::World* physicsWorld = nullptr;
     const btCollisionObject* chassis = nullptr;
+    int layerMask = kAllLayers;
 
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override {
         physics_internal::RayMeeting meeting;
-        if (!physics_internal::CastRay(*physicsWorld, from, to, ~LayerBit(kWaterLayer), chassis,
-                                       meeting))
+        if (!physics_internal::CastRay(*physicsWorld, from, to, layerMask, chassis, meeting))
             return nullptr;
         result.m_hitPointInWorld = from.lerp(to, meeting.fraction);
         result.m_hitNormalInWorld = meeting.normal;
@@ -159,6 +156,7 @@ bool VehicleController::EnsureVehicle() {
     r.world = &physics.world().dynamics;
     r.raycaster.physicsWorld = &physics.world();
     r.raycaster.chassis = chassis;
+    r.raycaster.layerMask = ~wheelExcludeLayers;
     r.vehicle = std::make_unique<btRaycastVehicle>(r.tuning, chassis, &r.raycaster);
     r.vehicle->setCoordinateSystem(0, 1, 2);
     chassis->setActivationState(DISABLE_DEACTIVATION);
@@ -197,6 +195,7 @@ void VehicleController::BeforePhysicsStep() {
         body->mass = mass;
     const float dt = time().fixedDeltaTime;
     const float weight = (mass > 0.0f ? mass : 1.0f) * 9.81f;
+    record_->raycaster.layerMask = ~wheelExcludeLayers;
 
     for (int i = 0; i < vehicle.getNumWheels(); ++i) {
         btWheelInfo& wheel = vehicle.getWheelInfo(i);
@@ -335,6 +334,7 @@ void VehicleController::Describe(TypeInfo<VehicleController>& t) {
     t.Field("wheelFR", &VehicleController::wheelFR, {-100, 100});
     t.Field("wheelRL", &VehicleController::wheelRL, {-100, 100});
     t.Field("wheelRR", &VehicleController::wheelRR, {-100, 100});
+    t.Field("wheelExcludeLayers", &VehicleController::wheelExcludeLayers, kBitMaskRange);
     t.Field("runEngineAtStart", &VehicleController::runEngineAtStart);
     t.Operation("StartEngine", &VehicleController::StartEngine);
     t.Operation("StopEngine", &VehicleController::StopEngine);

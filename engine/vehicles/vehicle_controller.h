@@ -59,6 +59,9 @@ public:
     Vector3 wheelFR{0.8f, 0.35f, 1.3f};
     Vector3 wheelRL{-0.8f, 0.35f, -1.3f};
     Vector3 wheelRR{0.8f, 0.35f, -1.3f};
+    // Layers the wheels' rays pass through (bit 1 << layer each): a tyre does not ride on a
+    // collider on one of them, so the body comes down onto it (the game's water).
+    int wheelExcludeLayers = 0;
     // The engine runs from the moment the vehicle is created (a car the player sits in when
     // a scene opens); otherwise it waits for StartEngine.
     bool runEngineAtStart = false;

@@ -87,6 +87,38 @@ TEST_F(VehicleTest, CarDrivesOnlyWhileEnabledAndItsEngineRuns) {
         << "disabled controllers do not drive";
 }
 
+// A layer in wheelExcludeLayers is not ground to the wheels: the body comes down onto it.
+TEST_F(VehicleTest, WheelsPassThroughTheLayersTheyExcludeAndRideOnTheRest) {
+    constexpr int kSlabLayer = 12;
+    struct Case {
+        const char* name;
+        int wheelExcludeLayers;
+        int grounded;
+    };
+    for (const Case& c : {Case{"rides on the slab", 0, 4},
+                          Case{"rides on the slab, another layer left out", LayerBit(3), 4},
+                          Case{"passes through the slab", LayerBit(kSlabLayer), 0}}) {
+        SCOPED_TRACE(c.name);
+        GameObject& slab = Object("Slab");
+        slab.layer = kSlabLayer;
+        slab.transform().SetPosition({0, 5, 0});
+        slab.AddComponent<BoxCollider>().size = {20, 1, 20};  // top at 5.5 m
+        VehicleController& car = Car({0, 5.6f, 0});
+        car.wheelExcludeLayers = c.wheelExcludeLayers;
+        Steps(100);
+        EXPECT_EQ(car.groundedWheels(), c.grounded);
+        // On its wheels the body stays clear of the slab; without them it lies on it.
+        const float bodyBottom = car.transform().position().y + 0.4f;
+        if (c.grounded == 4)
+            EXPECT_GT(bodyBottom, 5.6f);
+        else
+            EXPECT_LT(bodyBottom, 5.6f);
+        runtime.Destroy(slab);
+        runtime.Destroy(car.gameObject());
+        Steps(1);
+    }
+}
+
 TEST_F(VehicleTest, ACarMadeWithItsEngineRunningDrivesAtOnce) {
     // As a scene load makes it: fields first, then Awake. Its wheels come from its fields.
     GameObject& object = Object("Car");

@@ -5,6 +5,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "game/characters/done_last_player_sighting.h"
 #include "game/state/game_manager.h"
+#include "game/state/ray_layers.h"
 
 namespace game {
 
@@ -65,8 +66,9 @@ void DoneEnemySight::OnTriggerStay(engine::Collider& other) {
     if (engine::Angle(direction, self.forward()) >= fieldOfViewAngle * 0.5f) return;
     if (!col) return;
     engine::RaycastHit hit;
-    if (!runtime().Get<engine::Physics>().Raycast(
-            self.position() + self.up(), engine::Normalized(direction), hit, col->radius)) {
+    if (!runtime().Get<engine::Physics>().Raycast(self.position() + self.up(),
+                                                  engine::Normalized(direction), hit, col->radius,
+                                                  kRayLayers)) {
         return;
     }
     if (hit.collider && &hit.collider->gameObject() == currentTarget.get()) {

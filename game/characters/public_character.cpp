@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "game/state/global.h"
+#include "game/state/ray_layers.h"
 #include "game/state/shot_effects.h"
 
 namespace game {
@@ -213,7 +214,7 @@ void PublicCharacter::SightTest() {
     engine::RaycastHit hit;
     auto& physics = runtime().Get<engine::Physics>();
     for (int passed = 0;; ++passed) {
-        if (!physics.Raycast(origin, along, hit, length)) return;
+        if (!physics.Raycast(origin, along, hit, length, kRayLayers)) return;
         const bool ownBody = &hit.gameObject->transform().root() == &self.root();
         if (!ownBody || passed == kMaxOwnCollidersPassed) break;
         const float travelled = engine::Distance(origin, hit.point) + kPastOwnCollider;

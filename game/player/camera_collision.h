@@ -8,7 +8,7 @@
 // camera goes back to where the rig put it, so the rig never builds on a pulled-in place.
 
 #include "engine/core/engine.h"
-#include "engine/physics/layer_mask.h"
+#include "game/state/ray_layers.h"
 
 namespace game {
 
@@ -20,7 +20,7 @@ public:
     float radius = 0.3f;       // [Units: m] of the swept sphere: how far the lens stays from walls
     float minDistance = 0.4f;  // [Units: m] closest the camera comes to that point
     float returnRate = 3.0f;   // [Units: 1/s] easing back out once the way is clear
-    int layerMask = engine::kDefaultRaycastLayers;
+    int layerMask = kRayLayers;
 
     void Update();
     void LateUpdate();

@@ -5,6 +5,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "game/state/ray_layers.h"
 
 namespace game {
 
@@ -37,7 +38,8 @@ void CharMove::Move(engine::Vector3 move, bool aimFlag, engine::Vector3 lookPos)
 
     // Grounded: gravity off and the root motion drives; airborne: gravity takes over.
     const engine::Vector3 origin = body.position() + engine::vec3::up * kGroundRayLift;
-    onGround = runtime().Get<engine::Physics>().Raycast(origin, engine::vec3::down, groundCheck);
+    onGround = runtime().Get<engine::Physics>().Raycast(origin, engine::vec3::down, groundCheck,
+                                                        kRayLayers);
     if (rigidBody) rigidBody->useGravity = !onGround;
 
     if (animator) {

@@ -13,6 +13,7 @@
 #include "game/state/game_manager.h"
 #include "game/state/hud_style.h"
 #include "game/state/money_script.h"
+#include "game/state/ray_layers.h"
 #include "game/state/shot_effects.h"
 
 namespace game {
@@ -77,7 +78,7 @@ void ThirdPersonShooter::AimRay() {
     }
     const engine::Transform& muzzle = bulletSpawnPoint->transform();
     shootEnabled = runtime().Get<engine::Physics>().Raycast(muzzle.position(), muzzle.forward(),
-                                                            hit, kAimRange);
+                                                            hit, kAimRange, kRayLayers);
 }
 
 void ThirdPersonShooter::DeathSequence() {

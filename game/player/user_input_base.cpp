@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "game/characters/public_character.h"
 #include "game/player/char_move.h"
+#include "game/state/ray_layers.h"
 #include "game/state/shot_effects.h"
 
 namespace game {
@@ -77,8 +78,8 @@ void UserInputBase::ApplyKeyOverrides() {
 
 void UserInputBase::AimStep() {
     const engine::Transform& camera = cam->transform();
-    const bool hit = runtime().Get<engine::Physics>().Raycast(camera.position(), camera.forward(),
-                                                              camCurrenthit, kAimRayLength);
+    const bool hit = runtime().Get<engine::Physics>().Raycast(
+        camera.position(), camera.forward(), camCurrenthit, kAimRayLength, kRayLayers);
     if (hit) {
         engine::GameObject& hitObject = *camCurrenthit.gameObject;
         if (hitObject.transform().root().gameObject().CompareTag("Enemy"))

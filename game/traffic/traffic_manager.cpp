@@ -23,6 +23,7 @@
 #include "game/missions/race4.h"
 #include "game/player/third_person_shooter.h"
 #include "game/state/game_manager.h"
+#include "game/state/layers.h"
 #include "game/state/vehicle_script.h"
 #include "game/traffic/car_jacked_driver.h"
 #include "game/traffic/traffic_lanes.h"
@@ -425,7 +426,7 @@ TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
                                             engine::LookRotation(l.direction, engine::vec3::up));
     car.name = "Traffic" + original->name;
     car.tag = kTrafficTag;
-    SetLayerDeep(car.transform(), engine::kTrafficLayer);
+    SetLayerDeep(car.transform(), kTrafficLayer);
     if (auto* controller = car.GetComponent<engine::VehicleController>()) {
         controller->SetEnabled(true);
         controller->StartEngine();
@@ -439,7 +440,7 @@ TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
     horn.spatialBlend = 1.0f;
     horn.minDistance = 6.0f;
     hornObject.transform().SetParent(&car.transform(), false);
-    hornObject.layer = engine::kTrafficLayer;
+    hornObject.layer = kTrafficLayer;
     hornObject.SetActive(true);
     auto& mark = car.AddComponent<engine::MapMarker>();
     mark.color = engine::Color(0.62f, 0.64f, 0.66f, 1.0f);

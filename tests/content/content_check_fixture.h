@@ -37,6 +37,7 @@
 #include "game/register.h"
 #include "game/state/end_flag.h"
 #include "game/state/game_manager.h"
+#include "game/state/layers.h"
 #include "game/state/money_script.h"
 #include "game/state/park_area.h"
 #include "game/state/van_script.h"

@@ -124,7 +124,7 @@ TEST_F(ContentCheckTest, NoStaticBoxIsWiderThanSixtyMetres) {
         SCOPED_TRACE(scene);
         Load(scene);
         for (GameObject* object : Objects()) {
-            if (object->layer == engine::kWaterLayer) continue;  // touching it ends the game
+            if (object->layer == game::kWaterLayer) continue;  // touching it ends the game
             for (const auto* box : object->GetComponents<engine::BoxCollider>()) {
                 if (box->isTrigger || box->attachedRigidbody()) continue;
                 const engine::Vector3 size = box->size * object->transform().lossyScale();
@@ -142,7 +142,7 @@ TEST_F(ContentCheckTest, NoStaticBoxIsWiderThanSixtyMetres) {
 // of its own). Otherwise a 20 m sphere touches every building and limb round it every step.
 TEST_F(ContentCheckTest, SightSpheresLeaveOutCharactersAndTheStaticCity) {
     constexpr int kLeftOut =
-        engine::LayerBit(engine::kCharactersLayer) | engine::LayerBit(engine::kSceneryLayer);
+        engine::LayerBit(game::kCharactersLayer) | engine::LayerBit(game::kSceneryLayer);
     auto& assets = runtime.Get<engine::Assets>();
     for (const std::string& name : FileNames(kContent / "templates")) {
         std::string error;
@@ -161,7 +161,7 @@ TEST_F(ContentCheckTest, SightSpheresLeaveOutCharactersAndTheStaticCity) {
         SCOPED_TRACE(scene);
         Load(scene);
         for (GameObject* object : Objects()) {
-            if (object->layer == engine::kWaterLayer || object->layer == engine::kSceneryLayer)
+            if (object->layer == game::kWaterLayer || object->layer == game::kSceneryLayer)
                 continue;
             // Whether it is static is read from the hierarchy: an inactive object's
             // colliders have no body attached yet.
@@ -181,9 +181,9 @@ TEST_F(ContentCheckTest, SightSpheresLeaveOutCharactersAndTheStaticCity) {
 // static city and the traffic out, so people walking and cars driving through it cost
 // nothing and set nothing off.
 TEST_F(ContentCheckTest, TriggersNothingListensOnLeaveOutTheCrowd) {
-    constexpr int kLeftOut = engine::LayerBit(engine::kCharactersLayer) |
-                             engine::LayerBit(engine::kSceneryLayer) |
-                             engine::LayerBit(engine::kTrafficLayer);
+    constexpr int kLeftOut = engine::LayerBit(game::kCharactersLayer) |
+                             engine::LayerBit(game::kSceneryLayer) |
+                             engine::LayerBit(game::kTrafficLayer);
     auto listens = [](const GameObject& object) {
         for (const auto& component : object.components()) {
             const auto& type = component->type();
@@ -277,7 +277,7 @@ TEST_F(ContentCheckTest, EveryPlacedPointStandsOnTheNavmeshOrARoadAndOutsideSoli
             const bool walkable =
                 navigation.SamplePosition(below.point, 0.75f, onMesh) && horizontal(onMesh) < 0.5f;
             const bool road = below.collider &&
-                              below.collider->gameObject().layer != engine::kWaterLayer &&
+                              below.collider->gameObject().layer != game::kWaterLayer &&
                               below.normal.y > 0.9f && !below.collider->attachedRigidbody() &&
                               navigation.SamplePosition(below.point, 3.0f, onMesh);
             if (!walkable && !road) {

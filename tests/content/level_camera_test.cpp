@@ -16,13 +16,15 @@
 #include "engine/testing/runtime_fixture.h"
 #include "game/player/camera_collision.h"
 #include "game/register.h"
+#include "game/state/layers.h"
 
 namespace {
 
 using engine::GameObject;
 using engine::Vector3;
 
-constexpr int kBlockers = (1 << engine::kSceneryLayer) | (1 << 4);  // the city and the water
+constexpr int kBlockers = engine::LayerBit(game::kSceneryLayer) |
+                          engine::LayerBit(game::kWaterLayer);  // the city and the water
 
 class LevelCameraTest : public engine::testing::RuntimeFixture {
 protected:

@@ -26,6 +26,7 @@
 #include "game/player/third_person_shooter.h"
 #include "game/register.h"
 #include "game/state/game_manager.h"
+#include "game/state/layers.h"
 #include "game/state/traffic_light.h"
 #include "game/state/vehicle_script.h"
 #include "game/traffic/traffic_lanes.h"
@@ -79,8 +80,7 @@ TEST_F(TrafficContentTest, CityLanesKeepToTheRoadClearOfSolidsAndJoinUp) {
     EXPECT_TRUE(graph.LanesNotStronglyConnected().empty()) << "some lane cannot reach every other";
     auto& physics = runtime.Get<engine::Physics>();
     physics.SyncTransforms();
-    const int solids =
-        engine::LayerBit(engine::kSceneryLayer) | engine::LayerBit(engine::kWaterLayer);
+    const int solids = engine::LayerBit(game::kSceneryLayer) | engine::LayerBit(game::kWaterLayer);
     std::vector<const GameObject*> parked;
     for (const auto& o : runtime.objects())
         if (!o->isTemplate() && o->GetComponent<game::VehicleScript>()) parked.push_back(o.get());
@@ -161,7 +161,7 @@ TEST_F(TrafficContentTest, CityKeepsItsCountOfDrivableCarsOnTheirLanes) {
         const float fromPlayer =
             glm::length(car.transform().position() - player->transform().position());
         EXPECT_EQ(car.tag, fromPlayer < 9.0f ? "Vehicle" : "Traffic");
-        EXPECT_EQ(car.layer, engine::kTrafficLayer);
+        EXPECT_EQ(car.layer, game::kTrafficLayer);
         ASSERT_NE(car.GetComponent<engine::VehicleController>(), nullptr);
         EXPECT_TRUE(car.GetComponent<engine::VehicleController>()->enabled());
         EXPECT_NE(car.transform().Find("DoorSpawn"), nullptr);
