@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 namespace engine {
 class Runtime;
