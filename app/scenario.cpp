@@ -102,12 +102,6 @@ std::pair<std::string, std::string> Qualified(const json& j, const std::string& 
     return {text.substr(0, dot), text.substr(dot + 1)};
 }
 
-std::string KeyName(std::string key) {
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
-}
-
 class Parser {
 public:
     Parser(engine::Runtime& runtime) : runtime_(runtime) {}
@@ -205,9 +199,10 @@ private:
         } else if (action == "key") {
             OnlyKeys(j, path, {"key", "hold"});
             step.kind = Kind::Key;
-            step.name = KeyName(Text(j["key"], at, "the key"));
-            if (!engine::Input::IsKeyName(step.name))
-                throw Refusal{at, fmt::format("unknown key '{}'", j["key"].get<std::string>())};
+            step.name = Text(j["key"], at, "the key");
+            const std::optional<engine::Key> key = engine::KeyFromName(step.name);
+            if (!key) throw Refusal{at, fmt::format("unknown key '{}'", step.name)};
+            step.key = *key;
             step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
         } else if (action == "axis") {
             OnlyKeys(j, path, {"axis", "value", "hold"});

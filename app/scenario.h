@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bot.h"
+#include "engine/input/keys.h"
 
 namespace engine {
 class Runtime;
@@ -69,8 +70,9 @@ struct ScenarioStep {
     // Parsed values, by kind.
     double seconds = 0.0;
     int64_t frames = 0;
-    std::string name;    // key, axis, object, operation type, screenshot file
-    std::string member;  // operation or field name
+    std::string name;                      // key, axis, object, operation type, screenshot file
+    engine::Key key = engine::Key::Space;  // a key step's key
+    std::string member;                    // operation or field name
     std::string object;  // optional object name; for bot steps, the "until" object
     std::string argument;
     bool hasArgument = false;

@@ -30,8 +30,8 @@
 #include "game/register.h"
 #ifdef BACKSTREETS_HAS_WINDOW
 #include "app/window_run.h"
+#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 #endif
 
 namespace app {

@@ -245,7 +245,7 @@ private:
                 RunFrames(step.frames);
                 return true;
             case Kind::Key:
-                script_->HoldKey(step.name, NextFrameTime(), step.seconds);
+                script_->HoldKey(step.key, NextFrameTime(), step.seconds);
                 RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
                 return true;
             case Kind::Axis:

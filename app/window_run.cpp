@@ -1,7 +1,6 @@
 #include "app/window_run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,14 +25,15 @@
 #include "engine/core/quality.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
-#include "engine/input/window_input.h"
 #include "engine/navigation/navigation.h"
+#include "engine/platform/gamepads.h"
+#include "engine/platform/input_feed.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/window.h"
 #include "engine/render/ad_painter.h"
 #include "engine/render/map_marker.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_painter.h"
-#include "engine/render/window.h"
 #include "game/traffic/traffic_manager.h"
 
 namespace app {
@@ -41,8 +41,6 @@ namespace {
 
 constexpr double kLongestRealFrame =
     0.25;  // [Units: s] a stall (drag, breakpoint) is not replayed as a leap
-
-constexpr int kMouseTouchFinger = 1000;  // the finger id of the mouse's emulated touch
 
 // F12: a PNG in the user's pictures folder. Returns where it went, or empty with `error` set.
 std::filesystem::path SaveScreenshotKey(engine::Renderer& renderer, const engine::Runtime& runtime,
@@ -63,76 +61,6 @@ std::filesystem::path SaveScreenshotKey(engine::Renderer& renderer, const engine
     if (!renderer.SaveScreenshot(file.string(), error)) return {};
     return file;
 }
-
-std::string InputKeyName(std::string sdlName) {
-    for (char& c : sdlName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return sdlName;
-}
-
-// Window events to the input source. A mouse press on the right half of the screen acts as
-// a finger there until it is released (drag to look, as on a phone); on the left half the
-// mouse stays a mouse, which the UI takes as a pointer for buttons and the joystick.
-class EventFeed {
-public:
-    void Feed(engine::WindowInput* input, const std::vector<engine::WindowEvent>& events, int width,
-              int height) {
-        if (!input) return;
-        input->ScreenSize(width, height);
-        using Kind = engine::WindowEvent::Kind;
-        for (const engine::WindowEvent& e : events) {
-            switch (e.kind) {
-                case Kind::KeyDown:
-                    // Keys the game has no name for (media keys, keypad) are not input.
-                    if (!e.repeat && engine::Input::IsKeyName(InputKeyName(e.key)))
-                        input->KeyDown(InputKeyName(e.key));
-                    break;
-                case Kind::KeyUp:
-                    if (engine::Input::IsKeyName(InputKeyName(e.key)))
-                        input->KeyUp(InputKeyName(e.key));
-                    break;
-                case Kind::MouseMove:
-                    input->MouseMove(e.position);
-                    input->MouseMotion(e.delta);
-                    if (mouseTouch_) input->FingerMove(kMouseTouchFinger, e.position);
-                    break;
-                case Kind::MouseDown:
-                    if (e.button == 0 && e.position.x >= static_cast<float>(width) * 0.5f) {
-                        mouseTouch_ = true;
-                        input->FingerDown(kMouseTouchFinger, e.position);
-                    } else {
-                        input->MouseButton(e.button, true);
-                    }
-                    break;
-                case Kind::MouseUp:
-                    if (e.button == 0 && mouseTouch_) {
-                        mouseTouch_ = false;
-                        input->FingerUp(kMouseTouchFinger, e.position);
-                    } else {
-                        input->MouseButton(e.button, false);
-                    }
-                    break;
-                case Kind::FingerDown:
-                    input->FingerDown(static_cast<int>(e.fingerId), e.position);
-                    break;
-                case Kind::FingerMove:
-                    input->FingerMove(static_cast<int>(e.fingerId), e.position);
-                    break;
-                case Kind::FingerUp:
-                    input->FingerUp(static_cast<int>(e.fingerId), e.position);
-                    break;
-                case Kind::FocusLost:
-                    mouseTouch_ = false;
-                    input->ReleaseAll();
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
-
-private:
-    bool mouseTouch_ = false;
-};
 
 }  // namespace
 
@@ -167,11 +95,11 @@ engine::RenderFrameOptions FrameOptionsFor(engine::Runtime& runtime, const Notic
         if (notices) notices->Paint(canvas);
     };
     auto* navigation = runtime.TryGet<engine::Navigation>();
-    if (navigation && runtime.Get<engine::Input>().GetKey("f3")) {
+    if (navigation && runtime.Get<engine::Input>().GetKey(engine::Key::F3)) {
         navigation->NavMeshLines(options.debugLines);
         navigation->AgentPathLines(options.debugLines);
     }
-    if (runtime.Get<engine::Input>().GetKey("f3")) {
+    if (runtime.Get<engine::Input>().GetKey(engine::Key::F3)) {
         if (const auto* traffic = runtime.FindObjectOfType<game::TrafficManager>())
             traffic->DebugLines(options.debugLines);
     }
@@ -235,6 +163,10 @@ public:
             runtime.Get<engine::Ads>().SetClock(engine::Ads::Clock::RealTime);
         }
         engine::platform::ServePageQueries([this] { return PageQuery(session_->runtime()); });
+        // Play goes on without a gamepad when the controller subsystem cannot start.
+        std::string padError;
+        gamepadsStarted_ = gamepads_.Start(padError);
+        if (!gamepadsStarted_) runtime.log.Warning(padError);
         screenshotPending_ = !options_.screenshot.empty();
         last_ = std::chrono::steady_clock::now();
         return std::nullopt;
@@ -246,15 +178,20 @@ public:
         std::string error;
         bool running = true;
         events_.clear();
-        window_->PollEvents(events_);
+        window_->PollEvents(events_, gamepadsStarted_ ? &gamepads_ : nullptr);
         bool screenshotKey = false;
         for (const engine::WindowEvent& e : events_) {
             if (e.kind == engine::WindowEvent::Kind::Quit) running = false;
-            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12")
+            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat &&
+                e.key == engine::Key::F12)
                 screenshotKey = true;
+            if (e.kind == engine::WindowEvent::Kind::PadAdded)
+                notices_.Post("Gamepad connected: " + gamepads_.name());
+            if (e.kind == engine::WindowEvent::Kind::PadRemoved)
+                notices_.Post("Gamepad disconnected");
         }
         TakeAdvertPresses(runtime, events_, window_->width(), window_->height());
-        feed_.Feed(session_->windowInput(), events_, window_->width(), window_->height());
+        engine::FeedInput(session_->windowInput(), events_, window_->width(), window_->height());
 
         const auto now = std::chrono::steady_clock::now();
         double dt = std::chrono::duration<double>(now - last_).count();
@@ -313,7 +250,8 @@ private:
     bool screenshotPending_ = false;
     std::chrono::steady_clock::time_point last_;
     std::vector<engine::WindowEvent> events_;
-    EventFeed feed_;
+    engine::Gamepads gamepads_;
+    bool gamepadsStarted_ = false;
     NoticeBoard notices_;
     std::optional<int> exit_;
 };
@@ -353,7 +291,8 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         bool screenshotKey = false;
         for (const engine::WindowEvent& e : events) {
             if (e.kind == engine::WindowEvent::Kind::Quit) closed = true;
-            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat && e.key == "F12")
+            if (e.kind == engine::WindowEvent::Kind::KeyDown && !e.repeat &&
+                e.key == engine::Key::F12)
                 screenshotKey = true;
         }
         renderer->DrawFrame(runtime, FrameOptionsFor(runtime));

@@ -9,8 +9,8 @@
 
 #include "app/command_line.h"
 #include "app/frame_times.h"
+#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 namespace engine {
 class Runtime;

@@ -10,27 +10,13 @@
 namespace engine {
 namespace {
 
-bool Contains(const std::vector<std::string>& sorted, std::string_view name) {
-    return std::binary_search(sorted.begin(), sorted.end(), name, std::less<>());
-}
-
-void SortUnique(std::vector<std::string>& names) {
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-}
-
-// Names in `a` missing from `b`, both sorted, appended to `out`.
-void AppendDifference(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                      std::vector<std::string>& out) {
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-}
-
-AxisSettings KeyAxis(std::string name, std::vector<std::string> negative,
-                     std::vector<std::string> positive) {
+AxisSettings KeyAxis(std::string name, std::vector<Key> negative, std::vector<Key> positive,
+                     std::vector<PadAxisBinding> pad) {
     AxisSettings axis;
     axis.name = std::move(name);
     axis.negativeKeys = std::move(negative);
     axis.positiveKeys = std::move(positive);
+    axis.padAxes = std::move(pad);
     return axis;
 }
 
@@ -43,66 +29,52 @@ AxisSettings MouseAxis(std::string name, int mouseAxis) {
     return axis;
 }
 
-}  // namespace
-
-bool Input::IsKeyName(std::string_view name) {
-    if (name.size() == 1) {
-        const char c = name[0];
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    }
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
-        int number = 0;
-        for (char c : name.substr(1)) {
-            if (c < '0' || c > '9') return false;
-            number = number * 10 + (c - '0');
-        }
-        return number >= 1 && number <= 12;
-    }
-    static constexpr std::string_view kNamed[] = {
-        "space",       "escape",    "return",     "backspace", "tab",       "left shift",
-        "right shift", "left ctrl", "right ctrl", "left alt",  "right alt", "up",
-        "down",        "left",      "right",      "delete",    "insert",    "home",
-        "end",         "page up",   "page down",  "enter"};
-    return std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed);
+// 0 inside the dead zone, then rising linearly to +-1 at full travel.
+float OutsideDeadZone(float value, float deadZone) {
+    const float magnitude = std::abs(value);
+    if (magnitude <= deadZone) return 0.0f;
+    const float scaled = std::min(1.0f, (magnitude - deadZone) / (1.0f - deadZone));
+    return value < 0.0f ? -scaled : scaled;
 }
 
+}  // namespace
+
 Input::Input(Runtime& runtime) : runtime_(runtime) {
-    axes_.push_back({KeyAxis("Horizontal", {"a", "left"}, {"d", "right"})});
-    axes_.push_back({KeyAxis("Vertical", {"s", "down"}, {"w", "up"})});
+    // The left stick walks and steers; the game may bind other pad axes (the pedals).
+    axes_.push_back(
+        {KeyAxis("Horizontal", {Key::A, Key::Left}, {Key::D, Key::Right}, {{PadAxis::LeftX}})});
+    axes_.push_back(
+        {KeyAxis("Vertical", {Key::S, Key::Down}, {Key::W, Key::Up}, {{PadAxis::LeftY}})});
     axes_.push_back({MouseAxis("Mouse X", 0)});
     axes_.push_back({MouseAxis("Mouse Y", 1)});
 }
 
 Input::~Input() = default;
 
-bool Input::KnownKey(std::string_view name) const {
-    if (IsKeyName(name)) return true;
-    runtime_.log.WarningOnce(std::string("input.key.") + std::string(name),
-                             fmt::format("Input: unknown key name \"{}\"", name));
-    return false;
-}
-
-bool Input::GetKey(std::string_view name) const {
-    return KnownKey(name) && Contains(frame_.keysHeld, name);
-}
-bool Input::GetKeyDown(std::string_view name) const {
-    return KnownKey(name) && Contains(frame_.keysDown, name);
-}
-bool Input::GetKeyUp(std::string_view name) const {
-    return KnownKey(name) && Contains(frame_.keysUp, name);
-}
-
 static bool ButtonBit(uint8_t bits, int button) {
     return button >= 0 && button < 8 && (bits >> button) & 1;
 }
-bool Input::GetMouseButton(int button) const {
-    return ButtonBit(frame_.mouseHeld, button);
+bool Input::GetMouseButton(MouseButton button) const {
+    return ButtonBit(frame_.mouseHeld, static_cast<int>(button));
 }
-bool Input::GetMouseButtonDown(int button) const {
-    return ButtonBit(frame_.mouseDown, button);
+bool Input::GetMouseButtonDown(MouseButton button) const {
+    return ButtonBit(frame_.mouseDown, static_cast<int>(button));
 }
-bool Input::GetMouseButtonUp(int button) const {
-    return ButtonBit(frame_.mouseUp, button);
+bool Input::GetMouseButtonUp(MouseButton button) const {
+    return ButtonBit(frame_.mouseUp, static_cast<int>(button));
+}
+
+float Input::GetPadAxis(PadAxis axis) const {
+    const float raw = frame_.padAxes[static_cast<size_t>(axis)];
+    const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+    return OutsideDeadZone(raw, trigger ? kTriggerDeadZone : kStickDeadZone);
+}
+
+float Input::PadValue(const AxisSettings& settings) const {
+    float value = 0.0f;
+    for (const PadAxisBinding& binding : settings.padAxes)
+        value += GetPadAxis(binding.axis) * binding.scale;
+    return value;
 }
 
 const Input::AxisState* Input::FindAxis(std::string_view name) const {
@@ -126,6 +98,17 @@ void Input::AddAxis(AxisSettings settings) {
         return;
     }
     axes_.push_back({std::move(settings)});
+}
+
+void Input::SetPadAxes(std::string_view name, std::vector<PadAxisBinding> bindings) {
+    AxisState* axis = FindAxis(name);
+    if (!axis) {
+        AxisSettings settings;
+        settings.name = std::string(name);
+        axes_.push_back({std::move(settings)});
+        axis = &axes_.back();
+    }
+    axis->settings.padAxes = std::move(bindings);
 }
 
 void Input::SetVirtualAxis(std::string_view name, float value) {
@@ -153,7 +136,9 @@ float Input::GetAxis(std::string_view name) const {
                                  fmt::format("Input: unknown axis \"{}\"", name));
         return 0.0f;
     }
-    const float fed = axis->virtualValue + ScriptedValue(frame_, name);
+    float fed = axis->virtualValue + ScriptedValue(frame_, name);
+    // Only a pad that is pushed adds anything, so play without one reads as it always has.
+    if (const float pad = PadValue(axis->settings); pad != 0.0f) fed += pad;
     if (axis->settings.mouseAxis >= 0) {
         const float motion =
             frame_.mouseDelta[axis->settings.mouseAxis] * axis->settings.mouseSensitivity;
@@ -165,7 +150,8 @@ float Input::GetAxis(std::string_view name) const {
 float Input::GetAxisRaw(std::string_view name) const {
     const AxisState* axis = FindAxis(name);
     if (!axis) return GetAxis(name);  // warns once
-    const float fed = axis->virtualValue + ScriptedValue(frame_, name);
+    float fed = axis->virtualValue + ScriptedValue(frame_, name);
+    if (const float pad = PadValue(axis->settings); pad != 0.0f) fed += pad;
     if (axis->settings.mouseAxis >= 0) {
         return frame_.mouseDelta[axis->settings.mouseAxis] * axis->settings.mouseSensitivity + fed;
     }
@@ -177,10 +163,8 @@ void Input::UpdateAxes(float deltaTime) {
         const AxisSettings& s = axis.settings;
         if (s.negativeKeys.empty() && s.positiveKeys.empty()) continue;
         bool negative = false, positive = false;
-        for (const std::string& key : s.negativeKeys)
-            negative = negative || Contains(frame_.keysHeld, key);
-        for (const std::string& key : s.positiveKeys)
-            positive = positive || Contains(frame_.keysHeld, key);
+        for (Key key : s.negativeKeys) negative = negative || frame_.keysHeld.has(key);
+        for (Key key : s.positiveKeys) positive = positive || frame_.keysHeld.has(key);
         const float target = (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
         axis.keyRaw = target;
         if (target == 0.0f) {
@@ -194,15 +178,12 @@ void Input::UpdateAxes(float deltaTime) {
 }
 
 // Makes a frame complete and consistent: key and button edges follow from the held state
-// (plus presses the source saw within the frame), names are sorted.
+// (plus presses the source saw within the frame), axis values are sorted.
 void Input::Normalize(InputFrame& next, const InputFrame& previous) const {
-    SortUnique(next.keysHeld);
-    SortUnique(next.keysDown);
-    SortUnique(next.keysUp);
-    AppendDifference(next.keysHeld, previous.keysHeld, next.keysDown);
-    AppendDifference(previous.keysHeld, next.keysHeld, next.keysUp);
-    SortUnique(next.keysDown);
-    SortUnique(next.keysUp);
+    next.keysDown |= next.keysHeld - previous.keysHeld;
+    next.keysUp |= previous.keysHeld - next.keysHeld;
+    next.padDown |= next.padHeld - previous.padHeld;
+    next.padUp |= previous.padHeld - next.padHeld;
     next.mouseDown |= static_cast<uint8_t>(next.mouseHeld & ~previous.mouseHeld);
     next.mouseUp |= static_cast<uint8_t>(previous.mouseHeld & ~next.mouseHeld);
     std::sort(next.axisValues.begin(), next.axisValues.end());
@@ -233,28 +214,23 @@ private:
 
 }  // namespace
 
-// The left button as finger 0 while the source reports no real finger.
-void Input::AddMouseTouch(InputFrame& next) {
-    const bool held = ButtonBit(next.mouseHeld, 0);
-    if (!next.touches.empty()) {
-        mouseTouchId_ = -1;
+void Input::UpdateMouseTouch(const InputFrame& previous) {
+    const int left = static_cast<int>(MouseButton::Left);
+    const Vector2 position = frame_.mousePosition;
+    if (ButtonBit(frame_.mouseDown, left)) {
+        mouseTouch_ = Touch{kMouseFinger, position, Vector2(0.0f), TouchPhase::Began};
         return;
     }
-    if (mouseTouchId_ < 0) {
-        if (!held && !ButtonBit(next.mouseDown, 0)) return;
-        mouseTouchId_ = 0;
-        lastMouseTouch_ = next.mousePosition;
-        next.touches.push_back({0, next.mousePosition, Vector2(0.0f), TouchPhase::Began});
-        return;
+    const Vector2 delta = position - previous.mousePosition;
+    if (ButtonBit(frame_.mouseUp, left)) {
+        mouseTouch_ = Touch{kMouseFinger, position, delta, TouchPhase::Ended};
+    } else if (ButtonBit(frame_.mouseHeld, left)) {
+        const TouchPhase phase =
+            delta == Vector2(0.0f) ? TouchPhase::Stationary : TouchPhase::Moved;
+        mouseTouch_ = Touch{kMouseFinger, position, delta, phase};
+    } else {
+        mouseTouch_.reset();
     }
-    const Vector2 delta = next.mousePosition - lastMouseTouch_;
-    TouchPhase phase = delta == Vector2(0.0f) ? TouchPhase::Stationary : TouchPhase::Moved;
-    if (!held) {
-        phase = TouchPhase::Ended;
-        mouseTouchId_ = -1;
-    }
-    next.touches.push_back({0, next.mousePosition, delta, phase});
-    lastMouseTouch_ = next.mousePosition;
 }
 
 void Input::OnFrameStart() {
@@ -264,6 +240,8 @@ void Input::OnFrameStart() {
     next.screenHeight = frame_.screenHeight;
     next.keysHeld = frame_.keysHeld;
     next.mouseHeld = frame_.mouseHeld;
+    next.padHeld = frame_.padHeld;
+    next.padAxes = frame_.padAxes;
     next.mousePosition = frame_.mousePosition;
     next.acceleration = frame_.acceleration;
     // Sources fill what they know; a frame they leave alone keeps held state and position.
@@ -273,15 +251,14 @@ void Input::OnFrameStart() {
     } else {
         next.keysHeld.clear();
         next.mouseHeld = 0;
+        next.padHeld.clear();
+        next.padAxes = {};
     }
     next.deltaTime = dt;
     Normalize(next, previous);
 
-    // A replayed frame already holds the touches made from the mouse when it was recorded.
-    const bool replaying = dynamic_cast<const ReplaySource*>(source_.get()) != nullptr;
-    if (mouseAsTouch && !replaying) AddMouseTouch(next);
-
     frame_ = std::move(next);
+    UpdateMouseTouch(previous);
     UpdateAxes(dt);
     if (recording_) recorded_.push_back(frame_);
 }

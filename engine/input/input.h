@@ -4,19 +4,20 @@
 // or a recorded run. Everything read during a frame is that frame's snapshot.
 //
 // Screen positions are in pixels with the origin at the bottom-left corner (y grows up).
-// Key names are lower case: "a".."z", "0".."9", "space", "escape", "return", "backspace",
-// "tab", "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt",
-// "up", "down", "left", "right", "f1".."f12".
+// Keys, mouse buttons and gamepad controls are enums (engine/input/keys.h); their names are
+// for files only.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/service.h"
+#include "engine/input/keys.h"
 
 namespace engine {
 
@@ -41,15 +42,21 @@ struct InputFrame {
     int screenWidth = 1280;  // [Units: px]
     int screenHeight = 720;
     std::vector<Touch> touches;
-    std::vector<std::string> keysHeld;  // sorted
-    std::vector<std::string> keysDown;  // went down this frame (sorted)
-    std::vector<std::string> keysUp;    // went up this frame (sorted)
-    Vector2 mousePosition{0.0f};        // [Units: px]
-    Vector2 mouseDelta{0.0f};           // [Units: px] motion this frame (relative while locked)
-    uint8_t mouseHeld = 0;              // bit b: mouse button b (0 left, 1 right, 2 middle)
+    KeySet keysHeld;
+    KeySet keysDown;              // went down this frame
+    KeySet keysUp;                // went up this frame
+    Vector2 mousePosition{0.0f};  // [Units: px]
+    Vector2 mouseDelta{0.0f};     // [Units: px] motion this frame (relative while locked)
+    uint8_t mouseHeld = 0;        // bit b: mouse button b (0 left, 1 right, 2 middle)
     uint8_t mouseDown = 0;
     uint8_t mouseUp = 0;
     Vector3 acceleration{0.0f, 0.0f, -1.0f};  // [Units: g] device lying flat, screen up
+    // The game controller (the first one plugged in): buttons and raw axes, as the device
+    // reports them (dead zones are applied when they are read).
+    PadButtonSet padHeld;
+    PadButtonSet padDown;
+    PadButtonSet padUp;
+    std::array<float, kPadAxisCount> padAxes{};
     // Values fed to virtual axes by a script (a joystick feeds its axes through the Ui).
     std::vector<std::pair<std::string, float>> axisValues;  // sorted by name
     friend bool operator==(const InputFrame&, const InputFrame&) = default;
@@ -64,14 +71,23 @@ public:
     virtual void Sample(InputFrame& frame, float deltaTime) = 0;
 };
 
+// A gamepad axis feeding a virtual axis, times `scale` (after the pad's dead zone).
+struct PadAxisBinding {
+    PadAxis axis = PadAxis::LeftX;
+    float scale = 1.0f;
+    friend bool operator==(const PadAxisBinding&, const PadAxisBinding&) = default;
+};
+
 // A virtual axis: keys move it towards -1/+1 at `sensitivity` per second and back to 0 at
 // `gravity`; `snap` jumps to 0 first when the opposite key is pressed. Mouse axes add the
-// mouse motion times `mouseSensitivity`. Scripted values and on-screen joysticks add their
-// value; the sum of key and virtual input is limited to -1..1 (mouse axes are not limited).
+// mouse motion times `mouseSensitivity`. Scripted values, on-screen joysticks and the bound
+// gamepad axes add their value; the sum of key and virtual input is limited to -1..1 (mouse
+// axes are not limited).
 struct AxisSettings {
     std::string name;
-    std::vector<std::string> negativeKeys;
-    std::vector<std::string> positiveKeys;
+    std::vector<Key> negativeKeys;
+    std::vector<Key> positiveKeys;
+    std::vector<PadAxisBinding> padAxes;
     float gravity = 3.0f;      // [Units: 1/s] [Limit: >= 0]
     float sensitivity = 3.0f;  // [Units: 1/s] [Limit: > 0]
     bool snap = true;
@@ -94,19 +110,31 @@ public:
     int screenHeight() const { return frame_.screenHeight; }
     const Vector3& acceleration() const { return frame_.acceleration; }
 
-    // Keys by name; an unknown name logs one warning and reads as not held.
-    bool GetKey(std::string_view name) const;
-    bool GetKeyDown(std::string_view name) const;
-    bool GetKeyUp(std::string_view name) const;
+    bool GetKey(Key key) const { return frame_.keysHeld.has(key); }
+    bool GetKeyDown(Key key) const { return frame_.keysDown.has(key); }
+    bool GetKeyUp(Key key) const { return frame_.keysUp.has(key); }
     bool anyKey() const { return !frame_.keysHeld.empty(); }
     bool anyKeyDown() const { return !frame_.keysDown.empty(); }
-    static bool IsKeyName(std::string_view name);
 
-    // Mouse: button 0 left, 1 right, 2 middle.
-    bool GetMouseButton(int button) const;
-    bool GetMouseButtonDown(int button) const;
-    bool GetMouseButtonUp(int button) const;
+    bool GetMouseButton(MouseButton button) const;
+    bool GetMouseButtonDown(MouseButton button) const;
+    bool GetMouseButtonUp(MouseButton button) const;
+
+    // The gamepad. A stick's axis reads 0 inside its dead zone and rises from there to 1 at
+    // full travel, so a worn stick resting off centre walks nobody; triggers likewise.
+    bool GetPadButton(PadButton button) const { return frame_.padHeld.has(button); }
+    bool GetPadButtonDown(PadButton button) const { return frame_.padDown.has(button); }
+    bool GetPadButtonUp(PadButton button) const { return frame_.padUp.has(button); }
+    float GetPadAxis(PadAxis axis) const;
+    static constexpr float kStickDeadZone = 0.2f;     // of full travel
+    static constexpr float kTriggerDeadZone = 0.05f;  // of full travel
     const Vector2& mousePosition() const { return frame_.mousePosition; }
+    // The left mouse button in a finger's terms, for whatever treats the mouse as a finger
+    // (the widgets, the game's look zones): Began in the frame it goes down, Moved or
+    // Stationary while held, Ended in the frame it comes up; nothing while it is up. Its
+    // finger id is kMouseFinger, which no real finger has.
+    const std::optional<Touch>& mouseTouch() const { return mouseTouch_; }
+    static constexpr int kMouseFinger = -1;
     bool cursorLocked() const { return cursorLocked_; }
     void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
     bool cursorVisible() const { return cursorVisible_; }
@@ -118,6 +146,9 @@ public:
     float GetAxisRaw(std::string_view name) const;  // -1, 0 or 1 from keys; virtual as is
     bool HasAxis(std::string_view name) const;
     void AddAxis(AxisSettings settings);  // replaces an axis of the same name
+    // Binds gamepad axes to a virtual axis (replacing its bindings); creates the axis when it
+    // does not exist.
+    void SetPadAxes(std::string_view name, std::vector<PadAxisBinding> bindings);
     // Feeds a virtual axis for the current frame onwards, until set again (on-screen
     // joysticks call this). Creates the axis when it does not exist.
     void SetVirtualAxis(std::string_view name, float value);
@@ -128,9 +159,6 @@ public:
     ScriptedInput& UseScript();
     void SetSource(std::unique_ptr<InputSource> source);
     InputSource* source() const { return source_.get(); }
-    // Left mouse button as finger 0 when no real finger is down (desktop play of a touch
-    // game). The Ui then ignores the mouse as a pointer of its own.
-    bool mouseAsTouch = false;
 
     // Recording and replay: every sampled frame is kept while recording.
     void StartRecording();
@@ -154,8 +182,8 @@ private:
     AxisState* FindAxis(std::string_view name);
     void Normalize(InputFrame& next, const InputFrame& previous) const;
     void UpdateAxes(float deltaTime);
-    void AddMouseTouch(InputFrame& next);
-    bool KnownKey(std::string_view name) const;
+    void UpdateMouseTouch(const InputFrame& previous);
+    float PadValue(const AxisSettings& settings) const;
 
     Runtime& runtime_;
     std::unique_ptr<InputSource> source_;
@@ -166,8 +194,7 @@ private:
     bool cursorVisible_ = true;
     bool recording_ = false;
     std::vector<InputFrame> recorded_;
-    int mouseTouchId_ = -1;
-    Vector2 lastMouseTouch_{0.0f};
+    std::optional<Touch> mouseTouch_;
 };
 
 }  // namespace engine

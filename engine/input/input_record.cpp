@@ -1,5 +1,8 @@
 #include "engine/input/input_record.h"
 
+#include <cmath>
+#include <optional>
+
 #include <fmt/format.h>
 
 namespace engine {
@@ -25,16 +28,27 @@ Vector2 ReadPair(const json& value, const std::string& path) {
     return {value[0].get<float>(), value[1].get<float>()};
 }
 
-std::vector<std::string> ReadNames(const json& value, const std::string& path) {
-    if (!value.is_array()) throw ReadError{path, "must be an array of key names"};
-    std::vector<std::string> names;
+// A set of keys or pad buttons, written as its members' names in enum order (the keys' is
+// their names' order, as recordings have always listed them).
+template <class Set, class FromName>
+Set ReadNames(const json& value, const std::string& path, FromName fromName, const char* what) {
+    if (!value.is_array()) throw ReadError{path, fmt::format("must be an array of {} names", what)};
+    Set set;
     for (size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_string() || !Input::IsKeyName(value[i].get_ref<const std::string&>())) {
-            throw ReadError{fmt::format("{}/{}", path, i), "is not a key name"};
-        }
-        names.push_back(value[i].get<std::string>());
+        const auto member =
+            value[i].is_string() ? fromName(value[i].get_ref<const std::string&>()) : std::nullopt;
+        if (!member)
+            throw ReadError{fmt::format("{}/{}", path, i), fmt::format("is not a {} name", what)};
+        set.set(*member);
     }
-    return names;
+    return set;
+}
+
+template <class Set, class Name>
+json Names(const Set& set, Name name) {
+    json out = json::array();
+    set.ForEach([&](auto member) { out.push_back(name(member)); });
+    return out;
 }
 
 uint8_t ReadButtons(const json& value, const std::string& path) {
@@ -93,12 +107,26 @@ void ReadFrame(const json& in, InputFrame& frame, const std::string& path) {
                                     "must be Began, Moved, Stationary, Ended or Canceled"};
                 frame.touches.push_back(touch);
             }
-        } else if (key == "keysHeld") {
-            frame.keysHeld = ReadNames(value, at);
-        } else if (key == "keysDown") {
-            frame.keysDown = ReadNames(value, at);
-        } else if (key == "keysUp") {
-            frame.keysUp = ReadNames(value, at);
+        } else if (key == "keysHeld" || key == "keysDown" || key == "keysUp") {
+            KeySet& keys = key == "keysHeld"   ? frame.keysHeld
+                           : key == "keysDown" ? frame.keysDown
+                                               : frame.keysUp;
+            keys = ReadNames<KeySet>(value, at, KeyFromName, "key");
+        } else if (key == "padHeld" || key == "padDown" || key == "padUp") {
+            PadButtonSet& buttons = key == "padHeld"   ? frame.padHeld
+                                    : key == "padDown" ? frame.padDown
+                                                       : frame.padUp;
+            buttons = ReadNames<PadButtonSet>(value, at, PadButtonFromName, "gamepad button");
+        } else if (key == "padAxes") {
+            if (!value.is_object())
+                throw ReadError{at, "must be an object of gamepad axis names to numbers"};
+            for (const auto& [name, number] : value.items()) {
+                const std::optional<PadAxis> axis = PadAxisFromName(name);
+                if (!axis) throw ReadError{at + "/" + name, "is not a gamepad axis"};
+                if (!number.is_number() || std::abs(number.get<double>()) > 1.0)
+                    throw ReadError{at + "/" + name, "must be a number from -1 to 1"};
+                frame.padAxes[static_cast<size_t>(*axis)] = number.get<float>();
+            }
         } else if (key == "mousePosition") {
             frame.mousePosition = ReadPair(value, at);
         } else if (key == "mouseDelta") {
@@ -149,9 +177,9 @@ json InputFrameToJson(const InputFrame& frame) {
         }
         out["touches"] = std::move(touches);
     }
-    if (!frame.keysHeld.empty()) out["keysHeld"] = frame.keysHeld;
-    if (!frame.keysDown.empty()) out["keysDown"] = frame.keysDown;
-    if (!frame.keysUp.empty()) out["keysUp"] = frame.keysUp;
+    if (!frame.keysHeld.empty()) out["keysHeld"] = Names(frame.keysHeld, KeyName);
+    if (!frame.keysDown.empty()) out["keysDown"] = Names(frame.keysDown, KeyName);
+    if (!frame.keysUp.empty()) out["keysUp"] = Names(frame.keysUp, KeyName);
     if (frame.mousePosition != defaults.mousePosition)
         out["mousePosition"] = Pair(frame.mousePosition);
     if (frame.mouseDelta != defaults.mouseDelta) out["mouseDelta"] = Pair(frame.mouseDelta);
@@ -161,6 +189,17 @@ json InputFrameToJson(const InputFrame& frame) {
     if (frame.acceleration != defaults.acceleration) {
         out["acceleration"] =
             json::array({frame.acceleration.x, frame.acceleration.y, frame.acceleration.z});
+    }
+    if (!frame.padHeld.empty()) out["padHeld"] = Names(frame.padHeld, PadButtonName);
+    if (!frame.padDown.empty()) out["padDown"] = Names(frame.padDown, PadButtonName);
+    if (!frame.padUp.empty()) out["padUp"] = Names(frame.padUp, PadButtonName);
+    if (frame.padAxes != defaults.padAxes) {
+        json axes = json::object();
+        for (int a = 0; a < kPadAxisCount; ++a) {
+            const float value = frame.padAxes[static_cast<size_t>(a)];
+            if (value != 0.0f) axes[std::string(PadAxisName(static_cast<PadAxis>(a)))] = value;
+        }
+        out["padAxes"] = std::move(axes);
     }
     if (!frame.axisValues.empty()) {
         json axes = json::object();

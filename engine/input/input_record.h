@@ -1,8 +1,9 @@
 #pragma once
 // Recorded input as JSON, for replay files: one object per frame, fields as in InputFrame
 // ("touches": [{"fingerId", "position": [x, y], "deltaPosition": [x, y], "phase": "Began"}],
-// "keysHeld": [...], "mouseHeld": 1, "axisValues": {"Horizontal": 1}, ...). Fields at their
-// defaults may be left out.
+// "keysHeld": ["left shift", "w"], "mouseHeld": 1, "axisValues": {"Horizontal": 1},
+// "padHeld": ["south"], "padAxes": {"left y": 0.5, "right trigger": 1}, ...), key and pad
+// names as in keys.h. Fields at their defaults may be left out.
 
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 namespace engine {
 namespace {
 
+using engine::Key;
 using testing::kTestFrame;
 
 class InputTest : public testing::RuntimeFixture {
@@ -72,21 +73,21 @@ TEST_F(InputTest, ScriptedTouchMovesAlongItsLineAndTwoFingersAreIndependent) {
 
 TEST_F(InputTest, KeysHaveDownHeldAndUpFramesAndDriveTheAxes) {
     ScriptedInput& script = input.UseScript();
-    script.HoldKey("w", 0.0, 0.5);
-    script.HoldKey("s", 0.25, 0.5);
+    script.HoldKey(Key::W, 0.0, 0.5);
+    script.HoldKey(Key::S, 0.25, 0.5);
     StepFrames(1);
-    EXPECT_TRUE(input.GetKeyDown("w"));
-    EXPECT_TRUE(input.GetKey("w"));
+    EXPECT_TRUE(input.GetKeyDown(Key::W));
+    EXPECT_TRUE(input.GetKey(Key::W));
     EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 1.0f);
     EXPECT_NEAR(input.GetAxis("Vertical"), 3.0f * kTestFrame, 1e-5f);  // sensitivity 3 per second
     StepFrames(1);
-    EXPECT_FALSE(input.GetKeyDown("w"));
-    EXPECT_TRUE(input.GetKey("w"));
+    EXPECT_FALSE(input.GetKeyDown(Key::W));
+    EXPECT_TRUE(input.GetKey(Key::W));
     StepSeconds(0.25f);  // both held: they cancel, and the axis falls back at gravity 3
-    EXPECT_TRUE(input.GetKey("s"));
+    EXPECT_TRUE(input.GetKey(Key::S));
     EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0.0f);
     StepSeconds(0.25f);  // w let go, s alone: snaps through 0 towards -1
-    EXPECT_TRUE(input.GetKeyUp("w") || !input.GetKey("w"));
+    EXPECT_TRUE(input.GetKeyUp(Key::W) || !input.GetKey(Key::W));
     EXPECT_LT(input.GetAxis("Vertical"), 0.0f);
     EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), -1.0f);
     StepSeconds(1.0f);
@@ -97,7 +98,7 @@ TEST_F(InputTest, KeysHaveDownHeldAndUpFramesAndDriveTheAxes) {
 TEST_F(InputTest, VirtualAxesAddToKeysWithinLimitsAndMouseAxesFollowTheMouse) {
     ScriptedInput& script = input.UseScript();
     script.SetAxis("Horizontal", 0.5f, 0.0, 1.0);
-    script.HoldKey("d", 0.5, 2.0);
+    script.HoldKey(Key::D, 0.5, 2.0);
     script.MoveMouse({100.0f, 100.0f}, 0.0);
     script.MoveMouse({130.0f, 90.0f}, kTestFrame);
     StepFrames(1);
@@ -150,28 +151,42 @@ TEST_F(InputTest, ThousandsOfOneFrameEntriesKeepOnlyWhatIsStillToCome) {
     // A bot feeding one frame of input at a time: finished entries are let go, and the
     // ones still to come still apply.
     ScriptedInput& script = input.UseScript();
-    script.HoldKey("w", 0.0, 1000.0);
+    script.HoldKey(Key::W, 0.0, 1000.0);
     for (int i = 0; i < 5000; ++i) {
         const double next =
             (i == 0 ? 0.0 : script.clock() + kTestFrame) - 1e-6;  // the frame about to be sampled
         script.SetAxis("Horizontal", i % 2 ? 1.0f : -1.0f, next, kTestFrame);
         StepFrames(1);
         ASSERT_FLOAT_EQ(input.GetAxis("Horizontal"), i % 2 ? 1.0f : -1.0f);
-        ASSERT_TRUE(input.GetKey("w"));
+        ASSERT_TRUE(input.GetKey(Key::W));
     }
     EXPECT_FALSE(script.finished());
 }
 
-TEST_F(InputTest, UnknownKeysAndAxesWarnOnceAndReadAsNothing) {
-    EXPECT_FALSE(input.GetKey("jump"));
-    EXPECT_FALSE(input.GetKeyDown("jump"));
+TEST_F(InputTest, UnknownAxesWarnOnceAndReadAsNothing) {
     EXPECT_EQ(input.GetAxis("Fire1"), 0.0f);
-    EXPECT_EQ(LogCount("unknown key name \"jump\""), 1u);
+    EXPECT_EQ(input.GetAxis("Fire1"), 0.0f);
     EXPECT_EQ(LogCount("unknown axis \"Fire1\""), 1u);
-    EXPECT_TRUE(Input::IsKeyName("left shift"));
-    EXPECT_TRUE(Input::IsKeyName("f12"));
-    EXPECT_FALSE(Input::IsKeyName("f13"));
-    EXPECT_FALSE(Input::IsKeyName("W"));
+}
+
+TEST(InputNamesTest, EveryKeyAndPadControlReadsBackFromItsNameInEitherCase) {
+    for (int k = 0; k < engine::kKeyCount; ++k) {
+        const auto key = static_cast<engine::Key>(k);
+        EXPECT_EQ(engine::KeyFromName(engine::KeyName(key)), key) << engine::KeyName(key);
+    }
+    for (int b = 0; b < engine::kPadButtonCount; ++b) {
+        const auto button = static_cast<engine::PadButton>(b);
+        EXPECT_EQ(engine::PadButtonFromName(engine::PadButtonName(button)), button);
+    }
+    for (int a = 0; a < engine::kPadAxisCount; ++a) {
+        const auto axis = static_cast<engine::PadAxis>(a);
+        EXPECT_EQ(engine::PadAxisFromName(engine::PadAxisName(axis)), axis);
+    }
+    EXPECT_EQ(engine::KeyFromName("W"), engine::Key::W);
+    EXPECT_EQ(engine::KeyFromName("Left Shift"), engine::Key::LeftShift);
+    EXPECT_EQ(engine::KeyFromName("F12"), engine::Key::F12);
+    for (const char* unknown : {"f13", "jump", "", "left  shift", "ß"})
+        EXPECT_FALSE(engine::KeyFromName(unknown)) << unknown;
 }
 
 // Everything a game component can read from Input in one frame.
@@ -180,8 +195,8 @@ std::string Observe(Input& input) {
     seen.erase("deltaTime");
     for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"})
         seen[axis] = input.GetAxis(axis);
-    seen["escapeDown"] = input.GetKeyDown("escape");
-    seen["clicked"] = input.GetMouseButtonUp(0);
+    seen["escapeDown"] = input.GetKeyDown(Key::Escape);
+    seen["clicked"] = input.GetMouseButtonUp(engine::MouseButton::Left);
     return seen.dump();
 }
 
@@ -253,53 +268,64 @@ TEST_F(InputTest, MalformedInputIsRefusedWithItsPathAndAddsNothing) {
 TEST_F(InputTest, WindowEventsWithinOneFrameAreNotLost) {
     WindowInput& window = input.window();
     window.ScreenSize(800, 600);
-    window.KeyDown("space");
-    window.KeyUp("space");
+    window.KeyDown(Key::Space);
+    window.KeyUp(Key::Space);
     window.MouseButton(0, true);
     window.MouseButton(0, false);
     window.FingerDown(4, {10.0f, 10.0f});
     window.FingerUp(4, {12.0f, 10.0f});
     StepFrames(1);
     EXPECT_EQ(input.screenWidth(), 800);
-    EXPECT_TRUE(input.GetKeyDown("space"));
-    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    EXPECT_TRUE(input.GetKeyDown(Key::Space));
+    EXPECT_TRUE(input.GetMouseButtonDown(engine::MouseButton::Left));
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Began);
     StepFrames(1);
-    EXPECT_TRUE(input.GetKeyUp("space"));
-    EXPECT_FALSE(input.GetKey("space"));
-    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    EXPECT_TRUE(input.GetKeyUp(Key::Space));
+    EXPECT_FALSE(input.GetKey(Key::Space));
+    EXPECT_TRUE(input.GetMouseButtonUp(engine::MouseButton::Left));
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
     EXPECT_EQ(input.GetTouch(0).position, Vector2(12.0f, 10.0f));
     StepFrames(1);
     EXPECT_EQ(input.touchCount(), 0);
-    EXPECT_FALSE(input.GetKeyUp("space"));
+    EXPECT_FALSE(input.GetKeyUp(Key::Space));
 
-    window.KeyDown("a");
+    window.KeyDown(Key::A);
     window.FingerDown(1, {0.0f, 0.0f});
     StepFrames(1);
     window.ReleaseAll();  // focus lost
     StepFrames(1);
-    EXPECT_TRUE(input.GetKeyUp("a"));
+    EXPECT_TRUE(input.GetKeyUp(Key::A));
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Canceled);
 }
 
-TEST_F(InputTest, TheMouseCanStandInForAFinger) {
-    input.mouseAsTouch = true;
+TEST_F(InputTest, TheLeftMouseButtonReadsAsOneMoreFinger) {
     ScriptedInput& script = input.UseScript();
+    script.Tap({5.0f, 5.0f}, 0.0, 2);  // a real finger at the same time keeps its own id
     script.MoveMouse({50.0f, 60.0f}, 0.0);
-    script.HoldMouseButton(0, 0.0, 2 * kTestFrame);
+    script.HoldMouseButton(0, 0.0, 3 * kTestFrame);
     script.MoveMouse({80.0f, 60.0f}, kTestFrame);
-    const TouchPhase expected[] = {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended};
-    for (TouchPhase phase : expected) {
+    struct Expected {
+        TouchPhase phase;
+        Vector2 position, delta;
+    };
+    const Expected frames[] = {{TouchPhase::Began, {50, 60}, {0, 0}},
+                               {TouchPhase::Moved, {80, 60}, {30, 0}},
+                               {TouchPhase::Stationary, {80, 60}, {0, 0}},
+                               {TouchPhase::Ended, {80, 60}, {0, 0}}};
+    for (const Expected& e : frames) {
         StepFrames(1);
-        ASSERT_EQ(input.touchCount(), 1);
-        EXPECT_EQ(input.GetTouch(0).phase, phase);
+        ASSERT_TRUE(input.mouseTouch());
+        EXPECT_EQ(input.mouseTouch()->fingerId, Input::kMouseFinger);
+        EXPECT_EQ(input.mouseTouch()->phase, e.phase);
+        EXPECT_EQ(input.mouseTouch()->position, e.position);
+        EXPECT_EQ(input.mouseTouch()->deltaPosition, e.delta);
     }
+    EXPECT_EQ(input.touchCount(), 0);  // the tap's finger came and went on its own
     StepFrames(1);
-    EXPECT_EQ(input.touchCount(), 0);
+    EXPECT_FALSE(input.mouseTouch());
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ bool Reached(double t, double at) {
 
 }  // namespace
 
-void ScriptedInput::HoldKey(std::string_view key, double start, double seconds) {
-    holds_.push_back({std::string(key), -1, start, start + seconds});
+void ScriptedInput::HoldKey(Key key, double start, double seconds) {
+    holds_.push_back({key, -1, start, start + seconds});
 }
 
 void ScriptedInput::HoldMouseButton(int button, double start, double seconds) {
-    holds_.push_back({{}, button, start, start + seconds});
+    holds_.push_back({Key::Count, button, start, start + seconds});
 }
 
 void ScriptedInput::MoveMouse(const Vector2& position, double at) {
@@ -148,7 +148,7 @@ void ScriptedInput::Sample(InputFrame& frame, float deltaTime) {
         if (hold.button >= 0) {
             frame.mouseHeld |= static_cast<uint8_t>(1u << hold.button);
         } else {
-            frame.keysHeld.push_back(hold.key);
+            frame.keysHeld.set(hold.key);
         }
     }
 
@@ -288,10 +288,10 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
             const double seconds = Number(entry, "seconds", 0.0);
             if (seconds < 0.0) throw EntryError{"\"seconds\" must not be negative"};
             if (entry.contains("key")) {
-                const std::string key = Text(entry, "key");
-                if (!Input::IsKeyName(key))
-                    throw EntryError{fmt::format("unknown key name \"{}\"", key)};
-                parsed.HoldKey(key, at, seconds);
+                const std::string name = Text(entry, "key");
+                const std::optional<Key> key = KeyFromName(name);
+                if (!key) throw EntryError{fmt::format("unknown key name \"{}\"", name)};
+                parsed.HoldKey(*key, at, seconds);
             } else if (entry.contains("mouseButton")) {
                 const double button = Number(entry, "mouseButton", 0.0, true);
                 if (button < 0 || button > 7 || button != std::floor(button)) {

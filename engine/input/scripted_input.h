@@ -23,7 +23,7 @@ namespace engine {
 
 class ScriptedInput : public InputSource {
 public:
-    void HoldKey(std::string_view key, double start, double seconds);
+    void HoldKey(Key key, double start, double seconds);
     void HoldMouseButton(int button, double start, double seconds);
     void MoveMouse(const Vector2& position, double at);
     void SetAxis(std::string_view axis, float value, double start, double seconds);
@@ -64,7 +64,7 @@ public:
 
 private:
     struct Hold {
-        std::string key;  // empty for a mouse button
+        Key key = Key::Count;  // none for a mouse button
         int button = -1;
         double start = 0.0, end = 0.0;
     };

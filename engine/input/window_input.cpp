@@ -2,16 +2,60 @@
 
 namespace engine {
 
-void WindowInput::KeyDown(std::string_view name) {
-    auto [it, inserted] = held_.emplace(name);
-    if (inserted) pressedThisFrame_.insert(*it);
+template <class Set>
+void WindowInput::Held<Set>::Press(auto id) {
+    if (held.has(id)) return;
+    held.set(id);
+    pressed.set(id);
 }
 
-void WindowInput::KeyUp(std::string_view name) {
-    auto it = held_.find(std::string(name));
-    if (it == held_.end()) return;
-    releasedThisFrame_.insert(*it);
-    held_.erase(it);
+template <class Set>
+void WindowInput::Held<Set>::Release(auto id) {
+    if (!held.has(id)) return;
+    held.set(id, false);
+    released.set(id);
+}
+
+template <class Set>
+void WindowInput::Held<Set>::ReleaseAll() {
+    released |= held;
+    held.clear();
+}
+
+template <class Set>
+void WindowInput::Held<Set>::Sample(Set& frameHeld, Set& frameDown, Set& frameUp) {
+    // Pressed and released since the last frame: down (and held) now, up next frame.
+    const Set quick = (pressed & released) - held;
+    frameHeld = held | quick;
+    frameDown = pressed;
+    frameUp = released - quick;
+    pressed.clear();
+    released = quick;
+}
+
+void WindowInput::KeyDown(Key key) {
+    keys_.Press(key);
+}
+
+void WindowInput::KeyUp(Key key) {
+    keys_.Release(key);
+}
+
+void WindowInput::PadButtonEvent(PadButton button, bool down) {
+    if (down) {
+        pad_.Press(button);
+    } else {
+        pad_.Release(button);
+    }
+}
+
+void WindowInput::PadAxisEvent(PadAxis axis, float value) {
+    padAxes_[static_cast<size_t>(axis)] = value;
+}
+
+void WindowInput::PadRemoved() {
+    pad_.ReleaseAll();
+    padAxes_ = {};
 }
 
 void WindowInput::MouseMove(const Vector2& position) {
@@ -67,8 +111,8 @@ void WindowInput::Acceleration(const Vector3& value) {
 }
 
 void WindowInput::ReleaseAll() {
-    for (const std::string& key : held_) releasedThisFrame_.insert(key);
-    held_.clear();
+    keys_.ReleaseAll();
+    PadRemoved();
     buttonsReleased_ |= buttons_;
     buttons_ = 0;
     for (auto& [id, finger] : fingers_) {
@@ -83,21 +127,9 @@ void WindowInput::Sample(InputFrame& frame, float) {
     frame.screenWidth = width_;
     frame.screenHeight = height_;
     frame.acceleration = acceleration_;
-    frame.keysHeld.assign(held_.begin(), held_.end());
-    // A key both pressed and released since the last frame is down now and up next frame.
-    frame.keysDown.assign(pressedThisFrame_.begin(), pressedThisFrame_.end());
-    frame.keysUp.clear();
-    std::set<std::string> stillToRelease;
-    for (const std::string& key : releasedThisFrame_) {
-        if (pressedThisFrame_.count(key) && !held_.count(key)) {
-            frame.keysHeld.push_back(key);
-            stillToRelease.insert(key);
-        } else {
-            frame.keysUp.push_back(key);
-        }
-    }
-    pressedThisFrame_.clear();
-    releasedThisFrame_ = std::move(stillToRelease);
+    keys_.Sample(frame.keysHeld, frame.keysDown, frame.keysUp);
+    pad_.Sample(frame.padHeld, frame.padDown, frame.padUp);
+    frame.padAxes = padAxes_;
 
     const uint8_t quick = static_cast<uint8_t>(buttonsPressed_ & buttonsReleased_ & ~buttons_);
     frame.mouseHeld = static_cast<uint8_t>(buttons_ | quick);

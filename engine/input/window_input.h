@@ -6,10 +6,8 @@
 // and up in the next; a finger that touches and lifts within one frame reports Began, then
 // Ended in the next frame.
 
+#include <array>
 #include <map>
-#include <set>
-#include <string>
-#include <string_view>
 
 #include "engine/input/input.h"
 
@@ -17,8 +15,8 @@ namespace engine {
 
 class WindowInput : public InputSource {
 public:
-    void KeyDown(std::string_view name);  // key names as in input.h; repeats are ignored
-    void KeyUp(std::string_view name);
+    void KeyDown(Key key);  // repeats are ignored
+    void KeyUp(Key key);
     void MouseMove(const Vector2& position);  // absolute position
     void MouseMotion(const Vector2& delta);   // relative motion (also while locked)
     void MouseButton(int button, bool down);
@@ -27,7 +25,13 @@ public:
     void FingerUp(int fingerId, const Vector2& position, bool canceled = false);
     void ScreenSize(int width, int height);
     void Acceleration(const Vector3& value);
-    // The window lost focus: every key, button and finger is let go.
+    // The gamepad: a button pressed or let go, an axis's new raw value (sticks -1..1 with y
+    // up, triggers 0..1).
+    void PadButtonEvent(PadButton button, bool down);
+    void PadAxisEvent(PadAxis axis, float value);
+    // The gamepad was unplugged: its buttons are let go and its axes centred.
+    void PadRemoved();
+    // The window lost focus: every key, button and finger is let go (the pad's too).
     void ReleaseAll();
 
     void Sample(InputFrame& frame, float deltaTime) override;
@@ -40,9 +44,19 @@ private:
         bool lifted = false;
         bool canceled = false;
     };
-    std::set<std::string> held_;
-    std::set<std::string> pressedThisFrame_;
-    std::set<std::string> releasedThisFrame_;
+    // A press and release within one frame still shows as held in it (see above).
+    template <class Set>
+    struct Held {
+        Set held, pressed, released;
+        void Press(auto id);
+        void Release(auto id);
+        void ReleaseAll();
+        // Fills the frame's held, down and up sets and keeps what is still to be let go.
+        void Sample(Set& frameHeld, Set& frameDown, Set& frameUp);
+    };
+    Held<KeySet> keys_;
+    Held<PadButtonSet> pad_;
+    std::array<float, kPadAxisCount> padAxes_{};
     uint8_t buttons_ = 0, buttonsPressed_ = 0, buttonsReleased_ = 0;
     Vector2 mouse_{0.0f}, mouseDelta_{0.0f};
     std::map<int, Finger> fingers_;

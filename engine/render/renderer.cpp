@@ -13,14 +13,14 @@
 
 #include "engine/core/runtime.h"
 #include "engine/platform/gl.h"
+#include "engine/platform/window.h"
+#include "engine/platform/window_impl.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mesh_shapes.h"
 #include "engine/render/ui_layer.h"
-#include "engine/render/window.h"
-#include "engine/render/window_impl.h"
 
 namespace engine {
 

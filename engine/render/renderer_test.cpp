@@ -10,9 +10,9 @@
 #include <stb_image.h>
 #include <unistd.h>
 
+#include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/window.h"
 #include "engine/testing/runtime_fixture.h"
 
 // Mesa's driver (loaded and JIT-compiled at run time, without symbols) keeps allocations to

@@ -8,8 +8,8 @@
 #include <imgui.h>
 
 #include "engine/platform/platform.h"
-#include "engine/render/window.h"
-#include "engine/render/window_impl.h"
+#include "engine/platform/window.h"
+#include "engine/platform/window_impl.h"
 
 namespace engine {
 namespace {

@@ -13,8 +13,6 @@
 namespace engine {
 namespace {
 
-constexpr int kMousePointer = -1;
-
 // The button or joystick that takes the events of a pointer caught by `object`.
 Component* EventTarget(GameObject& object) {
     for (Transform* t = &object.transform(); t; t = t->parent()) {
@@ -264,7 +262,10 @@ bool Ui::Press(Button& button) {
 
 void Ui::OnFrameStart() {
     Input& input = runtime_.Get<Input>();
-    for (const Touch& touch : input.touches()) {
+    // The mouse is one more finger (its id no real finger has).
+    const std::optional<Touch>& mouse = input.mouseTouch();
+    for (size_t i = 0; i < input.touches().size() + (mouse ? 1 : 0); ++i) {
+        const Touch& touch = i < input.touches().size() ? input.touches()[i] : *mouse;
         switch (touch.phase) {
             case TouchPhase::Began:
                 PointerBegan(touch.fingerId, touch.position);
@@ -280,12 +281,6 @@ void Ui::OnFrameStart() {
                 PointerEnded(touch.fingerId, touch.position, true);
                 break;
         }
-    }
-    if (!input.mouseAsTouch) {
-        const Vector2 mouse = input.mousePosition();
-        if (input.GetMouseButtonDown(0)) PointerBegan(kMousePointer, mouse);
-        if (input.GetMouseButton(0)) PointerMoved(kMousePointer, mouse);
-        if (input.GetMouseButtonUp(0)) PointerEnded(kMousePointer, mouse, false);
     }
 }
 

@@ -14,7 +14,7 @@ void TitleExit::Describe(engine::TypeInfo<TitleExit>& t) {
 void TitleExit::Update() {
     // A fresh press only: the press that brought the player back here from a play scene is
     // still held when the title starts.
-    if (runtime().Get<engine::Input>().GetKeyDown("escape")) Leave();
+    if (runtime().Get<engine::Input>().GetKeyDown(engine::Key::Escape)) Leave();
 }
 
 void TitleExit::Leave() {

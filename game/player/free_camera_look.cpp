@@ -1,5 +1,7 @@
 #include "game/player/free_camera_look.h"
 
+#include <cmath>
+
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "game/player/orbit_turn.h"
@@ -12,11 +14,22 @@ void FreeCameraLook::Awake() {
     FindCamera();
 }
 
+namespace {
+
+// The right stick at full travel turns the view as a drag of this many pixels from where it
+// went down would (through the rig's dividers: about 150 degrees a second at the City's).
+constexpr float kPadDragX = 300.0f;  // [Units: px]
+constexpr float kPadDragY = 200.0f;  // [Units: px]
+
+}  // namespace
+
 void FreeCameraLook::Update() {
     const TouchScript::Statics& touch = statics<TouchScript>();
-    // Without a finger in the right half the rig keeps its orientation.
+    // Without a finger in the right half the rig keeps its orientation, unless the gamepad's
+    // right stick turns it.
     if (!touch.rightScreenActive) {
         touchHeld_ = false;
+        PadTurn();
         return;
     }
     Pivot::Update();
@@ -57,6 +70,22 @@ void FreeCameraLook::TouchTurn() {
     }
     lastTouchPos = moveTouch;
     orbit::ApplyTurn(*this, dt);
+}
+
+void FreeCameraLook::PadTurn() {
+    const engine::Input& input = runtime().Get<engine::Input>();
+    const float stickX = input.GetPadAxis(engine::PadAxis::RightX);
+    const float stickY = input.GetPadAxis(engine::PadAxis::RightY);
+    if (stickX == 0.0f && stickY == 0.0f && !padTurning_) return;
+    Pivot::Update();
+    const float dt = time().deltaTime;
+    x = mouseDiffDividerX != 0.0f ? stickX * kPadDragX / mouseDiffDividerX * dt : 0.0f;
+    y = mouseDiffDividerY != 0.0f ? stickY * kPadDragY / mouseDiffDividerY * dt : 0.0f;
+    orbit::ApplyTurn(*this, dt);
+    // Once the stick is let go the turn eases out through the smoothing, then stops.
+    constexpr float kStill = 1e-4f;
+    padTurning_ =
+        x != 0.0f || y != 0.0f || std::abs(smoothX) > kStill || std::abs(smoothY) > kStill;
 }
 
 void FreeCameraLook::Follow(float deltaTime) {

@@ -46,6 +46,8 @@ private:
     void StartTouch();
     void TouchTurn();
 
+    void PadTurn();
+    bool padTurning_ = false;           // the right stick turned the view last frame
     bool touchHeld_ = false;            // the right-zone finger handled last frame is still down
     engine::Vector3 touchStart_{0.0f};  // [Units: px] where that finger went down
 };

@@ -18,7 +18,8 @@ void FreeCameraLookOld::Update() {
     x = input.GetAxis("Mouse X");
     y = input.GetAxis("Mouse Y");
     orbit::ApplyTurn(*this, time().deltaTime);
-    if (lockCursor && input.GetMouseButtonUp(0)) input.SetCursorLocked(true);
+    if (lockCursor && input.GetMouseButtonUp(engine::MouseButton::Left))
+        input.SetCursorLocked(true);
 }
 
 void FreeCameraLookOld::Follow(float deltaTime) {

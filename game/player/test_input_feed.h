@@ -15,14 +15,15 @@ public:
     int screenWidth = 1080;
     int screenHeight = 1920;
     std::vector<engine::Touch> touches;
-    std::vector<std::string> keys;
+    std::vector<engine::Key> keys;
     engine::Vector3 acceleration{0.0f, 0.0f, -1.0f};
 
     void Sample(engine::InputFrame& frame, float) override {
         frame.screenWidth = screenWidth;
         frame.screenHeight = screenHeight;
         frame.touches = touches;
-        frame.keysHeld = keys;
+        frame.keysHeld.clear();
+        for (engine::Key key : keys) frame.keysHeld.set(key);
         frame.acceleration = acceleration;
     }
 

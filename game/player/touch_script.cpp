@@ -40,10 +40,14 @@ void TouchScript::Awake() {
 
 void TouchScript::Update() {
     const engine::Input& input = runtime().Get<engine::Input>();
-    if (input.touchCount() == 0) return;
+    // The mouse's left button is a finger here too: a drag on the right half looks.
+    const std::optional<engine::Touch>& mouse = input.mouseTouch();
+    const size_t count = input.touches().size() + (mouse ? 1 : 0);
+    if (count == 0) return;
     Statics& s = statics<TouchScript>();
     const engine::Ui& ui = runtime().Get<engine::Ui>();
-    for (const engine::Touch& touch : input.touches()) {
+    for (size_t i = 0; i < count; ++i) {
+        const engine::Touch& touch = i < input.touches().size() ? input.touches()[i] : *mouse;
         const auto control =
             std::find(controlFingers_.begin(), controlFingers_.end(), touch.fingerId);
         const bool lifts =

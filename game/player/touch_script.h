@@ -1,6 +1,7 @@
 #pragma once
-// The two touch zones: the screen's left and right halves. Every frame the current touches
-// are sorted into the halves, and for each half the game keeps whether a finger is down
+// The two touch zones: the screen's left and right halves. This is where the game decides
+// which press looks: every frame the current touches, and the left mouse button as one more
+// finger, are sorted into the halves, and for each half the game keeps whether a finger is down
 // there, where it went down and where it last moved to. The orbit camera reads the right
 // zone and the older input controller the left; this component moves nothing itself.
 //

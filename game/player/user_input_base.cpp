@@ -67,13 +67,13 @@ void UserInputBase::ThrowGrenade() {
 
 void UserInputBase::ApplyKeyOverrides() {
     const engine::Input& input = runtime().Get<engine::Input>();
-    if (input.GetKey("a")) {
+    if (input.GetKey(engine::Key::A)) {
         horizontal = -kKeyDrive;
-    } else if (input.GetKey("d")) {
+    } else if (input.GetKey(engine::Key::D)) {
         horizontal = kKeyDrive;
     }
-    if (input.GetKey("w")) vertical = kKeyDrive;
-    if (input.GetKey("s")) vertical = -kKeyDrive;
+    if (input.GetKey(engine::Key::W)) vertical = kKeyDrive;
+    if (input.GetKey(engine::Key::S)) vertical = -kKeyDrive;
 }
 
 void UserInputBase::AimStep() {
@@ -87,9 +87,9 @@ void UserInputBase::AimStep() {
         if (bulletSpawnPoint) bulletSpawnPoint->transform().LookAt(camCurrenthit.point);
     }
     const engine::Input& input = runtime().Get<engine::Input>();
-    if (input.GetKey("g")) ThrowGrenade();
-    if (input.GetKey("space")) Trigger();
-    if (input.GetKey("r")) runtime().scenes.LoadScene(0);
+    if (input.GetKey(engine::Key::G)) ThrowGrenade();
+    if (input.GetKey(engine::Key::Space)) Trigger();
+    if (input.GetKey(engine::Key::R)) runtime().scenes.LoadScene(0);
 }
 
 void UserInputBase::TurnBody(float dt) {
@@ -113,7 +113,7 @@ void UserInputBase::ComputeMove() {
 void UserInputBase::FinishStep() {
     if (engine::Magnitude(move) > 1.0f) move = engine::Normalized(move);
 
-    const bool walkToggle = runtime().Get<engine::Input>().GetKey("left shift") || aim;
+    const bool walkToggle = runtime().Get<engine::Input>().GetKey(engine::Key::LeftShift) || aim;
     const float gait = walkToggle != walkByDefault ? 0.5f : 1.0f;
 
     const engine::Transform& body = transform();

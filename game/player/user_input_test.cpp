@@ -55,20 +55,23 @@ protected:
 
 TEST_F(UserInputTest, HeldKeysOverrideTheJoystick) {
     struct Case {
-        std::vector<std::string> keys;
+        std::vector<engine::Key> keys;
         float vertical;
         float horizontal;
     };
     // S is tested after W, and A before D, so the pairs resolve to S and A.
+    using engine::Key;
     const Case cases[] = {{{}, 0.5f, 0.3f},
-                          {{"w"}, 0.8f, 0.3f},
-                          {{"s"}, -0.8f, 0.3f},
-                          {{"w", "s"}, -0.8f, 0.3f},
-                          {{"d"}, 0.5f, 0.8f},
-                          {{"a", "d"}, 0.5f, -0.8f},
-                          {{"a", "s", "w"}, -0.8f, -0.8f}};
+                          {{Key::W}, 0.8f, 0.3f},
+                          {{Key::S}, -0.8f, 0.3f},
+                          {{Key::W, Key::S}, -0.8f, 0.3f},
+                          {{Key::D}, 0.5f, 0.8f},
+                          {{Key::A, Key::D}, 0.5f, -0.8f},
+                          {{Key::A, Key::S, Key::W}, -0.8f, -0.8f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        std::string names;
+        for (engine::Key key : c.keys) names += std::string(engine::KeyName(key)) + " ";
+        SCOPED_TRACE(names);
         // The keys also feed the axes; let that settle back to the joystick alone first.
         feed.keys.clear();
         StepSeconds(1.0f);
@@ -111,8 +114,8 @@ TEST_F(UserInputTest, GaitScalesAFullDiagonalMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "shift " << c.leftShift << ", walkByDefault " << c.walkByDefault);
-        feed.keys =
-            c.leftShift ? std::vector<std::string>{"left shift"} : std::vector<std::string>{};
+        feed.keys = c.leftShift ? std::vector<engine::Key>{engine::Key::LeftShift}
+                                : std::vector<engine::Key>{};
         controls->walkByDefault = c.walkByDefault;
         Drive(1.0f, 1.0f);
         StepFrames(3);

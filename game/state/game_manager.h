@@ -1,11 +1,13 @@
 #pragma once
 // GameManager: the shared game state of a play scene. It switches the player between walking
 // and driving, spawns police at rotating points, pauses, retries and quits, keeps the money
-// label current and shows the game-over panel.
+// label current and shows the game-over panel. The gamepad follows it between walking and
+// driving (gamepad_controls.h).
 
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/state/gamepad_controls.h"
 
 namespace engine {
 class Text;
@@ -72,6 +74,7 @@ private:
     engine::Ref<engine::GameObject> policeClone;
     engine::Vector3 characterHidePosition{0.0f, -10.0f, 0.0f};
     int AdShown = 0;
+    GamepadControls gamepad_;
 };
 
 }  // namespace game

@@ -343,7 +343,7 @@ TEST_F(GameManagerScenesTest, QuitLoadsTheTitleAndTheBackKeyLoadsSceneZero) {
     EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
 
     ASSERT_TRUE(runtime.scenes.LoadNow("City"));
-    runtime.Get<engine::Input>().UseScript().HoldKey("escape", 0.0, 1.0);
+    runtime.Get<engine::Input>().UseScript().HoldKey(engine::Key::Escape, 0.0, 1.0);
     StepFrames(1);
     EXPECT_EQ(runtime.scenes.GetActiveScene().buildIndex, 0);
 }
@@ -353,14 +353,14 @@ TEST_F(GameManagerScenesTest, TheBackKeyHeldFromTheCityStopsAtTheTitleAndAFreshP
     ASSERT_TRUE(runtime.scenes.LoadNow("City"));
     StepFrames(1);
     engine::ScriptedInput& keys = runtime.Get<engine::Input>().UseScript();
-    keys.HoldKey("escape", 0.0, 0.5);
+    keys.HoldKey(engine::Key::Escape, 0.0, 0.5);
     StepFrames(3);
     EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
     StepSeconds(1.0f);
     EXPECT_FALSE(application.quitRequested())
         << "the press that went back to the title does not also quit";
 
-    keys.HoldKey("escape", keys.clock() + 0.1, 0.1);
+    keys.HoldKey(engine::Key::Escape, keys.clock() + 0.1, 0.1);
     StepSeconds(0.3f);
     EXPECT_TRUE(application.quitRequested());
     EXPECT_EQ(LogCount("Quit"), 1u);

@@ -3,14 +3,18 @@
 // libepoxy), resizable, with vsync and a full-screen toggle. It works on a desktop, under
 // Xvfb and with SDL's "offscreen" video driver (a real GL context with no display).
 //
-// Events come out as engine terms: key names, mouse and touch positions in pixels from the
-// window's bottom-left corner, as Input takes them.
+// The window belongs to the platform, as a display server is apart from drawing: it owns the
+// GL context and hands out its events; engine/render draws into the context it is given.
+// Events come out as engine terms: keys as Key values, mouse and touch positions in pixels
+// from the window's bottom-left corner, gamepad buttons and axes, as Input takes them.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/input/keys.h"
 
 namespace engine {
 
@@ -38,15 +42,25 @@ struct WindowEvent {
         FingerMove,
         FingerUp,
         FocusLost,
+        PadAdded,  // the gamepad in use was plugged in (or found at the start)
+        PadRemoved,
+        PadButtonDown,
+        PadButtonUp,
+        PadAxisMoved,
     };
     Kind kind = Kind::Quit;
-    std::string key;         // key events: "W", "Space", "Escape", "Left Shift", "F11", ...
-    bool repeat = false;     // key events: an auto-repeat of a held key
-    int button = 0;          // mouse events: 0 left, 1 right, 2 middle
-    int64_t fingerId = 0;    // finger events
+    std::optional<Key> key;                  // key events: none for a key the game has no name for
+    bool repeat = false;                     // key events: an auto-repeat of a held key
+    PadButton padButton = PadButton::South;  // pad button events
+    PadAxis padAxis = PadAxis::LeftX;        // pad axis events
+    float padValue = 0.0f;                   // pad axis events: -1..1 (y up), triggers 0..1
+    int button = 0;                          // mouse events: 0 left, 1 right, 2 middle
+    int64_t fingerId = 0;                    // finger events
     Vector2 position{0.0f};  // [Units: px] from bottom-left (mouse and finger events)
     Vector2 delta{0.0f};     // [Units: px] motion since the last event; wheel steps
 };
+
+class Gamepads;
 
 class Window {
 public:
@@ -56,8 +70,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Takes every pending event (F11 toggles full screen here and is reported too).
-    void PollEvents(std::vector<WindowEvent>& events);
+    // Takes every pending event (F11 toggles full screen here and is reported too), with the
+    // gamepads' when given.
+    void PollEvents(std::vector<WindowEvent>& events, Gamepads* gamepads = nullptr);
     void Present();
     void ToggleFullscreen();
     // A locked cursor is hidden and held in the window; the mouse then reports motion only.

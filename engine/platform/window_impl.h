@@ -1,9 +1,10 @@
 #pragma once
-// The window's SDL side, shared by the window and the renderer's UI layer (internal).
+// The window's SDL side, shared by the window and the renderer's UI layer (internal to
+// the platform and the renderer).
 
 #include <SDL.h>
 
-#include "engine/render/window.h"
+#include "engine/platform/window.h"
 
 namespace engine {
 

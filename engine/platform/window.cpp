@@ -1,9 +1,9 @@
-#include "engine/render/window.h"
+#include "engine/platform/window.h"
 
+#include "engine/platform/gamepads.h"
 #include "engine/platform/gl.h"
 #include "engine/platform/platform.h"
-
-#include "engine/render/window_impl.h"
+#include "engine/platform/window_impl.h"
 
 namespace engine {
 namespace {
@@ -16,6 +16,89 @@ Vector2 FromTopLeft(const Window::Impl& impl, int x, int y) {
     const float sx = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
     const float sy = h > 0 ? static_cast<float>(dh) / static_cast<float>(h) : 1.0f;
     return Vector2(static_cast<float>(x) * sx, static_cast<float>(dh) - static_cast<float>(y) * sy);
+}
+
+// The keys the game knows, by SDL's key code (the key's meaning in the keyboard layout, so
+// W is W on an AZERTY keyboard too).
+std::optional<Key> KeyOf(SDL_Keycode code) {
+    // Key is in name order, where the letters are not contiguous.
+    static constexpr Key kLetters[] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G,
+                                       Key::H, Key::I, Key::J, Key::K, Key::L, Key::M, Key::N,
+                                       Key::O, Key::P, Key::Q, Key::R, Key::S, Key::T, Key::U,
+                                       Key::V, Key::W, Key::X, Key::Y, Key::Z};
+    if (code >= SDLK_a && code <= SDLK_z) return kLetters[code - SDLK_a];
+    if (code >= SDLK_0 && code <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
+    switch (code) {
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_RETURN:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftCtrl;
+        case SDLK_RCTRL:
+            return Key::RightCtrl;
+        case SDLK_LALT:
+            return Key::LeftAlt;
+        case SDLK_RALT:
+            return Key::RightAlt;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_INSERT:
+            return Key::Insert;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
+        case SDLK_PAGEUP:
+            return Key::PageUp;
+        case SDLK_PAGEDOWN:
+            return Key::PageDown;
+        case SDLK_F1:
+            return Key::F1;
+        case SDLK_F2:
+            return Key::F2;
+        case SDLK_F3:
+            return Key::F3;
+        case SDLK_F4:
+            return Key::F4;
+        case SDLK_F5:
+            return Key::F5;
+        case SDLK_F6:
+            return Key::F6;
+        case SDLK_F7:
+            return Key::F7;
+        case SDLK_F8:
+            return Key::F8;
+        case SDLK_F9:
+            return Key::F9;
+        case SDLK_F10:
+            return Key::F10;
+        case SDLK_F11:
+            return Key::F11;
+        case SDLK_F12:
+            return Key::F12;
+        default:
+            return std::nullopt;  // media keys, the keypad, ...: not the game's input
+    }
 }
 
 int MouseButtonIndex(Uint8 sdlButton) {
@@ -86,10 +169,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-void Window::PollEvents(std::vector<WindowEvent>& events) {
+void Window::PollEvents(std::vector<WindowEvent>& events, Gamepads* gamepads) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         WindowEvent out;
+        if (gamepads && gamepads->Translate(e, out)) {
+            events.push_back(out);
+            continue;
+        }
         switch (e.type) {
             case SDL_QUIT:
                 out.kind = WindowEvent::Kind::Quit;
@@ -107,7 +194,7 @@ void Window::PollEvents(std::vector<WindowEvent>& events) {
             case SDL_KEYUP:
                 out.kind =
                     e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
-                out.key = SDL_GetKeyName(e.key.keysym.sym);
+                out.key = KeyOf(e.key.keysym.sym);
                 out.repeat = e.key.repeat != 0;
                 if (e.type == SDL_KEYDOWN && !out.repeat && e.key.keysym.sym == SDLK_F11)
                     ToggleFullscreen();

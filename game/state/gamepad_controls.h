@@ -1,0 +1,45 @@
+#pragma once
+// The gamepad in the game's terms. The left stick walks (on foot) or steers (driving); the
+// triggers are the pedals while driving (right gas, left brake and reverse); the face buttons
+// work the on-screen buttons as a finger on them would (down while held, a click on release):
+// South FIRE, West AIM, North GET IN / GET OUT, East CROUCH / STAND, Start pause / resume.
+// The right stick looks (FreeCameraLook reads it). A button the screen does not show now does
+// nothing, as a tap beside it would.
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/input/keys.h"
+
+namespace engine {
+class Button;
+class Runtime;
+}  // namespace engine
+
+namespace game {
+
+class GamepadControls {
+public:
+    // The on-screen buttons a pad button stands for, the first shown one taking the press;
+    // while driving, `drivingButtons` when it names any.
+    struct ButtonBinding {
+        engine::PadButton pad;
+        std::vector<std::string_view> buttons;
+        std::vector<std::string_view> drivingButtons = {};
+    };
+    static const std::vector<ButtonBinding>& Bindings();
+
+    // Once a frame, from the scene's game manager: binds the sticks and pedals for walking
+    // or driving, and passes the face buttons' presses to the on-screen buttons.
+    void Update(engine::Runtime& runtime, bool driving);
+
+private:
+    enum class Mode { Unset, OnFoot, Driving };
+    Mode mode_ = Mode::Unset;
+    // The button each held pad button went down on, released on that one.
+    std::array<engine::Ref<engine::Button>, engine::kPadButtonCount> held_;
+};
+
+}  // namespace game
