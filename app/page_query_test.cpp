@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +21,8 @@ namespace {
 // and the money is the saved money.
 TEST(PageQuery, TellsTheSceneTheSavedMoneyAndWhereTheLabelsAre) {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "backstreets-page-query-test";
+        std::filesystem::temp_directory_path() /
+        (std::string("backstreets-page-query-test-") + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     {
         engine::Runtime runtime;

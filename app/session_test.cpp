@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,8 @@ namespace {
 
 TEST(Session, StoredGraphicsLevelAppliesWhateverTheFirstScene) {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "backstreets-session-test";
+        std::filesystem::temp_directory_path() /
+        (std::string("backstreets-session-test-") + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     {
         engine::Runtime runtime;
@@ -38,7 +42,8 @@ TEST(Session, StoredGraphicsLevelAppliesWhateverTheFirstScene) {
 // The title has no walkers and asks no way: it never reads, bakes or caches a navmesh.
 TEST(Session, TheTitleNeedsNoNavmesh) {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "backstreets-session-title-test";
+        std::filesystem::temp_directory_path() /
+        (std::string("backstreets-session-title-test-") + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     AppOptions options;
     options.headless = true;

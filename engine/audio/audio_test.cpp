@@ -3,6 +3,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -136,7 +139,8 @@ TEST_F(AudioTest, ClipsComeFromTheSoundsFolderOrTheGeneratorAndBadNamesAreRefuse
     EXPECT_TRUE(Logged("no clip \"horn\""));
 
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "backstreets_audio_test";
+        std::filesystem::temp_directory_path() /
+        (std::string("backstreets_audio_test-") + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     audio.soundsDirectory = folder.string();
     auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
