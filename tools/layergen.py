@@ -16,13 +16,13 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(TOOLS)
 SOURCE = os.path.join(ROOT, "content", "layers.json")
 HEADER = os.path.join("game", "state", "layers.h")
-ENGINE_LAYERS = {0: "Default", 1: "TransparentFX", 2: "Ignore Raycast", 5: "UI"}
 LINE = 100
 
 
 def load_layers(path=SOURCE):
     """The game's layers from `path`, in file order: a list of dicts with name, number, about.
-    Raises ValueError naming the file, the entry and the reason for a bad list."""
+    Raises ValueError naming the file, the entry and the reason for a bad list. (A name or
+    number of the engine's own layers is refused when the game registers its layers.)"""
     with open(path, encoding="utf-8") as f:
         text = "".join(line for line in f if not line.lstrip().startswith("//"))
     try:
@@ -37,8 +37,6 @@ def load_layers(path=SOURCE):
             raise ValueError(f"{where}: name must be a capitalised word, not {name!r}")
         if not isinstance(number, int) or isinstance(number, bool) or not 0 <= number < 32:
             raise ValueError(f"{where}: number must be 0..31, not {number!r}")
-        if number in ENGINE_LAYERS or name in ENGINE_LAYERS.values():
-            raise ValueError(f"{where}: {name} {number} is one of the engine's own layers")
         if name in names or number in numbers:
             raise ValueError(f"{where}: {name} {number} repeats a name or number")
         names.add(name)

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/animation/animator.h"
+#include "engine/core/content_location.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -31,11 +32,12 @@ std::shared_ptr<const AnimatorController> Animation::LoadController(std::string_
     auto it = cache_.find(std::string(name));
     if (it == cache_.end()) {
         CacheEntry entry;
-        const std::string path = fmt::format("{}/animators/{}.json", contentRoot, name);
+        // Controllers are read from <content root>/animators/<name>.json.
+        const std::string folder = runtime_.Get<ContentLocation>().Folder("animators").string();
+        const std::string path = fmt::format("{}/{}.json", folder, name);
         if (!IsPlainName(name)) {
-            entry.error =
-                fmt::format("animator controller \"{}\": not a plain file name under {}/animators",
-                            name, contentRoot);
+            entry.error = fmt::format("animator controller \"{}\": not a plain file name under {}",
+                                      name, folder);
         } else if (std::ifstream file(path, std::ios::binary); !file) {
             entry.error =
                 fmt::format("{}: /: cannot read the animator controller \"{}\"", path, name);

@@ -23,9 +23,6 @@ public:
 
     void OnAnimate() override;
 
-    // Where controllers are read from: <contentRoot>/animators/<name>.json.
-    std::string contentRoot = "content";
-
     // The named controller, read on first use and shared afterwards. On failure, null and
     // `error` (if given) says which file, where in it and why.
     std::shared_ptr<const AnimatorController> LoadController(std::string_view name,

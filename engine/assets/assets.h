@@ -41,11 +41,10 @@ public:
     explicit Assets(Runtime& runtime);
     ~Assets() override;
 
-    // Where content is read from: "content", relative to the working directory, unless set.
-    // Setting it points every reader of content at it: scenes, templates, the build list,
-    // animator controllers (Animation), sounds (Audio) and baked navmeshes (Navigation).
+    // Where content is read from: the run's ContentLocation, which every reader of content
+    // asks (scenes, templates, the build list, animator controllers, sounds, baked navmeshes).
     void SetContentRoot(std::filesystem::path root);
-    const std::filesystem::path& contentRoot() const { return contentRoot_; }
+    const std::filesystem::path& contentRoot() const;
 
     // LoadBuildList, InstallSceneSource and LoadAdsConfig. False, with the reason, for a bad
     // build list or ad settings file.
@@ -82,7 +81,6 @@ private:
     friend struct Loader;
 
     Runtime& runtime_;
-    std::filesystem::path contentRoot_ = "content";
     std::unique_ptr<TemplateCache> templates_;
     std::unordered_map<std::string, Ref<GameObject>> sceneIds_;
     std::unordered_map<const Object*, std::string> idOfObject_;

@@ -82,7 +82,7 @@ AdsConfig ReadAdsConfig(const std::string& file, const json& root) {
 }  // namespace
 
 bool Assets::LoadAdsConfig(std::string& error) {
-    const std::filesystem::path path = contentRoot_ / "ads.json";
+    const std::filesystem::path path = contentRoot() / "ads.json";
     if (!std::filesystem::exists(path)) return true;
     try {
         const std::string text = ReadContentFile(path);

@@ -91,7 +91,7 @@ std::vector<std::string> ReadBuildList(const std::string& file, const json& root
 
 bool Assets::LoadBuildList(std::string& error) {
     try {
-        const std::filesystem::path path = contentRoot_ / "build.json";
+        const std::filesystem::path path = contentRoot() / "build.json";
         const std::string text = ReadContentFile(path);
         runtime_.scenes.SetBuildList(
             ReadBuildList(path.string(), ParseContentJson(path.string(), text)));

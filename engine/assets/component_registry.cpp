@@ -4,10 +4,24 @@
 
 #include <fmt/format.h>
 
+#include "engine/animation/animation_components.h"
+#include "engine/audio/audio_components.h"
+#include "engine/navigation/navigation_components.h"
+#include "engine/physics/physics_components.h"
+#include "engine/render/render_components.h"
+#include "engine/ui/ui_components.h"
+#include "engine/vehicles/vehicle_components.h"
+
 namespace engine {
 
 ComponentRegistry::ComponentRegistry(Runtime&) {
-    RegisterEngineComponents(*this);
+    // Each engine module lists its own types; this is only the order of the modules.
+    for (const auto& moduleTypes :
+         {PhysicsComponentTypes(), VehicleComponentTypes(), AnimationComponentTypes(),
+          RenderComponentTypes(), NavigationComponentTypes(), UiComponentTypes(),
+          AudioComponentTypes()}) {
+        for (const ComponentType* type : moduleTypes) Register(*type);
+    }
 }
 
 void ComponentRegistry::Register(const ComponentType& type) {

@@ -4,8 +4,9 @@
 // "Scenery" into a layer.
 //
 // One registry per Runtime (runtime.Get<ComponentRegistry>()). It starts with the engine's
-// own component types (RegisterEngineComponents) and layers; the game adds its types and
-// layers at start-up (game::RegisterGameComponents).
+// own layers and the component types each engine module lists (PhysicsComponentTypes in
+// engine/physics/physics_components.h, ...); the game adds its types and layers at start-up
+// (game::RegisterGameComponents).
 
 #include <map>
 #include <string>
@@ -60,9 +61,5 @@ private:
     std::vector<const ComponentType*> types_;
     std::map<std::string, const ComponentType*, std::less<>> byName_;
 };
-
-// The engine modules' component types (colliders, bodies, UI widgets, animators, ...). The
-// registry calls it when it is made; it lives in engine_components.cpp, one line per type.
-void RegisterEngineComponents(ComponentRegistry& registry);
 
 }  // namespace engine

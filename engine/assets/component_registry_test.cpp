@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "engine/assets/assets_test_support.h"
 #include "engine/assets/layers.h"
 #include "engine/services/frame_services.h"
@@ -43,6 +45,29 @@ TEST(ComponentRegistry, FindsTypesAndStaticsByNameAndRefusesASecondTypeOfOneName
                     ::testing::HasSubstr("two component types are named 'Marker'")));
     EXPECT_THROW(registry.Register<Unnamed>(), std::invalid_argument);
     EXPECT_EQ(registry.Find("Marker"), &TypeOf<Marker>());
+}
+
+// Each engine module lists its own types; the registry takes every module's list, in module
+// order (physics first, audio last), each list in its own order.
+TEST(ComponentRegistry, StartsWithEveryEngineModulesTypes) {
+    Runtime runtime;
+    engine::CreateFrameServices(runtime);
+    const auto& registry = runtime.Get<ComponentRegistry>();
+    const char* const byModule[] = {"Rigidbody",     "MeshCollider",  "VehicleController",
+                                    "RouteFollower", "Animator",      "Camera",
+                                    "LineRenderer",  "NavMeshAgent",  "Canvas",
+                                    "Joystick",      "AudioListener", "AudioSource"};
+    size_t last = 0;
+    for (const char* name : byModule) {
+        const ComponentType* type = registry.Find(name);
+        ASSERT_NE(type, nullptr) << name;
+        const auto at = std::find(registry.begin(), registry.end(), type);
+        const size_t place = static_cast<size_t>(at - registry.begin());
+        EXPECT_GE(place, last) << name;
+        last = place;
+    }
+    EXPECT_EQ(registry.types().front()->name, "Rigidbody");
+    EXPECT_EQ(registry.types().back()->name, "AudioSource");
 }
 
 TEST(Layers, TheEnginesOwnAndAddedNamesAndNumbers) {

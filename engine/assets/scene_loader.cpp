@@ -10,15 +10,13 @@
 
 #include <fmt/format.h>
 
-#include "engine/animation/animation.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/content_file.h"
 #include "engine/assets/layers.h"
 #include "engine/assets/value_codec.h"
-#include "engine/audio/audio.h"
+#include "engine/core/content_location.h"
 #include "engine/core/runtime.h"
-#include "engine/navigation/navigation.h"
 
 namespace engine {
 
@@ -312,7 +310,7 @@ struct Assets::Loader {
             throw LoadError{usedBy ? usedBy->file : name, usedAt,
                             fmt::format("template '{}' includes itself ({}{})", name, chain, name)};
         }
-        const std::filesystem::path path = assets.contentRoot_ / "templates" / (name + ".json");
+        const std::filesystem::path path = assets.contentRoot() / "templates" / (name + ".json");
         cache.loading.push_back(name);
         struct PopLoading {
             std::vector<std::string>& loading;
@@ -643,10 +641,11 @@ Assets::Assets(Runtime& runtime)
 Assets::~Assets() = default;
 
 void Assets::SetContentRoot(std::filesystem::path root) {
-    contentRoot_ = std::move(root);
-    runtime_.Get<Animation>().contentRoot = contentRoot_.string();
-    runtime_.Get<Audio>().soundsDirectory = (contentRoot_ / "sounds").string();
-    runtime_.Get<Navigation>().contentDirectory = contentRoot_ / "navmesh";
+    runtime_.Get<ContentLocation>().SetRoot(std::move(root));
+}
+
+const std::filesystem::path& Assets::contentRoot() const {
+    return runtime_.Get<ContentLocation>().root();
 }
 
 bool Assets::Install(std::string& error) {
@@ -668,7 +667,7 @@ std::optional<SceneBuilder> Assets::PrepareScene(const std::string& name, std::s
     }
     try {
         Loader loader(*this);
-        auto doc = loader.ReadDoc(contentRoot_ / "scenes" / (name + ".json"));
+        auto doc = loader.ReadDoc(contentRoot() / "scenes" / (name + ".json"));
         return loader.PrepareScene(std::move(doc));
     } catch (const LoadError& refusal) {
         error = refusal.Message();

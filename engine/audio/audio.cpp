@@ -16,6 +16,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/content_location.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/platform.h"
 
@@ -203,12 +204,16 @@ void Audio::SetMasterVolume(float volume) {
     }
 }
 
+std::string Audio::SoundsDirectory() const {
+    return runtime_.Get<ContentLocation>().Folder("sounds").string();
+}
+
 const AudioClip* Audio::GetClip(std::string_view name) {
     for (const auto& clip : clips_) {
         if (clip->name == name) return clip.get();
     }
     // Each missing clip is reported once per folder it was looked for in.
-    const std::string missingKey = soundsDirectory + "/" + std::string(name);
+    const std::string missingKey = SoundsDirectory() + "/" + std::string(name);
     if (std::find(missingClips_.begin(), missingClips_.end(), missingKey) != missingClips_.end())
         return nullptr;
     auto missing = [&](const std::string& reason) -> const AudioClip* {
@@ -221,7 +226,7 @@ const AudioClip* Audio::GetClip(std::string_view name) {
             fmt::format("Audio: clip name \"{}\" is not a plain name; it is not loaded", name));
     }
     auto clip = std::make_unique<AudioClip>();
-    const std::string path = soundsDirectory + "/" + std::string(name) + ".wav";
+    const std::string path = SoundsDirectory() + "/" + std::string(name) + ".wav";
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
         std::string error;
@@ -255,9 +260,9 @@ void Audio::AddClip(AudioClip clip) {
             return;
         }
     }
-    missingClips_.erase(
-        std::remove(missingClips_.begin(), missingClips_.end(), soundsDirectory + "/" + clip.name),
-        missingClips_.end());
+    missingClips_.erase(std::remove(missingClips_.begin(), missingClips_.end(),
+                                    SoundsDirectory() + "/" + clip.name),
+                        missingClips_.end());
     clips_.push_back(std::make_unique<AudioClip>(std::move(clip)));
 }
 

@@ -74,7 +74,7 @@ public:
     // Clips by name; null (and one warning) when a clip cannot be found or read.
     const AudioClip* GetClip(std::string_view name);
     void AddClip(AudioClip clip);  // replaces a clip of the same name
-    std::string soundsDirectory = "content/sounds";
+    // Clips are read from <content root>/sounds/<name>.wav (engine/core/content_location.h).
 
     // A clip played once at a world position, not tied to any object.
     void PlayClipAtPoint(std::string_view clip, const Vector3& position, float volume = 1.0f);
@@ -83,6 +83,7 @@ public:
     size_t playingCount() const;
 
 private:
+    std::string SoundsDirectory() const;  // <content root>/sounds
     friend class AudioSource;
     friend class AudioListener;
     struct Voice;

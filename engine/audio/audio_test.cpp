@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/content_location.h"
 #include "engine/testing/runtime_fixture.h"
 
 namespace engine {
@@ -138,11 +139,12 @@ TEST_F(AudioTest, ClipsComeFromTheSoundsFolderOrTheGeneratorAndBadNamesAreRefuse
     EXPECT_EQ(audio.GetClip("horn"), nullptr);
     EXPECT_TRUE(Logged("no clip \"horn\""));
 
-    const std::filesystem::path folder =
+    const std::filesystem::path root =
         std::filesystem::temp_directory_path() /
         (std::string("backstreets_audio_test-") + std::to_string(::getpid()));
+    const std::filesystem::path folder = root / "sounds";
     std::filesystem::create_directories(folder);
-    audio.soundsDirectory = folder.string();
+    runtime.Get<ContentLocation>().SetRoot(root);
     auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
         std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -162,7 +164,7 @@ TEST_F(AudioTest, ClipsComeFromTheSoundsFolderOrTheGeneratorAndBadNamesAreRefuse
     EXPECT_EQ(audio.GetClip("broken"), nullptr);
     EXPECT_TRUE(
         Logged((folder / "broken.wav").string() + ": a chunk runs past the end of the file"));
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

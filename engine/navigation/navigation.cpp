@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/content_location.h"
 #include "engine/core/runtime.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation_impl.h"
@@ -160,7 +161,9 @@ void Navigation::LoadForScene(const std::string& sceneName) {
         return true;
     };
     const std::string fileLeaf = sceneName + ".navmesh";
-    if (fileName && tryFile(contentDirectory / fileLeaf, NavMeshOrigin::Baked)) return;
+    if (fileName && tryFile(impl_->runtime.Get<ContentLocation>().Folder("navmesh") / fileLeaf,
+                            NavMeshOrigin::Baked))
+        return;
     if (fileName && !cacheDirectory.empty() &&
         tryFile(cacheDirectory / fileLeaf, NavMeshOrigin::Cache))
         return;
@@ -342,7 +345,7 @@ bool BakeScene(Runtime& runtime, const std::string& sceneName, std::filesystem::
         error = "scene '" + sceneName + "' has no walkable ground";
         return false;
     }
-    writtenPath = navigation.contentDirectory / (sceneName + ".navmesh");
+    writtenPath = runtime.Get<ContentLocation>().Folder("navmesh") / (sceneName + ".navmesh");
     if (!WriteNavMeshFile(writtenPath, data, error)) return false;
     runtime.log.Infof("navmesh: baked {} ({} tiles)", writtenPath.string(), data.tiles.size());
     return true;

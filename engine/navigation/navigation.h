@@ -51,7 +51,6 @@ public:
 
     // Settings, read when the next navmesh is made.
     NavBakeSettings bakeSettings;
-    std::filesystem::path contentDirectory = "content/navmesh";
     std::filesystem::path cacheDirectory;  // set from the environment at construction
     int agentCapacity = 4096;              // [Limit: >= 1] agents in the crowd at once
     bool loadSceneNavMesh = true;          // false: scenes get no navmesh by themselves (baking)
@@ -111,8 +110,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Bakes the static geometry of the scene `sceneName` into content/navmesh/<scene>.navmesh
-// (under `navigation.contentDirectory`). The runtime's scene source must be set. Loads the
+// Bakes the static geometry of the scene `sceneName` into
+// <content root>/navmesh/<scene>.navmesh. The runtime's scene source must be set. Loads the
 // scene into `runtime`; returns false with the reason when the scene cannot be loaded or the
 // file not written. `writtenPath` names the file.
 bool BakeScene(Runtime& runtime, const std::string& sceneName, std::filesystem::path& writtenPath,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/content_location.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_test_world.h"
 #include "engine/services/frame_services.h"
@@ -33,7 +34,7 @@ protected:
     }
     void Configure(Runtime& r) {
         Navigation& nav = r.Get<Navigation>();
-        nav.contentDirectory = root / "content";
+        r.Get<ContentLocation>().SetRoot(root / "content");
         nav.cacheDirectory = root / "cache";
         nav.SetGeometrySource([this](Runtime&) { return geometry; });
         r.scenes.SetSource(
@@ -41,7 +42,7 @@ protected:
                 return SceneBuilder([](Runtime& rr) { rr.CreateObject("Ground"); });
             });
     }
-    fs::path Baked() const { return root / "content" / "Town.navmesh"; }
+    fs::path Baked() const { return root / "content" / "navmesh" / "Town.navmesh"; }
     fs::path Cached() const { return root / "cache" / "Town.navmesh"; }
 };
 

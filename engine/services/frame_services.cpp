@@ -6,6 +6,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
+#include "engine/core/content_location.h"
 #include "engine/core/quality.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -26,6 +27,7 @@ void CreateFrameServices(Runtime& runtime) {
     runtime.Create<Application>();
     runtime.Create<Settings>();
     runtime.Create<Quality>();
+    runtime.Create<ContentLocation>();
     runtime.Create<ComponentRegistry>();
     runtime.Create<Assets>();
     // Frame start: input is sampled before the widgets read this frame's pointers.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
@@ -13,6 +14,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
+#include "engine/core/content_location.h"
 #include "engine/core/quality.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
@@ -48,6 +50,7 @@ TEST_F(FrameServicesTest, EveryServiceIsMadeOnceInThePhaseOrder) {
         PlaceOf<Application>(runtime),
         PlaceOf<Settings>(runtime),
         PlaceOf<Quality>(runtime),
+        PlaceOf<ContentLocation>(runtime),
         PlaceOf<ComponentRegistry>(runtime),
         PlaceOf<Assets>(runtime),
         PlaceOf<Input>(runtime),
@@ -90,6 +93,26 @@ TEST_F(FrameServicesTest, WidgetsSeeTheTouchOfTheFrameInWhichItLands) {
     runtime.Get<Input>().UseScript().Touch(0, {640.0f, 360.0f}, {640.0f, 360.0f}, 0.0, 1.0);
     StepFrames(1);
     EXPECT_TRUE(runtime.Get<Ui>().PointerOnControl(0));
+}
+
+// Every reader of content asks the run's content location when it reads, so one setting
+// points them all at the same folder (a file already read is kept: new names here).
+TEST_F(FrameServicesTest, EveryContentReaderReadsUnderTheOneContentRoot) {
+    for (const char* root : {"first_content", "second_content"}) {
+        SCOPED_TRACE(root);
+        runtime.Get<Assets>().SetContentRoot(root);
+        EXPECT_EQ(runtime.Get<ContentLocation>().root(), root);
+        const std::filesystem::path folder = root;
+        EXPECT_NE(runtime.Get<Animation>()
+                      .CheckController(std::string(root) + "Walker")
+                      .find((folder / "animators" / (std::string(root) + "Walker.json")).string()),
+                  std::string::npos);
+        EXPECT_EQ(runtime.Get<Audio>().GetClip(std::string(root) + "_horn"), nullptr);
+        EXPECT_TRUE(Logged((folder / "sounds" / (std::string(root) + "_horn.wav")).string()));
+        std::string error;
+        EXPECT_FALSE(runtime.Get<Assets>().LoadBuildList(error));
+        EXPECT_NE(error.find((folder / "build.json").string()), std::string::npos) << error;
+    }
 }
 
 TEST(RuntimeServicesTest, AServiceNeverMadeIsAnErrorNamingItsType) {

@@ -87,6 +87,8 @@ TEST_F(ContentCheckTest, CityHoldsEveryNameAndTagTheGameLooksUp) {
         const auto* controller = vehicle->GetComponent<engine::VehicleController>();
         ASSERT_NE(controller, nullptr);
         EXPECT_FALSE(controller->enabled()) << "the controller waits for the first drive";
+        EXPECT_EQ(controller->wheelExcludeLayers, engine::LayerBit(game::kWaterLayer))
+            << "the wheels ride on everything but the water, where the car sinks";
         EXPECT_NE(Child(*vehicle, "DoorSpawn"), nullptr);
         EXPECT_TRUE(HasTriggerChild(*vehicle)) << "no entry zone";
     }

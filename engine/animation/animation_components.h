@@ -1,0 +1,13 @@
+#pragma once
+// The component types of the animation module, as scene files name them: the component registry
+// takes them in this order when it is made.
+
+#include <vector>
+
+#include "engine/core/type_info.h"
+
+namespace engine {
+
+std::vector<const ComponentType*> AnimationComponentTypes();
+
+}  // namespace engine
