@@ -192,6 +192,7 @@ struct PendingExit {
 class CountingBroadphase : public btDbvtBroadphase {
 public:
     uint64_t changes = 0;
+    uint64_t boundsMoves = 0;  // every new box of an object, moving or at rest
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                    int shapeType, void* userPtr, int collisionFilterGroup,
@@ -207,6 +208,7 @@ public:
     // A move brings an object at rest back to the tree of moving objects.
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override {
+        ++boundsMoves;
         const int moving = m_sets[0].m_leaves;
         btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
         if (m_sets[0].m_leaves != moving) ++changes;
@@ -244,6 +246,26 @@ struct MovingByLayers {
             if (group.layers & layerMask) kept += static_cast<int>(group.proxies.size());
         return kept * kDirectTestShare <= total;
     }
+};
+
+// The moving objects (those on a layer) filed in a grid of square cells over the ground plane
+// by their boxes in the broadphase tree, as of the broadphase change and box move `builtAt`:
+// a ray whose mask keeps many of them (a sight ray among a crowd's bodies) visits the cells it
+// crosses, nearest first, instead of walking the tree. Kept from ray to ray.
+struct MovingGrid {
+    struct Entry {
+        btBroadphaseProxy* proxy;
+        int layers;
+    };
+    uint64_t builtChanges = ~uint64_t{0}, builtBoundsMoves = ~uint64_t{0};
+    float originX = 0, originZ = 0, cell = 1;
+    int columns = 0, rows = 0;
+    std::vector<Entry> objects;
+    std::vector<uint32_t> cellStart;    // columns * rows + 1 offsets into cellObjects
+    std::vector<uint32_t> cellObjects;  // indices into objects, cell by cell
+    std::vector<uint32_t> oversized;    // objects over too many cells: tested by every ray
+    std::vector<uint32_t> seen;         // per object, the ray that last tested it
+    uint32_t ray = 0;
 };
 
 struct World {
@@ -325,6 +347,7 @@ struct World {
     };
     std::vector<RayNode> rayStack;
     MovingByLayers movingByLayers;
+    MovingGrid movingGrid;
     // The moving objects by layer, rebuilt first if the broadphase changed since.
     const MovingByLayers& MovingObjectsByLayer();
 

@@ -16,6 +16,101 @@ namespace engine::physics_internal {
 
 namespace {
 
+// A ray visits the grid of moving objects instead of walking their tree once there are this
+// many of them on layers it keeps.
+constexpr int kGridMinimum = 64;
+// Cells of 4 m (a car fits a cell or two, a person a quarter), coarser when the moving
+// objects spread beyond 2 km.
+constexpr float kGridCell = 4.0f;
+constexpr int kGridMaxSide = 512;
+// An object whose box covers more cells is tested by every ray rather than filed in them.
+constexpr int kGridMaxCellsPerObject = 64;
+
+const btDbvtVolume& VolumeOf(const btBroadphaseProxy& proxy) {
+    return static_cast<const btDbvtProxy&>(proxy).leaf->volume;
+}
+
+// Files the moving objects of `moving` in the world's grid, unless no object was added,
+// removed, re-filed or given a new box since it was last built.
+MovingGrid& GridOf(World& world, const MovingByLayers& moving) {
+    MovingGrid& grid = world.movingGrid;
+    const CountingBroadphase& broadphase = world.broadphase;
+    if (grid.builtChanges == broadphase.changes && grid.builtBoundsMoves == broadphase.boundsMoves)
+        return grid;
+    grid.builtChanges = broadphase.changes;
+    grid.builtBoundsMoves = broadphase.boundsMoves;
+    grid.objects.clear();
+    grid.oversized.clear();
+    float minX = BT_LARGE_FLOAT, minZ = BT_LARGE_FLOAT, maxX = -BT_LARGE_FLOAT,
+          maxZ = -BT_LARGE_FLOAT;
+    for (const MovingByLayers::Group& group : moving.groups) {
+        for (btBroadphaseProxy* proxy : group.proxies) {
+            const btDbvtVolume& volume = VolumeOf(*proxy);
+            minX = std::min(minX, volume.Mins().x());
+            minZ = std::min(minZ, volume.Mins().z());
+            maxX = std::max(maxX, volume.Maxs().x());
+            maxZ = std::max(maxZ, volume.Maxs().z());
+            grid.objects.push_back({proxy, group.layers});
+        }
+    }
+    grid.seen.assign(grid.objects.size(), 0);
+    grid.ray = 0;
+    if (grid.objects.empty()) {
+        grid.columns = grid.rows = 0;
+        grid.cellStart.assign(1, 0);
+        grid.cellObjects.clear();
+        return grid;
+    }
+    grid.cell = std::max(kGridCell, std::max(maxX - minX, maxZ - minZ) / (kGridMaxSide - 1));
+    grid.originX = minX;
+    grid.originZ = minZ;
+    grid.columns = std::min(kGridMaxSide, static_cast<int>((maxX - minX) / grid.cell) + 1);
+    grid.rows = std::min(kGridMaxSide, static_cast<int>((maxZ - minZ) / grid.cell) + 1);
+    const auto column = [&](btScalar x) {
+        return std::clamp(static_cast<int>((x - grid.originX) / grid.cell), 0, grid.columns - 1);
+    };
+    const auto row = [&](btScalar z) {
+        return std::clamp(static_cast<int>((z - grid.originZ) / grid.cell), 0, grid.rows - 1);
+    };
+    struct Span {
+        int x0, x1, z0, z1;
+    };
+    const auto spanOf = [&](const MovingGrid::Entry& entry) {
+        const btDbvtVolume& volume = VolumeOf(*entry.proxy);
+        return Span{column(volume.Mins().x()), column(volume.Maxs().x()), row(volume.Mins().z()),
+                    row(volume.Maxs().z())};
+    };
+    const auto oversized = [](const Span& span) {
+        return (span.x1 - span.x0 + 1) * (span.z1 - span.z0 + 1) > kGridMaxCellsPerObject;
+    };
+    // Counted per cell, summed to each cell's end, then filled back to front: each cell's
+    // offset ends at its start.
+    const size_t cells = static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
+    grid.cellStart.assign(cells + 1, 0);
+    size_t filed = 0;
+    for (const MovingGrid::Entry& entry : grid.objects) {
+        const Span span = spanOf(entry);
+        if (oversized(span)) continue;
+        for (int z = span.z0; z <= span.z1; ++z)
+            for (int x = span.x0; x <= span.x1; ++x, ++filed)
+                ++grid.cellStart[static_cast<size_t>(z) * grid.columns + x];
+    }
+    for (size_t c = 1; c <= cells; ++c) grid.cellStart[c] += grid.cellStart[c - 1];
+    grid.cellObjects.resize(filed);
+    for (size_t i = 0; i < grid.objects.size(); ++i) {
+        const Span span = spanOf(grid.objects[i]);
+        if (oversized(span)) {
+            grid.oversized.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        for (int z = span.z0; z <= span.z1; ++z)
+            for (int x = span.x0; x <= span.x1; ++x)
+                grid.cellObjects[--grid.cellStart[static_cast<size_t>(z) * grid.columns + x]] =
+                    static_cast<uint32_t>(i);
+    }
+    return grid;
+}
+
 // A ray through the broadphase trees of the main world, nearest first: a node beyond the
 // closest hit so far is not entered, an object on no layer of the mask is not tested, and
 // boxes, spheres and capsules are met by exact ray tests (the first point of the shape along
@@ -42,13 +137,17 @@ public:
 
     void Run() {
         // The tree of objects at rest first (static geometry settles there): the nearest wall
-        // it meets shortens the ray for the tree of moving objects.
+        // it meets shortens the ray for the moving objects.
         Walk(world_.broadphase.m_sets[1].m_root);
         // Moving objects: when the mask keeps only a few of them (a sight ray leaves the
-        // characters' bodies out), those few are tested directly rather than walking the tree.
+        // characters' bodies out), those few are tested directly rather than walking the tree;
+        // when it keeps many of a crowd, the cells of their grid that the ray crosses are.
         const physics_internal::MovingByLayers& moving = world_.MovingObjectsByLayer();
         if (!moving.FewOn(callback_.layerMask)) {
-            Walk(world_.broadphase.m_sets[0].m_root);
+            if (moving.total >= kGridMinimum)
+                WalkGrid(GridOf(world_, moving));
+            else
+                Walk(world_.broadphase.m_sets[0].m_root);
             return;
         }
         for (const auto& group : moving.groups) {
@@ -94,6 +193,71 @@ private:
             } else if (in1) {
                 stack.push_back({node->childs[1], entry1});
             }
+        }
+    }
+
+    // The cells the ray crosses over the ground plane, in the order it crosses them, each
+    // object in them tested once; no cell beyond the closest hit so far is visited.
+    void WalkGrid(MovingGrid& grid) {
+        if (grid.objects.empty()) return;
+        if (++grid.ray == 0) {
+            std::fill(grid.seen.begin(), grid.seen.end(), 0);
+            grid.ray = 1;
+        }
+        const auto visit = [&](uint32_t index) {
+            if (grid.seen[index] == grid.ray) return;
+            grid.seen[index] = grid.ray;
+            const MovingGrid::Entry& entry = grid.objects[index];
+            if (!(entry.layers & callback_.layerMask)) return;
+            btScalar entered = 0;
+            if (Enters(*static_cast<btDbvtProxy*>(entry.proxy)->leaf, entered)) Test(*entry.proxy);
+        };
+        for (uint32_t index : grid.oversized) visit(index);
+        // The segment's part over the grid, as fractions of the segment.
+        const btScalar dx = to_.x() - from_.x(), dz = to_.z() - from_.z();
+        const btScalar lowX = grid.originX, highX = grid.originX + grid.cell * grid.columns;
+        const btScalar lowZ = grid.originZ, highZ = grid.originZ + grid.cell * grid.rows;
+        btScalar enter = 0, leave = 1;
+        const auto clip = [&](btScalar start, btScalar delta, btScalar low, btScalar high) {
+            if (delta == 0) return start >= low && start <= high;
+            btScalar t0 = (low - start) / delta, t1 = (high - start) / delta;
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            return enter <= leave;
+        };
+        if (!clip(from_.x(), dx, lowX, highX) || !clip(from_.z(), dz, lowZ, highZ)) return;
+        const btScalar startX = from_.x() + dx * enter, startZ = from_.z() + dz * enter;
+        int x = std::clamp(static_cast<int>((startX - lowX) / grid.cell), 0, grid.columns - 1);
+        int z = std::clamp(static_cast<int>((startZ - lowZ) / grid.cell), 0, grid.rows - 1);
+        const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0), stepZ = dz > 0 ? 1 : (dz < 0 ? -1 : 0);
+        // Where the segment crosses the next column and row boundary, and how far apart they are.
+        btScalar nextX = BT_LARGE_FLOAT, nextZ = BT_LARGE_FLOAT, deltaX = BT_LARGE_FLOAT,
+                 deltaZ = BT_LARGE_FLOAT;
+        if (stepX != 0) {
+            nextX = (lowX + grid.cell * (x + (stepX > 0 ? 1 : 0)) - from_.x()) / dx;
+            deltaX = grid.cell / std::fabs(dx);
+        }
+        if (stepZ != 0) {
+            nextZ = (lowZ + grid.cell * (z + (stepZ > 0 ? 1 : 0)) - from_.z()) / dz;
+            deltaZ = grid.cell / std::fabs(dz);
+        }
+        btScalar cellEntry = enter;
+        for (;;) {
+            if (!callback_.collectAll && cellEntry > callback_.m_closestHitFraction) return;
+            const size_t cell = static_cast<size_t>(z) * grid.columns + x;
+            for (uint32_t i = grid.cellStart[cell]; i < grid.cellStart[cell + 1]; ++i)
+                visit(grid.cellObjects[i]);
+            if (nextX < nextZ) {
+                cellEntry = nextX;
+                x += stepX;
+                nextX += deltaX;
+            } else {
+                cellEntry = nextZ;
+                z += stepZ;
+                nextZ += deltaZ;
+            }
+            if (cellEntry > leave || x < 0 || x >= grid.columns || z < 0 || z >= grid.rows) return;
         }
     }
 
