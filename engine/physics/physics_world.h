@@ -248,11 +248,12 @@ struct MovingByLayers {
     }
 };
 
-// The moving objects (those on a layer) filed in a grid of square cells over the ground plane
-// by their boxes in the broadphase tree, as of the broadphase change and box move `builtAt`:
-// a ray whose mask keeps many of them (a sight ray among a crowd's bodies) visits the cells it
-// crosses, nearest first, instead of walking the tree. Kept from ray to ray.
-struct MovingGrid {
+// The objects of one of the broadphase's trees (those on a layer) filed in a grid of square
+// cells over the ground plane by their boxes in the tree, as of the broadphase change (and,
+// for moving objects, box move) it was built at: a ray visits the cells it crosses, nearest
+// first, instead of walking the tree (a sight ray among a crowd's bodies and a city's walls).
+// Kept from ray to ray.
+struct ProxyGrid {
     struct Entry {
         btBroadphaseProxy* proxy;
         int layers;
@@ -347,7 +348,7 @@ struct World {
     };
     std::vector<RayNode> rayStack;
     MovingByLayers movingByLayers;
-    MovingGrid movingGrid;
+    ProxyGrid movingGrid, restingGrid;
     // The moving objects by layer, rebuilt first if the broadphase changed since.
     const MovingByLayers& MovingObjectsByLayer();
 

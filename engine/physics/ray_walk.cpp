@@ -16,52 +16,54 @@ namespace engine::physics_internal {
 
 namespace {
 
-// A ray visits the grid of moving objects instead of walking their tree once there are this
-// many of them on layers it keeps.
+// A ray visits a grid instead of walking a broadphase tree once the tree holds this many
+// objects on layers the ray keeps.
 constexpr int kGridMinimum = 64;
-// Cells of 4 m (a car fits a cell or two, a person a quarter), coarser when the moving
-// objects spread beyond 2 km.
-constexpr float kGridCell = 4.0f;
+// Cells of 4 m for moving objects (a car fits a cell or two, a person a quarter) and 8 m for
+// those at rest (a house covers a few), coarser when the objects spread beyond 2 or 4 km.
+constexpr float kMovingCell = 4.0f;
+constexpr float kRestingCell = 8.0f;
 constexpr int kGridMaxSide = 512;
-// An object whose box covers more cells is tested by every ray rather than filed in them.
+// An object whose box covers more cells (the ground) is tested by every ray instead.
 constexpr int kGridMaxCellsPerObject = 64;
 
 const btDbvtVolume& VolumeOf(const btBroadphaseProxy& proxy) {
     return static_cast<const btDbvtProxy&>(proxy).leaf->volume;
 }
 
-// Files the moving objects of `moving` in the world's grid, unless no object was added,
-// removed, re-filed or given a new box since it was last built.
-MovingGrid& GridOf(World& world, const MovingByLayers& moving) {
-    MovingGrid& grid = world.movingGrid;
-    const CountingBroadphase& broadphase = world.broadphase;
-    if (grid.builtChanges == broadphase.changes && grid.builtBoundsMoves == broadphase.boundsMoves)
-        return grid;
-    grid.builtChanges = broadphase.changes;
-    grid.builtBoundsMoves = broadphase.boundsMoves;
-    grid.objects.clear();
-    grid.oversized.clear();
-    float minX = BT_LARGE_FLOAT, minZ = BT_LARGE_FLOAT, maxX = -BT_LARGE_FLOAT,
-          maxZ = -BT_LARGE_FLOAT;
-    for (const MovingByLayers::Group& group : moving.groups) {
-        for (btBroadphaseProxy* proxy : group.proxies) {
-            const btDbvtVolume& volume = VolumeOf(*proxy);
-            minX = std::min(minX, volume.Mins().x());
-            minZ = std::min(minZ, volume.Mins().z());
-            maxX = std::max(maxX, volume.Maxs().x());
-            maxZ = std::max(maxZ, volume.Maxs().z());
-            grid.objects.push_back({proxy, group.layers});
-        }
+// The layers of an object's solid colliders.
+int LayersOf(const btCollisionObject& object) {
+    if (object.getUserIndex() == kColliderObject)
+        return LayerBit(static_cast<const ColliderRecord*>(object.getUserPointer())->layer);
+    int layers = 0;
+    if (object.getUserIndex() == kBodyObject) {
+        const auto* body = static_cast<const BodyRecord*>(object.getUserPointer());
+        for (const ColliderRecord* solid : body->solids) layers |= LayerBit(solid->layer);
     }
+    return layers;
+}
+
+// Files the grid's listed objects in cells of `cellSize` (or coarser) over their extent.
+void FileInCells(ProxyGrid& grid, float cellSize) {
+    grid.oversized.clear();
     grid.seen.assign(grid.objects.size(), 0);
     grid.ray = 0;
     if (grid.objects.empty()) {
         grid.columns = grid.rows = 0;
         grid.cellStart.assign(1, 0);
         grid.cellObjects.clear();
-        return grid;
+        return;
     }
-    grid.cell = std::max(kGridCell, std::max(maxX - minX, maxZ - minZ) / (kGridMaxSide - 1));
+    float minX = BT_LARGE_FLOAT, minZ = BT_LARGE_FLOAT, maxX = -BT_LARGE_FLOAT,
+          maxZ = -BT_LARGE_FLOAT;
+    for (const ProxyGrid::Entry& entry : grid.objects) {
+        const btDbvtVolume& volume = VolumeOf(*entry.proxy);
+        minX = std::min(minX, volume.Mins().x());
+        minZ = std::min(minZ, volume.Mins().z());
+        maxX = std::max(maxX, volume.Maxs().x());
+        maxZ = std::max(maxZ, volume.Maxs().z());
+    }
+    grid.cell = std::max(cellSize, std::max(maxX - minX, maxZ - minZ) / (kGridMaxSide - 1));
     grid.originX = minX;
     grid.originZ = minZ;
     grid.columns = std::min(kGridMaxSide, static_cast<int>((maxX - minX) / grid.cell) + 1);
@@ -75,7 +77,7 @@ MovingGrid& GridOf(World& world, const MovingByLayers& moving) {
     struct Span {
         int x0, x1, z0, z1;
     };
-    const auto spanOf = [&](const MovingGrid::Entry& entry) {
+    const auto spanOf = [&](const ProxyGrid::Entry& entry) {
         const btDbvtVolume& volume = VolumeOf(*entry.proxy);
         return Span{column(volume.Mins().x()), column(volume.Maxs().x()), row(volume.Mins().z()),
                     row(volume.Maxs().z())};
@@ -88,7 +90,7 @@ MovingGrid& GridOf(World& world, const MovingByLayers& moving) {
     const size_t cells = static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
     grid.cellStart.assign(cells + 1, 0);
     size_t filed = 0;
-    for (const MovingGrid::Entry& entry : grid.objects) {
+    for (const ProxyGrid::Entry& entry : grid.objects) {
         const Span span = spanOf(entry);
         if (oversized(span)) continue;
         for (int z = span.z0; z <= span.z1; ++z)
@@ -108,6 +110,39 @@ MovingGrid& GridOf(World& world, const MovingByLayers& moving) {
                 grid.cellObjects[--grid.cellStart[static_cast<size_t>(z) * grid.columns + x]] =
                     static_cast<uint32_t>(i);
     }
+}
+
+// The moving objects of `moving` in their grid, filed again when an object was added,
+// removed, re-filed or given a new box since.
+ProxyGrid& MovingGridOf(World& world, const MovingByLayers& moving) {
+    ProxyGrid& grid = world.movingGrid;
+    const CountingBroadphase& broadphase = world.broadphase;
+    if (grid.builtChanges == broadphase.changes && grid.builtBoundsMoves == broadphase.boundsMoves)
+        return grid;
+    grid.builtChanges = broadphase.changes;
+    grid.builtBoundsMoves = broadphase.boundsMoves;
+    grid.objects.clear();
+    for (const MovingByLayers::Group& group : moving.groups)
+        for (btBroadphaseProxy* proxy : group.proxies)
+            grid.objects.push_back({proxy, group.layers});
+    FileInCells(grid, kMovingCell);
+    return grid;
+}
+
+// The objects at rest in their grid, filed again when the broadphase changed: an object at
+// rest that moves or takes a new box goes back to the moving ones, which counts as a change.
+ProxyGrid& RestingGridOf(World& world) {
+    ProxyGrid& grid = world.restingGrid;
+    const CountingBroadphase& broadphase = world.broadphase;
+    if (grid.builtChanges == broadphase.changes) return grid;
+    grid.builtChanges = broadphase.changes;
+    grid.objects.clear();
+    for (btDbvtProxy* proxy = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT]; proxy;
+         proxy = proxy->links[1]) {
+        const int layers = LayersOf(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (layers != 0) grid.objects.push_back({proxy, layers});
+    }
+    FileInCells(grid, kRestingCell);
     return grid;
 }
 
@@ -138,14 +173,17 @@ public:
     void Run() {
         // The tree of objects at rest first (static geometry settles there): the nearest wall
         // it meets shortens the ray for the moving objects.
-        Walk(world_.broadphase.m_sets[1].m_root);
+        if (world_.broadphase.m_sets[1].m_leaves >= kGridMinimum)
+            WalkGrid(RestingGridOf(world_));
+        else
+            Walk(world_.broadphase.m_sets[1].m_root);
         // Moving objects: when the mask keeps only a few of them (a sight ray leaves the
         // characters' bodies out), those few are tested directly rather than walking the tree;
         // when it keeps many of a crowd, the cells of their grid that the ray crosses are.
         const physics_internal::MovingByLayers& moving = world_.MovingObjectsByLayer();
         if (!moving.FewOn(callback_.layerMask)) {
             if (moving.total >= kGridMinimum)
-                WalkGrid(GridOf(world_, moving));
+                WalkGrid(MovingGridOf(world_, moving));
             else
                 Walk(world_.broadphase.m_sets[0].m_root);
             return;
@@ -198,7 +236,7 @@ private:
 
     // The cells the ray crosses over the ground plane, in the order it crosses them, each
     // object in them tested once; no cell beyond the closest hit so far is visited.
-    void WalkGrid(MovingGrid& grid) {
+    void WalkGrid(ProxyGrid& grid) {
         if (grid.objects.empty()) return;
         if (++grid.ray == 0) {
             std::fill(grid.seen.begin(), grid.seen.end(), 0);
@@ -207,7 +245,7 @@ private:
         const auto visit = [&](uint32_t index) {
             if (grid.seen[index] == grid.ray) return;
             grid.seen[index] = grid.ray;
-            const MovingGrid::Entry& entry = grid.objects[index];
+            const ProxyGrid::Entry& entry = grid.objects[index];
             if (!(entry.layers & callback_.layerMask)) return;
             btScalar entered = 0;
             if (Enters(*static_cast<btDbvtProxy*>(entry.proxy)->leaf, entered)) Test(*entry.proxy);

@@ -166,10 +166,12 @@ TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollid
     EXPECT_GT(hits, 100);
 }
 
-// Rays that keep a crowd's bodies visit the cells of the crowd's grid they cross: close to
-// the axes, straight down, from outside the crowd, past a body too large to file in cells,
-// after the crowd moved; each must meet what Bullet's test of every object meets.
+// Rays that keep a crowd's bodies visit the cells of the crowd's grid they cross, and those of
+// the walls' grid: close to the axes, straight down, from outside the crowd, past bodies too
+// large to file in cells, after the crowd moved; each must meet what Bullet's test of every
+// object meets.
 TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
+    Physics& physics = runtime.Get<Physics>();
     std::vector<GameObject*> crowd;
     for (int i = 0; i < 150; ++i) {
         GameObject& object = Object("Walker" + std::to_string(i));
@@ -181,6 +183,19 @@ TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
         capsule.height = 1.8f;
         crowd.push_back(&object);
     }
+    // Walls at rest, enough to be filed in a grid of their own, and the ground under all.
+    for (int i = 0; i < 80; ++i) {
+        GameObject& wall = Object("Wall" + std::to_string(i));
+        wall.transform().SetPosition(Around(50.0f) * Vector3(1.0f, 0.05f, 1.0f));
+        wall.AddComponent<BoxCollider>().size =
+            Vector3(0.3f, 2.0f, 0.3f) + Vector3(Next(), Next(), Next()) * 6.0f;
+    }
+    // (Low enough that no ray grazes it: along a grazing ray Bullet's rounding moves the hit.)
+    GameObject& ground = Object("Ground");
+    ground.AddComponent<BoxCollider>().size = {120.0f, 1.0f, 120.0f};
+    ground.transform().SetPosition({0.0f, -4.0f, 0.0f});
+    StepFrames(3);  // the walls settle in the tree at rest
+    ASSERT_GE(physics.world().broadphase.m_sets[1].m_leaves, 64);
     GameObject& large = Object("Large");
     large.AddComponent<Rigidbody>().isKinematic = true;
     large.AddComponent<BoxCollider>().size = {36.0f, 1.0f, 36.0f};
@@ -190,7 +205,6 @@ TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
     const Vector3 directions[] = {{1, 0.01f, 0.03f},   {-1, 0.01f, -0.03f}, {0.03f, 0.01f, 1},
                                   {-0.03f, 0.01f, -1}, {0, -1, 0},          {1, 0, 1},
                                   {-1, 0.1f, 0.3f}};
-    Physics& physics = runtime.Get<Physics>();
     int hits = 0;
     for (int round = 0; round < 3; ++round) {
         for (GameObject* walker : crowd)
@@ -221,10 +235,14 @@ TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
             SCOPED_TRACE(i);
             if (found && !reference.found) {
                 // Bullet's test misses a walker's capsule now and then (one ray in a few
-                // hundred): the point met must then lie on that capsule.
-                ASSERT_EQ(hit.collider->gameObject().name.rfind("Walker", 0), 0u);
+                // hundred) and rounds a wall's edges: the point met must lie on what was met.
                 const Vector3 point = origin + direction * hit.distance;
                 const Vector3 center = hit.collider->transform().position();
+                if (auto* box = hit.collider->gameObject().GetComponent<BoxCollider>()) {
+                    const Vector3 outside = glm::abs(point - center) - box->size * 0.5f;
+                    EXPECT_NEAR(std::max({outside.x, outside.y, outside.z}), 0.0f, 1e-3f);
+                    continue;
+                }
                 const Vector3 onAxis(
                     center.x, std::clamp(point.y, center.y - 0.5f, center.y + 0.5f), center.z);
                 EXPECT_NEAR(glm::distance(point, onAxis), 0.4f, 1e-3f);
