@@ -31,18 +31,6 @@ const btDbvtVolume& VolumeOf(const btBroadphaseProxy& proxy) {
     return static_cast<const btDbvtProxy&>(proxy).leaf->volume;
 }
 
-// The layers of an object's solid colliders.
-int LayersOf(const btCollisionObject& object) {
-    if (object.getUserIndex() == kColliderObject)
-        return LayerBit(static_cast<const ColliderRecord*>(object.getUserPointer())->layer);
-    int layers = 0;
-    if (object.getUserIndex() == kBodyObject) {
-        const auto* body = static_cast<const BodyRecord*>(object.getUserPointer());
-        for (const ColliderRecord* solid : body->solids) layers |= LayerBit(solid->layer);
-    }
-    return layers;
-}
-
 // Files the grid's listed objects in cells of `cellSize` (or coarser) over their extent.
 void FileInCells(ProxyGrid& grid, float cellSize) {
     grid.oversized.clear();
@@ -129,19 +117,18 @@ ProxyGrid& MovingGridOf(World& world, const MovingByLayers& moving) {
     return grid;
 }
 
-// The objects at rest in their grid, filed again when the broadphase changed: an object at
-// rest that moves or takes a new box goes back to the moving ones, which counts as a change.
+// The objects at rest in their grid, filed again when one joined or left their tree (one
+// that moves or takes a new box leaves it). A collider's layer may change meanwhile: each
+// is tested, and the test reads its layer.
 ProxyGrid& RestingGridOf(World& world) {
     ProxyGrid& grid = world.restingGrid;
     const CountingBroadphase& broadphase = world.broadphase;
-    if (grid.builtChanges == broadphase.changes) return grid;
-    grid.builtChanges = broadphase.changes;
+    if (grid.builtChanges == broadphase.restingChanges) return grid;
+    grid.builtChanges = broadphase.restingChanges;
     grid.objects.clear();
     for (btDbvtProxy* proxy = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT]; proxy;
-         proxy = proxy->links[1]) {
-        const int layers = LayersOf(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (layers != 0) grid.objects.push_back({proxy, layers});
-    }
+         proxy = proxy->links[1])
+        grid.objects.push_back({proxy, ~0});
     FileInCells(grid, kRestingCell);
     return grid;
 }
