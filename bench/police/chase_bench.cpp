@@ -109,6 +109,9 @@ public:
             }
         }
         engine::Navigation& navigation = runtime_.Get<engine::Navigation>();
+        // A crowd with room for its agents: Detour's crowd passes over every slot of its
+        // capacity at each step (4096 by default, a tenth of the frame at 100 agents).
+        navigation.agentCapacity = count;
         // The streets in long polygons, as the peer's hand-made mesh has them.
         navigation.bakeSettings.edgeMaxLength = 0.0f;
         navigation.bakeSettings.tileSize = 256;

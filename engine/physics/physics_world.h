@@ -192,6 +192,8 @@ struct PendingExit {
 class CountingBroadphase : public btDbvtBroadphase {
 public:
     uint64_t changes = 0;
+    uint64_t boundsMoves = 0;     // every new box of an object, moving or at rest
+    uint64_t restingChanges = 0;  // objects joining or leaving the tree at rest
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                    int shapeType, void* userPtr, int collisionFilterGroup,
@@ -202,20 +204,24 @@ public:
     }
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
         ++changes;
+        if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) ++restingChanges;
         btDbvtBroadphase::destroyProxy(proxy, dispatcher);
     }
     // A move brings an object at rest back to the tree of moving objects.
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override {
+        ++boundsMoves;
+        if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) ++restingChanges;
         const int moving = m_sets[0].m_leaves;
         btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
         if (m_sets[0].m_leaves != moving) ++changes;
     }
     // Pair finding files the objects that stopped moving under the tree of objects at rest.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override {
-        const int moving = m_sets[0].m_leaves;
+        const int moving = m_sets[0].m_leaves, resting = m_sets[1].m_leaves;
         btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
         if (m_sets[0].m_leaves != moving) ++changes;
+        if (m_sets[1].m_leaves != resting) ++restingChanges;
     }
 };
 
@@ -244,6 +250,28 @@ struct MovingByLayers {
             if (group.layers & layerMask) kept += static_cast<int>(group.proxies.size());
         return kept * kDirectTestShare <= total;
     }
+};
+
+// The objects of one of the broadphase's trees (those on a layer) filed in a grid of square
+// cells over the ground plane by their boxes in the tree, as of the change it was built at
+// (for moving objects a broadphase change or box move, for those at rest one joining or
+// leaving their tree, whose boxes stay put there): a ray visits the cells it crosses, nearest
+// first, instead of walking the tree (a sight ray among a crowd's bodies and a city's walls).
+// Kept from ray to ray.
+struct ProxyGrid {
+    struct Entry {
+        btBroadphaseProxy* proxy;
+        int layers;
+    };
+    uint64_t builtChanges = ~uint64_t{0}, builtBoundsMoves = ~uint64_t{0};
+    float originX = 0, originZ = 0, cell = 1;
+    int columns = 0, rows = 0;
+    std::vector<Entry> objects;
+    std::vector<uint32_t> cellStart;    // columns * rows + 1 offsets into cellObjects
+    std::vector<uint32_t> cellObjects;  // indices into objects, cell by cell
+    std::vector<uint32_t> oversized;    // objects over too many cells: tested by every ray
+    std::vector<uint32_t> seen;         // per object, the ray that last tested it
+    uint32_t ray = 0;
 };
 
 struct World {
@@ -325,6 +353,7 @@ struct World {
     };
     std::vector<RayNode> rayStack;
     MovingByLayers movingByLayers;
+    ProxyGrid movingGrid, restingGrid;
     // The moving objects by layer, rebuilt first if the broadphase changed since.
     const MovingByLayers& MovingObjectsByLayer();
 

@@ -16,6 +16,123 @@ namespace engine::physics_internal {
 
 namespace {
 
+// A ray visits a grid instead of walking a broadphase tree once the tree holds this many
+// objects on layers the ray keeps.
+constexpr int kGridMinimum = 64;
+// Cells of 4 m for moving objects (a car fits a cell or two, a person a quarter) and 8 m for
+// those at rest (a house covers a few), coarser when the objects spread beyond 2 or 4 km.
+constexpr float kMovingCell = 4.0f;
+constexpr float kRestingCell = 8.0f;
+constexpr int kGridMaxSide = 512;
+// An object whose box covers more cells (the ground) is tested by every ray instead.
+constexpr int kGridMaxCellsPerObject = 64;
+
+const btDbvtVolume& VolumeOf(const btBroadphaseProxy& proxy) {
+    return static_cast<const btDbvtProxy&>(proxy).leaf->volume;
+}
+
+// Files the grid's listed objects in cells of `cellSize` (or coarser) over their extent.
+void FileInCells(ProxyGrid& grid, float cellSize) {
+    grid.oversized.clear();
+    grid.seen.assign(grid.objects.size(), 0);
+    grid.ray = 0;
+    if (grid.objects.empty()) {
+        grid.columns = grid.rows = 0;
+        grid.cellStart.assign(1, 0);
+        grid.cellObjects.clear();
+        return;
+    }
+    float minX = BT_LARGE_FLOAT, minZ = BT_LARGE_FLOAT, maxX = -BT_LARGE_FLOAT,
+          maxZ = -BT_LARGE_FLOAT;
+    for (const ProxyGrid::Entry& entry : grid.objects) {
+        const btDbvtVolume& volume = VolumeOf(*entry.proxy);
+        minX = std::min(minX, volume.Mins().x());
+        minZ = std::min(minZ, volume.Mins().z());
+        maxX = std::max(maxX, volume.Maxs().x());
+        maxZ = std::max(maxZ, volume.Maxs().z());
+    }
+    grid.cell = std::max(cellSize, std::max(maxX - minX, maxZ - minZ) / (kGridMaxSide - 1));
+    grid.originX = minX;
+    grid.originZ = minZ;
+    grid.columns = std::min(kGridMaxSide, static_cast<int>((maxX - minX) / grid.cell) + 1);
+    grid.rows = std::min(kGridMaxSide, static_cast<int>((maxZ - minZ) / grid.cell) + 1);
+    const auto column = [&](btScalar x) {
+        return std::clamp(static_cast<int>((x - grid.originX) / grid.cell), 0, grid.columns - 1);
+    };
+    const auto row = [&](btScalar z) {
+        return std::clamp(static_cast<int>((z - grid.originZ) / grid.cell), 0, grid.rows - 1);
+    };
+    struct Span {
+        int x0, x1, z0, z1;
+    };
+    const auto spanOf = [&](const ProxyGrid::Entry& entry) {
+        const btDbvtVolume& volume = VolumeOf(*entry.proxy);
+        return Span{column(volume.Mins().x()), column(volume.Maxs().x()), row(volume.Mins().z()),
+                    row(volume.Maxs().z())};
+    };
+    const auto oversized = [](const Span& span) {
+        return (span.x1 - span.x0 + 1) * (span.z1 - span.z0 + 1) > kGridMaxCellsPerObject;
+    };
+    // Counted per cell, summed to each cell's end, then filled back to front: each cell's
+    // offset ends at its start.
+    const size_t cells = static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
+    grid.cellStart.assign(cells + 1, 0);
+    size_t filed = 0;
+    for (const ProxyGrid::Entry& entry : grid.objects) {
+        const Span span = spanOf(entry);
+        if (oversized(span)) continue;
+        for (int z = span.z0; z <= span.z1; ++z)
+            for (int x = span.x0; x <= span.x1; ++x, ++filed)
+                ++grid.cellStart[static_cast<size_t>(z) * grid.columns + x];
+    }
+    for (size_t c = 1; c <= cells; ++c) grid.cellStart[c] += grid.cellStart[c - 1];
+    grid.cellObjects.resize(filed);
+    for (size_t i = 0; i < grid.objects.size(); ++i) {
+        const Span span = spanOf(grid.objects[i]);
+        if (oversized(span)) {
+            grid.oversized.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        for (int z = span.z0; z <= span.z1; ++z)
+            for (int x = span.x0; x <= span.x1; ++x)
+                grid.cellObjects[--grid.cellStart[static_cast<size_t>(z) * grid.columns + x]] =
+                    static_cast<uint32_t>(i);
+    }
+}
+
+// The moving objects of `moving` in their grid, filed again when an object was added,
+// removed, re-filed or given a new box since.
+ProxyGrid& MovingGridOf(World& world, const MovingByLayers& moving) {
+    ProxyGrid& grid = world.movingGrid;
+    const CountingBroadphase& broadphase = world.broadphase;
+    if (grid.builtChanges == broadphase.changes && grid.builtBoundsMoves == broadphase.boundsMoves)
+        return grid;
+    grid.builtChanges = broadphase.changes;
+    grid.builtBoundsMoves = broadphase.boundsMoves;
+    grid.objects.clear();
+    for (const MovingByLayers::Group& group : moving.groups)
+        for (btBroadphaseProxy* proxy : group.proxies)
+            grid.objects.push_back({proxy, group.layers});
+    FileInCells(grid, kMovingCell);
+    return grid;
+}
+
+// The objects at rest in their grid, filed again when one joined or left their tree (one
+// that moves or takes a new box leaves it). A collider's layer may change meanwhile: each
+// is tested, and the test reads its layer.
+ProxyGrid& RestingGridOf(World& world) {
+    ProxyGrid& grid = world.restingGrid;
+    const CountingBroadphase& broadphase = world.broadphase;
+    if (grid.builtChanges == broadphase.restingChanges) return grid;
+    grid.builtChanges = broadphase.restingChanges;
+    grid.objects.clear();
+    for (btDbvtProxy* proxy = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT]; proxy;
+         proxy = proxy->links[1])
+        grid.objects.push_back({proxy, ~0});
+    FileInCells(grid, kRestingCell);
+    return grid;
+}
+
 // A ray through the broadphase trees of the main world, nearest first: a node beyond the
 // closest hit so far is not entered, an object on no layer of the mask is not tested, and
 // boxes, spheres and capsules are met by exact ray tests (the first point of the shape along
@@ -42,13 +159,20 @@ public:
 
     void Run() {
         // The tree of objects at rest first (static geometry settles there): the nearest wall
-        // it meets shortens the ray for the tree of moving objects.
-        Walk(world_.broadphase.m_sets[1].m_root);
+        // it meets shortens the ray for the moving objects.
+        if (world_.broadphase.m_sets[1].m_leaves >= kGridMinimum)
+            WalkGrid(RestingGridOf(world_));
+        else
+            Walk(world_.broadphase.m_sets[1].m_root);
         // Moving objects: when the mask keeps only a few of them (a sight ray leaves the
-        // characters' bodies out), those few are tested directly rather than walking the tree.
+        // characters' bodies out), those few are tested directly rather than walking the tree;
+        // when it keeps many of a crowd, the cells of their grid that the ray crosses are.
         const physics_internal::MovingByLayers& moving = world_.MovingObjectsByLayer();
         if (!moving.FewOn(callback_.layerMask)) {
-            Walk(world_.broadphase.m_sets[0].m_root);
+            if (moving.total >= kGridMinimum)
+                WalkGrid(MovingGridOf(world_, moving));
+            else
+                Walk(world_.broadphase.m_sets[0].m_root);
             return;
         }
         for (const auto& group : moving.groups) {
@@ -94,6 +218,71 @@ private:
             } else if (in1) {
                 stack.push_back({node->childs[1], entry1});
             }
+        }
+    }
+
+    // The cells the ray crosses over the ground plane, in the order it crosses them, each
+    // object in them tested once; no cell beyond the closest hit so far is visited.
+    void WalkGrid(ProxyGrid& grid) {
+        if (grid.objects.empty()) return;
+        if (++grid.ray == 0) {
+            std::fill(grid.seen.begin(), grid.seen.end(), 0);
+            grid.ray = 1;
+        }
+        const auto visit = [&](uint32_t index) {
+            if (grid.seen[index] == grid.ray) return;
+            grid.seen[index] = grid.ray;
+            const ProxyGrid::Entry& entry = grid.objects[index];
+            if (!(entry.layers & callback_.layerMask)) return;
+            btScalar entered = 0;
+            if (Enters(*static_cast<btDbvtProxy*>(entry.proxy)->leaf, entered)) Test(*entry.proxy);
+        };
+        for (uint32_t index : grid.oversized) visit(index);
+        // The segment's part over the grid, as fractions of the segment.
+        const btScalar dx = to_.x() - from_.x(), dz = to_.z() - from_.z();
+        const btScalar lowX = grid.originX, highX = grid.originX + grid.cell * grid.columns;
+        const btScalar lowZ = grid.originZ, highZ = grid.originZ + grid.cell * grid.rows;
+        btScalar enter = 0, leave = 1;
+        const auto clip = [&](btScalar start, btScalar delta, btScalar low, btScalar high) {
+            if (delta == 0) return start >= low && start <= high;
+            btScalar t0 = (low - start) / delta, t1 = (high - start) / delta;
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            return enter <= leave;
+        };
+        if (!clip(from_.x(), dx, lowX, highX) || !clip(from_.z(), dz, lowZ, highZ)) return;
+        const btScalar startX = from_.x() + dx * enter, startZ = from_.z() + dz * enter;
+        int x = std::clamp(static_cast<int>((startX - lowX) / grid.cell), 0, grid.columns - 1);
+        int z = std::clamp(static_cast<int>((startZ - lowZ) / grid.cell), 0, grid.rows - 1);
+        const int stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0), stepZ = dz > 0 ? 1 : (dz < 0 ? -1 : 0);
+        // Where the segment crosses the next column and row boundary, and how far apart they are.
+        btScalar nextX = BT_LARGE_FLOAT, nextZ = BT_LARGE_FLOAT, deltaX = BT_LARGE_FLOAT,
+                 deltaZ = BT_LARGE_FLOAT;
+        if (stepX != 0) {
+            nextX = (lowX + grid.cell * (x + (stepX > 0 ? 1 : 0)) - from_.x()) / dx;
+            deltaX = grid.cell / std::fabs(dx);
+        }
+        if (stepZ != 0) {
+            nextZ = (lowZ + grid.cell * (z + (stepZ > 0 ? 1 : 0)) - from_.z()) / dz;
+            deltaZ = grid.cell / std::fabs(dz);
+        }
+        btScalar cellEntry = enter;
+        for (;;) {
+            if (!callback_.collectAll && cellEntry > callback_.m_closestHitFraction) return;
+            const size_t cell = static_cast<size_t>(z) * grid.columns + x;
+            for (uint32_t i = grid.cellStart[cell]; i < grid.cellStart[cell + 1]; ++i)
+                visit(grid.cellObjects[i]);
+            if (nextX < nextZ) {
+                cellEntry = nextX;
+                x += stepX;
+                nextX += deltaX;
+            } else {
+                cellEntry = nextZ;
+                z += stepZ;
+                nextZ += deltaZ;
+            }
+            if (cellEntry > leave || x < 0 || x >= grid.columns || z < 0 || z >= grid.rows) return;
         }
     }
 

@@ -169,5 +169,97 @@ TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollid
     EXPECT_GT(hits, 100);
 }
 
+// Rays that keep a crowd's bodies visit the cells of the crowd's grid they cross, and those of
+// the walls' grid: close to the axes, straight down, from outside the crowd, past bodies too
+// large to file in cells, after the crowd moved; each must meet what Bullet's test of every
+// object meets.
+TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
+    Physics& physics = runtime.Get<Physics>();
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 150; ++i) {
+        GameObject& object = Object("Walker" + std::to_string(i));
+        object.transform().SetPosition(Around(40.0f) * Vector3(1.0f, 0.1f, 1.0f));
+        object.layer = kCharactersLayer;
+        object.AddComponent<Rigidbody>().isKinematic = true;
+        auto& capsule = object.AddComponent<CapsuleCollider>();
+        capsule.radius = 0.4f;
+        capsule.height = 1.8f;
+        crowd.push_back(&object);
+    }
+    // Walls at rest, enough to be filed in a grid of their own, and the ground under all.
+    for (int i = 0; i < 80; ++i) {
+        GameObject& wall = Object("Wall" + std::to_string(i));
+        wall.transform().SetPosition(Around(50.0f) * Vector3(1.0f, 0.05f, 1.0f));
+        wall.AddComponent<BoxCollider>().size =
+            Vector3(0.3f, 2.0f, 0.3f) + Vector3(Next(), Next(), Next()) * 6.0f;
+    }
+    // (Low enough that no ray grazes it: along a grazing ray Bullet's rounding moves the hit.)
+    GameObject& ground = Object("Ground");
+    ground.AddComponent<BoxCollider>().size = {120.0f, 1.0f, 120.0f};
+    ground.transform().SetPosition({0.0f, -4.0f, 0.0f});
+    StepFrames(3);  // the walls settle in the tree at rest
+    ASSERT_GE(physics.world().broadphase.m_sets[1].m_leaves, 64);
+    GameObject& large = Object("Large");
+    large.AddComponent<Rigidbody>().isKinematic = true;
+    large.AddComponent<BoxCollider>().size = {36.0f, 1.0f, 36.0f};
+    large.transform().SetPosition({0.0f, -3.0f, 0.0f});
+    // Close to the axes (Bullet's test, the reference, misses capsules on rays within a hair
+    // of an axis), and straight down.
+    const Vector3 directions[] = {{1, 0.01f, 0.03f},   {-1, 0.01f, -0.03f}, {0.03f, 0.01f, 1},
+                                  {-0.03f, 0.01f, -1}, {0, -1, 0},          {1, 0, 1},
+                                  {-1, 0.1f, 0.3f}};
+    int hits = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (GameObject* walker : crowd)
+            walker->transform().SetPosition(walker->transform().position() +
+                                            Around(3.0f) * Vector3(1.0f, 0.0f, 1.0f));
+        StepFrames(1);
+        for (int i = 0; i < 120; ++i) {
+            // From anywhere, the crowd's outside included, in the listed ways and random ones.
+            const Vector3 origin = Around(50.0f) * Vector3(1.0f, 0.05f, 1.0f);
+            const Vector3 direction =
+                i < 70 ? Normalized(directions[i % 7]) : Normalized(Around(16.0f) - origin);
+            ReferenceRay reference(physics.world(), kDefaultRaycastLayers);
+            btTransform from, to;
+            from.setIdentity();
+            to.setIdentity();
+            from.setOrigin(physics_internal::ToBt(origin));
+            to.setOrigin(physics_internal::ToBt(origin + direction * 30.0f));
+            const btCollisionObjectArray& objects =
+                physics.world().dynamics.getCollisionObjectArray();
+            for (int k = 0; k < objects.size(); ++k) {
+                btCollisionWorld::rayTestSingle(from, to, objects[k],
+                                                objects[k]->getCollisionShape(),
+                                                objects[k]->getWorldTransform(), reference);
+            }
+            RaycastHit hit;
+            const bool found =
+                physics.Raycast(origin, direction, hit, 30.0f, kDefaultRaycastLayers);
+            SCOPED_TRACE(i);
+            if (found && !reference.found) {
+                // Bullet's test misses a walker's capsule now and then (one ray in a few
+                // hundred) and rounds a wall's edges: the point met must lie on what was met.
+                const Vector3 point = origin + direction * hit.distance;
+                const Vector3 center = hit.collider->transform().position();
+                if (auto* box = hit.collider->gameObject().GetComponent<BoxCollider>()) {
+                    const Vector3 outside = glm::abs(point - center) - box->size * 0.5f;
+                    EXPECT_NEAR(std::max({outside.x, outside.y, outside.z}), 0.0f, 1e-3f);
+                    continue;
+                }
+                const Vector3 onAxis(
+                    center.x, std::clamp(point.y, center.y - 0.5f, center.y + 0.5f), center.z);
+                EXPECT_NEAR(glm::distance(point, onAxis), 0.4f, 1e-3f);
+                continue;
+            }
+            ASSERT_EQ(found, reference.found != nullptr);
+            if (!found) continue;
+            ++hits;
+            EXPECT_EQ(hit.collider.get(), reference.found->collider);
+            EXPECT_NEAR(hit.distance, reference.m_closestHitFraction * 30.0f, 0.03f);
+        }
+    }
+    EXPECT_GT(hits, 150);
+}
+
 }  // namespace
 }  // namespace engine
