@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -68,7 +69,17 @@ void BM_CityFrame(benchmark::State& state) {
 BENCHMARK(BM_CityFrame)->Unit(benchmark::kMicrosecond);
 
 bench::FrameFigures MeasureFrames(engine::Runtime& runtime, int count) {
-    return bench::MeasureFrames(count, [&] { runtime.Step(kFrame); });
+    return bench::MeasureFrames(
+        count, [&] { runtime.Step(kFrame); }, [&] { return bench::TrafficCarsPlaced(runtime); });
+}
+
+// Every allocation of a steady frame comes from the traffic placing a car (a new instance of a
+// car template) or from Bullet (a node for its tree of objects at rest): the frames placing a
+// car are counted, and the allocations of the others told apart.
+void PrintTrafficSplit(const char* name, const bench::FrameFigures& figures) {
+    std::printf("figure %s_frames_placing_traffic_cars %d frames\n", name, figures.eventFrames);
+    std::printf("figure %s_allocations_per_frame_placing_no_car %.3f count\n", name,
+                figures.allocationsPerOtherFrame);
 }
 
 // Pedestrians, soldiers and snipers: the roots that carry a PublicCharacter.
@@ -100,6 +111,7 @@ void ReportHeadlineFigures() {
     const bench::FrameFigures play = MeasureFrames(*runtime, 1200);
     std::printf("figure city_frame_median %.3f ms\n", play.median);
     std::printf("figure city_allocations_per_frame %.3f count\n", play.allocationsPerFrame);
+    PrintTrafficSplit("city", play);
     std::printf("figure city_frame_p99 %.3f ms\n", play.p99);
     std::printf("figure city_objects %zu objects\n", runtime->objects().size());
     std::printf("figure city_street_characters %zu characters\n",
@@ -122,6 +134,7 @@ void ReportHeadlineFigures() {
     const bench::FrameFigures longPlay = MeasureFrames(*runtime, 1200);
     std::printf("figure city_allocations_per_frame_log_full %.3f count\n",
                 longPlay.allocationsPerFrame);
+    PrintTrafficSplit("city_log_full", longPlay);
 
     // What the traffic costs: the same city with none, with the scene's 24 cars, with 200.
     double withoutTraffic = 0.0;
@@ -134,6 +147,8 @@ void ReportHeadlineFigures() {
         std::printf("figure city_frame_traffic_%d_p99 %.3f ms\n", cars, traffic.p99);
         std::printf("figure city_traffic_%d_allocations_per_frame %.3f count\n", cars,
                     traffic.allocationsPerFrame);
+        const std::string name = "city_traffic_" + std::to_string(cars);
+        PrintTrafficSplit(name.c_str(), traffic);
         std::printf("figure city_traffic_%d_cars_driven %d cars\n", cars,
                     manager ? manager->carsDriven() : 0);
         if (cars > 0)

@@ -4,8 +4,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +27,54 @@ namespace {
 
 std::atomic<long long> allocationCount{0};
 
+// BENCH_ALLOCATION_STACKS=1: the call stacks of the allocations made in measured frames, each
+// distinct one with its count, printed to standard error after each measurement (the benchmark's
+// own tool for naming what still allocates). The table is fixed in size: taking a stack must not
+// allocate itself.
+struct AllocationStacks {
+    static constexpr int kDepth = 20;
+    static constexpr int kStacks = 48;
+    struct Stack {
+        void* frames[kDepth];
+        int depth = 0;
+        long long count = 0;
+    };
+    Stack stacks[kStacks];
+    int used = 0;
+    long long dropped = 0;
+    bool on = false;
+    bool inside = false;  // taking a stack: its own allocations are not traced
+};
+AllocationStacks allocationStacks;
+
+void TraceAllocation() {
+    AllocationStacks& t = allocationStacks;
+    if (!t.on || t.inside) return;
+    t.inside = true;
+    void* frames[AllocationStacks::kDepth];
+    const int depth = backtrace(frames, AllocationStacks::kDepth);
+    bool kept = false;
+    for (int i = 0; i < t.used && !kept; ++i) {
+        AllocationStacks::Stack& s = t.stacks[i];
+        if (s.depth == depth && std::memcmp(s.frames, frames, sizeof(void*) * depth) == 0) {
+            ++s.count;
+            kept = true;
+        }
+    }
+    if (!kept && t.used < AllocationStacks::kStacks) {
+        AllocationStacks::Stack& s = t.stacks[t.used++];
+        std::memcpy(s.frames, frames, sizeof(void*) * depth);
+        s.depth = depth;
+        s.count = 1;
+        kept = true;
+    }
+    if (!kept) ++t.dropped;
+    t.inside = false;
+}
+
 void Count() {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
+    TraceAllocation();
 }
 
 }  // namespace
@@ -103,6 +154,29 @@ namespace bench {
 
 long long AllocationCount() {
     return allocationCount.load(std::memory_order_relaxed);
+}
+
+void BeginAllocationTrace() {
+    static const bool wanted = std::getenv("BENCH_ALLOCATION_STACKS") != nullptr;
+    if (!wanted) return;
+    void* warm[2];
+    backtrace(warm, 2);  // its first call loads the unwinder, which allocates
+    allocationStacks.used = 0;
+    allocationStacks.dropped = 0;
+    allocationStacks.on = true;
+}
+
+void EndAllocationTrace(int frames) {
+    AllocationStacks& t = allocationStacks;
+    if (!t.on) return;
+    t.on = false;
+    std::fprintf(stderr, "allocation stacks over %d frames (%d distinct, %lld not kept):\n", frames,
+                 t.used, t.dropped);
+    for (int i = 0; i < t.used; ++i) {
+        std::fprintf(stderr, "--- %lld allocations:\n", t.stacks[i].count);
+        std::fflush(stderr);
+        backtrace_symbols_fd(t.stacks[i].frames, t.stacks[i].depth, STDERR_FILENO);
+    }
 }
 
 double Percentile(std::vector<double> values, double fraction) {

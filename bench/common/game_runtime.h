@@ -13,6 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/services/frame_services.h"
 #include "game/register.h"
+#include "game/traffic/traffic_manager.h"
 
 namespace bench {
 
@@ -35,6 +36,13 @@ inline void LoadCity(engine::Runtime& runtime) {
         std::fprintf(stderr, "the City scene did not load\n");
         std::exit(1);
     }
+}
+
+// How many cars the City's traffic has placed so far: each is a new instance of a car template
+// (about 150 allocations), made when a car left far behind is replaced out of view ahead.
+inline int TrafficCarsPlaced(const engine::Runtime& runtime) {
+    const auto* traffic = runtime.FindObjectOfType<game::TrafficManager>();
+    return traffic ? traffic->spawned() : 0;
 }
 
 }  // namespace bench

@@ -7,6 +7,8 @@
 //   figure police_standing_N_frame_median MILLISECONDS ms
 //   figure police_standing_N_frame_p99 MILLISECONDS ms
 //   figure police_standing_N_allocations_per_frame COUNT count
+//   figure police_standing_N_frames_placing_traffic_cars COUNT frames
+//   figure police_standing_N_allocations_per_frame_placing_no_car COUNT count
 //   figure police_standing_N_per_policeman MICROSECONDS us   (frame minus the empty city, / N)
 
 #include <algorithm>
@@ -84,11 +86,17 @@ void ReportHeadlineFigures() {
     double empty = -1.0;
     for (int n : counts) {
         StandingPolice city(n);
-        const bench::FrameFigures t = bench::MeasureFrames(600, [&] { city.Step(); });
+        const bench::FrameFigures t = bench::MeasureFrames(
+            600, [&] { city.Step(); }, [&] { return bench::TrafficCarsPlaced(*city.runtime); });
         std::printf("figure police_standing_%d_frame_median %.3f ms\n", n, t.median);
         std::printf("figure police_standing_%d_frame_p99 %.3f ms\n", n, t.p99);
         std::printf("figure police_standing_%d_allocations_per_frame %.2f count\n", n,
                     t.allocationsPerFrame);
+        // What allocates is the traffic placing a car (a new instance); the other frames apart.
+        std::printf("figure police_standing_%d_frames_placing_traffic_cars %d frames\n", n,
+                    t.eventFrames);
+        std::printf("figure police_standing_%d_allocations_per_frame_placing_no_car %.2f count\n",
+                    n, t.allocationsPerOtherFrame);
         if (n == 0) empty = t.median;
         if (n > 0 && empty >= 0.0) {
             std::printf("figure police_standing_%d_per_policeman %.2f us\n", n,

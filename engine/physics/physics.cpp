@@ -308,10 +308,10 @@ void Physics::CollectStaticGeometry(std::vector<Vector3>& vertices,
 }
 
 size_t Physics::bodyCount() const {
-    return world_->bodies.size();
+    return world_->bodies.size() - world_->emptyBodySlots;
 }
 size_t Physics::colliderCount() const {
-    return world_->colliders.size();
+    return world_->colliders.size() - world_->emptyColliderSlots;
 }
 
 }  // namespace engine

@@ -261,6 +261,7 @@ void World::Step(float dt) {
 
 void World::WriteBack() {
     for (auto& owned : bodies) {
+        if (!owned) continue;  // removed since the sync: its slot is closed up at the next
         BodyRecord& record = *owned;
         if (!record.inWorld) continue;
         if (record.kinematic ? !record.writeBack : !record.body->isActive()) continue;
@@ -274,6 +275,7 @@ void World::WriteBack() {
 
 void World::PlaceAttachedTriggers() {
     for (auto& owned : bodies) {
+        if (!owned) continue;
         BodyRecord& record = *owned;
         if (!record.inWorld) continue;
         for (ColliderRecord* trigger : record.triggers) {

@@ -60,6 +60,7 @@ void World::Attach(ColliderRecord& record, BodyRecord* nearest) {
 }
 
 void World::SyncStructure() {
+    CompactRecords();
     if (!attachmentsDirty && !structureDirty) return;
     structureDirty = false;
     if (attachmentsDirty) ResolveAttachments();

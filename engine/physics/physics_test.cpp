@@ -165,6 +165,50 @@ TEST_F(PhysicsTest, ColliderTakenOutByAnEarlierEventGetsNoFurtherEventsInThatDis
     EXPECT_EQ(LogCount("Car Exit Waypoint"), 1u);
 }
 
+// Colliders and bodies taken out leave gaps that are closed up before the next step: those
+// that stay keep their order of registration (their pairs' events come in it), those brought
+// back join at the end, and the counts follow.
+TEST_F(PhysicsTest, CollidersTakenOutAndBroughtBackKeepTheOthersInOrder) {
+    std::vector<GameObject*> gates;
+    for (int i = 0; i < 8; ++i) {
+        GameObject& gate = Box("Gate" + std::to_string(i), {0, 0, 0}, {2, 2, 2}, true);
+        gate.AddComponent<EventLog>();
+        gates.push_back(&gate);
+    }
+    std::vector<GameObject*> walkers;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& walker = Box("Walker" + std::to_string(i), {0, 10.0f + 3.0f * i, 0});
+        Body(walker, false).isKinematic = true;
+        walkers.push_back(&walker);
+    }
+    Steps(1);
+    ASSERT_EQ(physics.colliderCount(), 12u);
+    ASSERT_EQ(physics.bodyCount(), 4u);
+    runtime.Destroy(*gates[1]);
+    gates[4]->SetActive(false);
+    runtime.Destroy(*walkers[0]);
+    walkers[2]->SetActive(false);
+    StepFrames(1, 0.02f);  // the destruction applies at the end of the frame
+    EXPECT_EQ(physics.colliderCount(), 8u);
+    EXPECT_EQ(physics.bodyCount(), 2u);
+    gates[4]->SetActive(true);  // back, after the others
+    walkers[1]->transform().SetPosition({0, 0, 0});
+    runtime.log.Clear();
+    Steps(1);
+    std::vector<std::string> enters;
+    for (const std::string& line : Lines())
+        if (line.find("Enter") != std::string::npos) enters.push_back(line);
+    const std::vector<std::string> expected = {
+        "Gate0 Enter Walker1", "Gate2 Enter Walker1", "Gate3 Enter Walker1", "Gate5 Enter Walker1",
+        "Gate6 Enter Walker1", "Gate7 Enter Walker1", "Gate4 Enter Walker1"};
+    EXPECT_EQ(enters, expected);
+    EXPECT_EQ(physics.colliderCount(), 9u);
+    RaycastHit hit;
+    EXPECT_FALSE(physics.Raycast({0, 16, -5}, {0, 0, 1}, hit, 10.0f)) << "Walker2 is out";
+    EXPECT_TRUE(physics.Raycast({0, 19, -5}, {0, 0, 1}, hit, 10.0f));
+    EXPECT_EQ(hit.gameObject.get(), walkers[3]);
+}
+
 // What an overlap does when one side leaves it other than by moving apart.
 TEST_F(PhysicsTest, LeavingAnOverlapRaisesExitOnTheSideThatStays) {
     enum class Leave { DisableCollider, Deactivate, Destroy, Teleport };

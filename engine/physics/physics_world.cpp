@@ -162,6 +162,7 @@ void BodyDeleter::operator()(btRigidBody* body) const {
 }
 
 World::~World() {
+    CompactRecords();
     for (auto& record : colliders) {
         RemoveColliderObject(*record);
         if (record->collider) record->collider->record_ = nullptr;
@@ -169,6 +170,19 @@ World::~World() {
     for (auto& record : bodies) {
         if (record->inWorld) dynamics.removeRigidBody(record->body.get());
         if (record->rigidbody) record->rigidbody->record_ = nullptr;
+    }
+}
+
+void World::CompactRecords() {
+    if (emptyColliderSlots > 0) {
+        std::erase(colliders, nullptr);
+        for (size_t i = 0; i < colliders.size(); ++i) colliders[i]->slot = i;
+        emptyColliderSlots = 0;
+    }
+    if (emptyBodySlots > 0) {
+        std::erase(bodies, nullptr);
+        for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->slot = i;
+        emptyBodySlots = 0;
     }
 }
 
@@ -236,6 +250,7 @@ void World::AddCollider(Collider& collider) {
     record->collider = &collider;
     record->ref = Ref<Collider>(collider);
     record->id = nextId++;
+    record->slot = colliders.size();
     collider.record_ = record.get();
     QueueResolve(*record);
     colliders.push_back(std::move(record));
@@ -256,7 +271,8 @@ void World::RemoveCollider(Collider& collider, bool /*destroyed*/) {
     RemoveColliderObject(*record);
     if (record->resolveQueued) std::erase(toResolve, record);
     collider.record_ = nullptr;
-    std::erase_if(colliders, [record](const auto& r) { return r.get() == record; });
+    colliders[record->slot].reset();
+    ++emptyColliderSlots;
     structureDirty = true;
 }
 
@@ -266,6 +282,7 @@ void World::AddBody(Rigidbody& rigidbody) {
     record->rigidbody = &rigidbody;
     record->ref = Ref<Rigidbody>(rigidbody);
     record->id = nextId++;
+    record->slot = bodies.size();
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &emptyShape);
     record->body = std::unique_ptr<btRigidBody, BodyDeleter>(NewBody(info), BodyDeleter{this});
     record->body->setUserIndex(kBodyObject);
@@ -314,7 +331,8 @@ void World::RemoveBody(Rigidbody& rigidbody) {
     record->solids.clear();
     record->triggers.clear();
     rigidbody.record_ = nullptr;
-    std::erase_if(bodies, [record](const auto& r) { return r.get() == record; });
+    bodies[record->slot].reset();
+    ++emptyBodySlots;
 }
 
 void World::ForgetPairsOf(const ColliderRecord& record, bool queueExits) {

@@ -72,6 +72,7 @@ struct ColliderRecord {
     Collider* collider = nullptr;
     Ref<Collider> ref;
     uint64_t id = 0;  // order of registration; sorts pairs and events
+    size_t slot = 0;  // in World::colliders
     BodyRecord* body = nullptr;
     ShapeKey key;
     std::unique_ptr<btCollisionShape> shape;
@@ -117,6 +118,7 @@ struct BodyRecord {
     Rigidbody* rigidbody = nullptr;
     Ref<Rigidbody> ref;
     uint64_t id = 0;
+    size_t slot = 0;  // in World::bodies
     // Bullet's body, in the world's body storage (kept together, as Bullet's own arrays
     // would be, so that stepping many bodies stays cache friendly).
     std::unique_ptr<btRigidBody, BodyDeleter> body;
@@ -304,9 +306,15 @@ struct World {
     void FreeBody(btRigidBody* body);
     btEmptyShape emptyShape;
 
-    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
-    std::vector<ColliderRecord*> triggerRecords;             // those in the trigger world
+    // In registration order. A removed record leaves an empty slot, closed up once before the
+    // next walk (CompactRecords): removing one of many thousand colliders (a shot's effect
+    // among a crowd) must not move all the others each time.
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    std::vector<ColliderRecord*> triggerRecords;  // those in the trigger world
     std::vector<std::unique_ptr<BodyRecord>> bodies;
+    size_t emptyColliderSlots = 0;
+    size_t emptyBodySlots = 0;
+    void CompactRecords();
     uint64_t nextId = 1;
     // The colliders whose body is to be found again: added, re-parented, or whose body (or a
     // new one above them) came or went. Only they are attached at the next sync.
