@@ -11,6 +11,8 @@
 //   figure play_NAME_frame_longest_ms MS ms
 //   figure play_NAME_over_33ms N frames         of play_NAME_frames
 //   figure play_NAME_step_ms / _draw_ms / _present_ms MS ms   the median of each part
+//   figure play_NAME_main_thread_cpu_ms MS ms   the main thread's CPU time a frame (median):
+//                                               steadier than wall time on a busy machine
 //   figure play_NAME_allocations_per_frame N allocations   the game's, the driver's, ImGui's
 // then the parts' 99th percentiles and the five longest frames with their parts. The
 // machine's load average is printed before and after: the figures are wall-clock times.
@@ -18,6 +20,7 @@
 // `bench_play NAME...` plays only those (police_chase, mission1, carpark_race). With no GL
 // context (no display and no offscreen driver) it says so and exits 0.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -99,6 +102,7 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
     long long allocations = 0;
     long long frames = 0;
     auto frameStart = Clock::now();
+    double frameStartCpu = app::ThreadCpuMilliseconds();
     long long allocationsAtStart = bench::AllocationCount();
     const app::FramePresenter present = [&](engine::Runtime& runtime) {
         const auto drawStart = Clock::now();
@@ -110,7 +114,8 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
         const size_t before = times.count();
         times.Add({Milliseconds(drawStart - frameStart).count(),
                    Milliseconds(presentStart - drawStart).count(),
-                   Milliseconds(end - presentStart).count()},
+                   Milliseconds(end - presentStart).count(),
+                   app::ThreadCpuMilliseconds() - frameStartCpu},
                   runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
                   runtime.time.frameCount);
         const long long now = bench::AllocationCount();
@@ -119,6 +124,7 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
             ++frames;
         }
         frameStart = Clock::now();
+        frameStartCpu = app::ThreadCpuMilliseconds();
         allocationsAtStart = bench::AllocationCount();
         return true;
     };
@@ -130,12 +136,13 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
         std::fprintf(stderr, "bench_play: %s did not pass (the figures are still printed)\n%s",
                      play.scenario, errors.str().c_str());
     }
-    std::vector<double> totals, steps, draws, presents;
+    std::vector<double> totals, steps, draws, presents, cpu;
     for (const app::FrameTimes::Frame& f : times.frames()) {
         totals.push_back(f.parts.totalMs());
         steps.push_back(f.parts.stepMs);
         draws.push_back(f.parts.drawMs);
         presents.push_back(f.parts.presentMs);
+        cpu.push_back(f.parts.mainThreadCpuMs);
     }
     long long over = 0;
     double longest = 0.0;
@@ -156,6 +163,8 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
     std::printf("figure play_%s_draw_ms %.2f ms\n", n, app::FrameTimes::Percentile(draws, 0.5));
     std::printf("figure play_%s_present_ms %.2f ms\n", n,
                 app::FrameTimes::Percentile(presents, 0.5));
+    std::printf("figure play_%s_main_thread_cpu_ms %.2f ms\n", n,
+                app::FrameTimes::Percentile(cpu, 0.5));
     std::printf("figure play_%s_allocations_per_frame %.1f allocations\n", n,
                 frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0);
     std::fflush(stdout);
