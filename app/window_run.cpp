@@ -345,6 +345,7 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
     auto due = std::chrono::steady_clock::now();
     auto frameStart = due;  // when the frame's step began: right after the last one's wait
     double frameStartCpu = ThreadCpuMilliseconds();
+    double frameStartAllCpu = ProcessCpuMilliseconds();
     FrameTimes frameTimes;
     std::vector<engine::WindowEvent> events;
     const FramePresenter present = [&](engine::Runtime& runtime) {
@@ -373,7 +374,8 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         frameTimes.Add(
             {Milliseconds(drawStart - frameStart).count(),
              Milliseconds(presentStart - drawStart).count(),
-             Milliseconds(now - presentStart).count(), ThreadCpuMilliseconds() - frameStartCpu},
+             Milliseconds(now - presentStart).count(), ThreadCpuMilliseconds() - frameStartCpu,
+             ProcessCpuMilliseconds() - frameStartAllCpu},
             runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
             runtime.time.frameCount);
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -385,6 +387,7 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         }
         frameStart = std::chrono::steady_clock::now();
         frameStartCpu = ThreadCpuMilliseconds();
+        frameStartAllCpu = ProcessCpuMilliseconds();
         return !closed;
     };
     std::ostringstream report;
