@@ -1,10 +1,23 @@
 #include "app/frame_times.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <fmt/format.h>
 
 namespace app {
+
+double ThreadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 void FrameTimes::Add(const FrameParts& parts, const std::string& scene, double gameTime,
                      int64_t frame) {
@@ -48,8 +61,16 @@ std::string FrameTimes::Details() const {
     };
     constexpr Part kParts[] = {{"step", &FrameParts::stepMs},
                                {"draw", &FrameParts::drawMs},
-                               {"present", &FrameParts::presentMs}};
+                               {"present", &FrameParts::presentMs},
+                               {"main CPU", &FrameParts::mainThreadCpuMs},
+                               {"all CPU", &FrameParts::allThreadsCpuMs}};
+    const bool cpuMeasured = std::any_of(frames_.begin(), frames_.end(), [](const Frame& f) {
+        return f.parts.mainThreadCpuMs > 0.0;
+    });
     for (const Part& part : kParts) {
+        const bool cpuPart = part.field == &FrameParts::mainThreadCpuMs ||
+                             part.field == &FrameParts::allThreadsCpuMs;
+        if (cpuPart && !cpuMeasured) continue;
         std::vector<double> values;
         values.reserve(frames_.size());
         for (const Frame& f : frames_) values.push_back(f.parts.*part.field);

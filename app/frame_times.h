@@ -14,8 +14,17 @@ struct FrameParts {
     double stepMs = 0.0;     // [Units: ms] the bot and the game's step
     double drawMs = 0.0;     // [Units: ms] the renderer's calls
     double presentMs = 0.0;  // [Units: ms] the swap: the rasteriser's finish and the copy
+    // [Units: ms] CPU time the main thread spent in the frame (0: not measured). On a machine
+    // busy with other work it moves less than the wall-clock parts.
+    double mainThreadCpuMs = 0.0;
+    // [Units: ms] CPU time of every thread in the frame: the software rasteriser's too.
+    double allThreadsCpuMs = 0.0;
     double totalMs() const { return stepMs + drawMs + presentMs; }
 };
+
+// CPU time of the calling thread, and of the whole program, so far (for FrameParts).
+double ThreadCpuMilliseconds();
+double ProcessCpuMilliseconds();
 
 // Leaves out each scene's load and its first second, while buffers fill.
 class FrameTimes {

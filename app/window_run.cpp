@@ -282,6 +282,8 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
     bool closed = false;
     auto due = std::chrono::steady_clock::now();
     auto frameStart = due;  // when the frame's step began: right after the last one's wait
+    double frameStartCpu = ThreadCpuMilliseconds();
+    double frameStartAllCpu = ProcessCpuMilliseconds();
     FrameTimes frameTimes;
     std::vector<engine::WindowEvent> events;
     const FramePresenter present = [&](engine::Runtime& runtime) {
@@ -308,11 +310,13 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
         window->Present();
         const auto now = std::chrono::steady_clock::now();
         using Milliseconds = std::chrono::duration<double, std::milli>;
-        frameTimes.Add({Milliseconds(drawStart - frameStart).count(),
-                        Milliseconds(presentStart - drawStart).count(),
-                        Milliseconds(now - presentStart).count()},
-                       runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
-                       runtime.time.frameCount);
+        frameTimes.Add(
+            {Milliseconds(drawStart - frameStart).count(),
+             Milliseconds(presentStart - drawStart).count(),
+             Milliseconds(now - presentStart).count(), ThreadCpuMilliseconds() - frameStartCpu,
+             ProcessCpuMilliseconds() - frameStartAllCpu},
+            runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
+            runtime.time.frameCount);
         due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(runtime.time.unscaledDeltaTime));
         if (due > now) {
@@ -321,6 +325,8 @@ std::optional<int> RunAutoplay(const AppOptions& options, std::ostream& out, std
             due = now;  // a slow frame is not caught up with a rush
         }
         frameStart = std::chrono::steady_clock::now();
+        frameStartCpu = ThreadCpuMilliseconds();
+        frameStartAllCpu = ProcessCpuMilliseconds();
         return !closed;
     };
     std::ostringstream report;

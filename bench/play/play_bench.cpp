@@ -11,6 +11,10 @@
 //   figure play_NAME_frame_longest_ms MS ms
 //   figure play_NAME_over_33ms N frames         of play_NAME_frames
 //   figure play_NAME_step_ms / _draw_ms / _present_ms MS ms   the median of each part
+//   figure play_NAME_main_thread_cpu_ms MS ms   the main thread's CPU time a frame (median):
+//                                               steadier than wall time on a busy machine
+//   figure play_NAME_main_thread_cpu_longest_ms MS ms
+//   figure play_NAME_all_threads_cpu_ms MS ms   every thread's (llvmpipe's rasterisers too)
 //   figure play_NAME_allocations_per_frame N allocations   the game's, the driver's, ImGui's
 // then the parts' 99th percentiles and the five longest frames with their parts. The
 // machine's load average is printed before and after: the figures are wall-clock times.
@@ -18,6 +22,7 @@
 // `bench_play NAME...` plays only those (police_chase, mission1, carpark_race). With no GL
 // context (no display and no offscreen driver) it says so and exits 0.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +52,8 @@ struct Play {
     const char* name;
     const char* scenario;  // under tests/scenarios
 };
+constexpr size_t kSlowFramesShown = 12;  // the slowest frames, with what they drew
+
 constexpr Play kPlays[] = {
     {"police_chase", "city_police_chase_car.json"},
     {"mission1", "city_mission1_follow_the_van.json"},
@@ -99,7 +106,16 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
     long long allocations = 0;
     long long frames = 0;
     auto frameStart = Clock::now();
+    double frameStartCpu = app::ThreadCpuMilliseconds();
+    double frameStartAllCpu = app::ProcessCpuMilliseconds();
     long long allocationsAtStart = bench::AllocationCount();
+    int staticBuilds = 0;
+    struct Drawn {
+        engine::Renderer::Stats stats;
+        int staticUploads;
+        long long allocations;
+    };
+    std::vector<Drawn> drawn;  // beside each frame of `times`
     const app::FramePresenter present = [&](engine::Runtime& runtime) {
         const auto drawStart = Clock::now();
         renderer.DrawFrame(runtime, app::FrameOptionsFor(runtime));
@@ -108,17 +124,24 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
         renderer.WaitForGpu();
         const auto end = Clock::now();
         const size_t before = times.count();
-        times.Add({Milliseconds(drawStart - frameStart).count(),
-                   Milliseconds(presentStart - drawStart).count(),
-                   Milliseconds(end - presentStart).count()},
-                  runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
-                  runtime.time.frameCount);
+        times.Add(
+            {Milliseconds(drawStart - frameStart).count(),
+             Milliseconds(presentStart - drawStart).count(),
+             Milliseconds(end - presentStart).count(), app::ThreadCpuMilliseconds() - frameStartCpu,
+             app::ProcessCpuMilliseconds() - frameStartAllCpu},
+            runtime.scenes.GetActiveScene().name, runtime.time.unscaledTime,
+            runtime.time.frameCount);
         const long long now = bench::AllocationCount();
+        const engine::Renderer::Stats& stats = renderer.lastFrameStats();
         if (times.count() > before) {
+            drawn.push_back({stats, stats.staticBuilds - staticBuilds, now - allocationsAtStart});
             allocations += now - allocationsAtStart;
             ++frames;
         }
+        staticBuilds = stats.staticBuilds;
         frameStart = Clock::now();
+        frameStartCpu = app::ThreadCpuMilliseconds();
+        frameStartAllCpu = app::ProcessCpuMilliseconds();
         allocationsAtStart = bench::AllocationCount();
         return true;
     };
@@ -130,18 +153,38 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
         std::fprintf(stderr, "bench_play: %s did not pass (the figures are still printed)\n%s",
                      play.scenario, errors.str().c_str());
     }
-    std::vector<double> totals, steps, draws, presents;
+    std::vector<double> totals, steps, draws, presents, cpu, allCpu;
     for (const app::FrameTimes::Frame& f : times.frames()) {
         totals.push_back(f.parts.totalMs());
         steps.push_back(f.parts.stepMs);
         draws.push_back(f.parts.drawMs);
         presents.push_back(f.parts.presentMs);
+        cpu.push_back(f.parts.mainThreadCpuMs);
+        allCpu.push_back(f.parts.allThreadsCpuMs);
     }
     long long over = 0;
     double longest = 0.0;
     for (double t : totals) {
         over += t > app::FrameTimes::kSlowFrameMs ? 1 : 0;
         longest = std::max(longest, t);
+    }
+    // The slowest frames and what they drew.
+    std::vector<size_t> order(totals.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t shown = std::min<size_t>(kSlowFramesShown, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
+                      order.end(), [&](size_t a, size_t b) { return totals[a] > totals[b]; });
+    for (size_t k = 0; k < shown; ++k) {
+        const app::FrameTimes::Frame& f = times.frames()[order[k]];
+        const Drawn& d = drawn[order[k]];
+        std::printf(
+            "  slow frame %lld at %.2f s: %.1f ms (step %.1f, draw %.1f, present %.1f, main CPU "
+            "%.1f, all CPU %.1f); %d cameras, %d meshes, %d draw calls, %d static uploads, %lld "
+            "allocations\n",
+            static_cast<long long>(f.frame), f.gameTime, f.parts.totalMs(), f.parts.stepMs,
+            f.parts.drawMs, f.parts.presentMs, f.parts.mainThreadCpuMs, f.parts.allThreadsCpuMs,
+            d.stats.cameras, d.stats.meshesDrawn, d.stats.drawCalls, d.staticUploads,
+            d.allocations);
     }
     const char* n = play.name;
     std::printf("%s (%s): %s\n", n, play.scenario, times.Summary().c_str());
@@ -156,6 +199,12 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
     std::printf("figure play_%s_draw_ms %.2f ms\n", n, app::FrameTimes::Percentile(draws, 0.5));
     std::printf("figure play_%s_present_ms %.2f ms\n", n,
                 app::FrameTimes::Percentile(presents, 0.5));
+    std::printf("figure play_%s_main_thread_cpu_ms %.2f ms\n", n,
+                app::FrameTimes::Percentile(cpu, 0.5));
+    std::printf("figure play_%s_all_threads_cpu_ms %.2f ms\n", n,
+                app::FrameTimes::Percentile(allCpu, 0.5));
+    std::printf("figure play_%s_main_thread_cpu_longest_ms %.2f ms\n", n,
+                *std::max_element(cpu.begin(), cpu.end()));
     std::printf("figure play_%s_allocations_per_frame %.1f allocations\n", n,
                 frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0);
     std::fflush(stdout);

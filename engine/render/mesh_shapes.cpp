@@ -109,10 +109,12 @@ MeshData Sphere() {
 
 MeshData Capsule() {
     MeshData m;
-    std::vector<Ring> rings = HemisphereRings(0.5f, -0.5f, false, 4);
-    std::vector<Ring> top = HemisphereRings(0.5f, 0.5f, true, 4);
+    // Characters' limbs, nine a person: 104 vertices and 168 triangles each (a third of a
+    // chase's triangles), round enough for a limb a few dozen pixels across.
+    std::vector<Ring> rings = HemisphereRings(0.5f, -0.5f, false, 3);
+    std::vector<Ring> top = HemisphereRings(0.5f, 0.5f, true, 3);
     rings.insert(rings.end(), top.begin(), top.end());
-    AddRevolution(m, rings, 16);
+    AddRevolution(m, rings, 12);
     return m;
 }
 

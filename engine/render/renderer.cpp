@@ -278,6 +278,11 @@ struct Renderer::Impl {
         int staticBuilds = 0;
     } stats;
     std::vector<LineVertex> lineVertices;
+    struct LiveLine {
+        const LineRenderer* line;
+        glm::mat4 model;
+    };
+    std::vector<LiveLine> lines;  // this frame's, found once for every camera
     struct CameraView {
         Camera* camera;
         float depth;
@@ -594,8 +599,19 @@ struct Renderer::Impl {
         return draws;
     }
 
-    // Camera-facing ribbons for every live LineRenderer, and thin ribbons for debug lines.
-    void BuildLines(Runtime& runtime, const Vector3& eye, const RenderFrameOptions& options) {
+    void CollectLines(Runtime& runtime) {
+        lines.clear();
+        for (const auto& object : runtime.objects()) {
+            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
+            auto* line = object->GetComponent<LineRenderer>();
+            if (!line || !line->isActiveAndEnabled() || line->points.size() < 2) continue;
+            lines.push_back({line, object->transform().localToWorldMatrix()});
+        }
+    }
+
+    // Camera-facing ribbons for this frame's lines (CollectLines), and thin ribbons for debug
+    // lines.
+    void BuildLines(const Vector3& eye, const RenderFrameOptions& options) {
         lineVertices.clear();
         auto ribbon = [&](const Vector3& a, const Vector3& b, float width, const Color& color) {
             const Vector3 along = b - a;
@@ -606,11 +622,7 @@ struct Renderer::Impl {
             for (const Vector3& p : {a - side, a + side, b + side, a - side, b + side, b - side})
                 lineVertices.push_back({p, color});
         };
-        for (const auto& object : runtime.objects()) {
-            if (!object->activeInHierarchy() || object->destroyRequested()) continue;
-            auto* line = object->GetComponent<LineRenderer>();
-            if (!line || !line->isActiveAndEnabled() || line->points.size() < 2) continue;
-            const glm::mat4 model = object->transform().localToWorldMatrix();
+        for (const auto& [line, model] : lines) {
             for (size_t i = 0; i + 1 < line->points.size(); ++i) {
                 ribbon(Vector3(model * glm::vec4(line->points[i], 1.0f)),
                        Vector3(model * glm::vec4(line->points[i + 1], 1.0f)), line->width,
@@ -729,6 +741,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     stats_.cameras = static_cast<int>(r.cameras.size());
 
     r.CollectMeshes(runtime);
+    r.CollectLines(runtime);
     stats_.staticBuilds = r.stats.staticBuilds;
 
     const Vector3 lightDirection = glm::normalize(options.lighting.lightDirection);
@@ -822,7 +835,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowTexture : 0);
         stats_.drawCalls += r.DrawInstances();
 
-        r.BuildLines(runtime, eye, options);
+        r.BuildLines(eye, options);
         stats_.lines += static_cast<int>(r.lineVertices.size() / 6);
         stats_.drawCalls += r.DrawLines(viewProjection);
     }
