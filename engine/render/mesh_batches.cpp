@@ -88,6 +88,7 @@ void MeshBatches::UploadMesh(GpuMesh& gpu, const MeshData& data) {
 void MeshBatches::CollectMeshes(Runtime& runtime) {
     ++frameNumber;
     for (auto& list : moving) list.clear();
+    mirrored.fill(0);
     // Bounding radius of each unit shape about its centre.
     static constexpr float kRadius[kShapeCount] = {0.87f, 0.5f, 1.12f, 1.12f, 7.08f, 0.87f};
     size_t order = 0;
@@ -199,6 +200,9 @@ int MeshBatches::GatherInstances(const Vector3& eye, float drawDistance,
     planes[5] = m[3] - m[2];
     for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
     for (size_t s = 0; s < kShapeCount; ++s) {
+        // A plane is ground that shadows fall on, with nothing beneath it: it casts none (and
+        // the ground is most of the shadow map's fill).
+        if (casters && s == static_cast<size_t>(MeshShape::Plane)) continue;
         for (const StaticChunk& chunk : staticChunks[s]) {
             // Beyond the draw distance (the box's nearest point), or wholly outside a plane.
             const Vector3 nearest = glm::clamp(eye, chunk.min, chunk.max) - eye;
@@ -254,6 +258,15 @@ void MeshBatches::UploadInstances() {
 int MeshBatches::DrawInstances() {
     int draws = 0;
     for (size_t s = 0; s < kShapeCount; ++s) {
+        // Closed shapes show only their outsides: their back faces are not rasterised. A
+        // plane shows both sides; a mirrored instance turns its faces inside out.
+        if (s != static_cast<size_t>(MeshShape::Plane) && mirrored[s] == 0) {
+            // Outsides wind counter-clockwise in the left-handed world: clockwise on screen.
+            glFrontFace(GL_CW);
+            glEnable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
         if (!staticRuns[s].empty()) glBindVertexArray(meshes[s].staticVao);
         for (const Run& run : staticRuns[s]) {
             PointInstanceAttributes(meshes[s].staticBuffer, run.first);
@@ -268,6 +281,7 @@ int MeshBatches::DrawInstances() {
         ++draws;
     }
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
     return draws;
 }
 

@@ -109,6 +109,7 @@ private:
     std::unordered_map<const MeshRenderer*, TrackedMesh> tracked;
     std::array<std::vector<const TrackedMesh*>, kShapeCount> moving;
     std::array<std::vector<StaticChunk>, kShapeCount> staticChunks;
+    std::array<int, kShapeCount> mirrored{};  // this frame's instances of each shape scaled by < 0
     uint64_t frameNumber = 0;
     int framesSinceStaticBuild = 0;
     bool staticStale = false;

@@ -242,11 +242,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     Camera* mainCamera = Camera::main(runtime);
     if (!mainCamera && !r.cameras.empty()) mainCamera = r.cameras.back().camera;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, r.scene.framebuffer);
-    glViewport(0, 0, sceneWidth, sceneHeight);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.08f, 0.08f, 0.1f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
@@ -275,7 +271,20 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glPolygonOffset(2.0f, 4.0f);
         stats_.drawCalls += r.batches->DrawInstances();
         glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, r.scene.framebuffer);
+    }
+
+    // The scene's target is bound once the shadow map is drawn: a software rasteriser
+    // finishes the work queued for a framebuffer when another is bound. A first camera over
+    // the whole target clears it all; otherwise what no camera covers is cleared first.
+    glBindFramebuffer(GL_FRAMEBUFFER, r.scene.framebuffer);
+    glViewport(0, 0, sceneWidth, sceneHeight);
+    const auto coversTarget = [](const Camera& camera) {
+        const Vector4 rect = glm::clamp(camera.rect, Vector4(0.0f), Vector4(1.0f));
+        return rect.x <= 0.0f && rect.y <= 0.0f && rect.z >= 1.0f && rect.w >= 1.0f;
+    };
+    if (r.cameras.empty() || !coversTarget(*r.cameras.front().camera)) {
+        glClearColor(0.08f, 0.08f, 0.1f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     for (const Impl::CameraView& view : r.cameras) {
@@ -287,8 +296,13 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const int w = std::max(1, static_cast<int>(rect.z * static_cast<float>(sceneWidth)));
         const int h = std::max(1, static_cast<int>(rect.w * static_cast<float>(sceneHeight)));
         glViewport(x, y, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
+        // A clear of the whole target is one the rasteriser does per tile as it starts it.
+        if (coversTarget(camera)) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, w, h);
+        }
         const Color& bg = camera.backgroundColor;
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
