@@ -22,11 +22,16 @@
 //   figure render_many_meshes_quality_Q_ms MS ms
 //
 // With no GL context (no display and no offscreen driver) it says so and skips.
+//
+// `--levels=high` (a comma-separated list of low, medium, high) and `--rounds=N` (8 unless
+// told) narrow the City figures, e.g. to profile one level:
+//   bench_render --benchmark_filter=NONE --levels=high --rounds=20
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -156,9 +161,55 @@ void BM_CityFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Which levels the City figures measure, and for how many rounds (the command line's
+// --levels and --rounds).
+struct CityOptions {
+    std::array<bool, kGraphicsLevels.size()> levels{true, true, true};
+    int rounds = 8;
+};
+
+// Takes --levels=... and --rounds=N out of the arguments; false with a message on a bad one.
+bool TakeCityOptions(int& argc, char** argv, CityOptions& options) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--levels=", 0) == 0) {
+            options.levels.fill(false);
+            std::string list = arg.substr(9) + ",";
+            for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos;
+                 start = comma + 1) {
+                const std::string name = list.substr(start, comma - start);
+                const auto it =
+                    std::find_if(kGraphicsLevels.begin(), kGraphicsLevels.end(),
+                                 [&](const GraphicsLevel& level) { return name == level.name; });
+                if (it == kGraphicsLevels.end()) {
+                    std::fprintf(stderr,
+                                 "bench_render: --levels: no level '%s' (low, medium, high)\n",
+                                 name.c_str());
+                    return false;
+                }
+                options.levels[static_cast<size_t>(it - kGraphicsLevels.begin())] = true;
+            }
+        } else if (arg.rfind("--rounds=", 0) == 0) {
+            options.rounds = std::atoi(arg.c_str() + 9);
+            if (options.rounds < 1) {
+                std::fprintf(stderr, "bench_render: --rounds: '%s' is not a count of 1 or more\n",
+                             arg.c_str() + 9);
+                return false;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return true;
+}
+
+CityOptions cityOptions;
+
 // Each level in turn for a few frames, round after round.
 void CityFigures() {
-    constexpr int kRounds = 8;
+    const int kRounds = cityOptions.rounds;
     constexpr int kFramesPerRound = 40;
     CityView& city = TheCity();
     std::array<std::vector<double>, kGraphicsLevels.size()> frameMs, cpuMs, drawMs;
@@ -167,6 +218,7 @@ void CityFigures() {
     std::array<engine::Renderer::Stats, kGraphicsLevels.size()> stats{};
     for (int round = 0; round < kRounds; ++round) {
         for (size_t l = 0; l < kGraphicsLevels.size(); ++l) {
+            if (!cityOptions.levels[l]) continue;
             const int quality = kGraphicsLevels[l].quality;
             for (int i = 0; i < 3; ++i) city.Frame(quality);  // the level's targets in place
             const long long before = bench::AllocationCount();
@@ -183,6 +235,7 @@ void CityFigures() {
         }
     }
     for (size_t l = 0; l < kGraphicsLevels.size(); ++l) {
+        if (!cityOptions.levels[l]) continue;
         const char* name = kGraphicsLevels[l].name;
         const double median = bench::Percentile(frameMs[l], 0.5);
         std::printf("figure render_city_%s_frame_ms %.2f ms\n", name, median);
@@ -301,6 +354,7 @@ void HeadlineFigures() {
     if (!TheScreen().ok()) return;
     CityFigures();
     for (int level : {0, 3}) {
+        if (manyMeshesMs[static_cast<size_t>(level)] == 0.0) continue;  // filtered out
         std::printf("figure render_many_meshes_quality_%d_ms %.2f ms\n", level,
                     manyMeshesMs[static_cast<size_t>(level)]);
     }
@@ -309,6 +363,7 @@ void HeadlineFigures() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!TakeCityOptions(argc, argv, cityOptions)) return 2;
     if (!TheScreen().ok()) {
         std::printf("bench_render: skipped: no GL context (%s)\n", TheScreen().error.c_str());
         return 0;
