@@ -1,6 +1,7 @@
 // The real City played with a gamepad, through SDL's virtual controller (no device, no
 // display): the pad's events go the way the window's do, into the window's input source.
-// The left stick walks, the right stick looks, the face buttons raise the rifle and get in,
+// The left stick walks, the right stick looks, the face buttons raise the rifle, crouch and
+// get in,
 // the triggers drive and the stick steers; Start pauses. The run's input, recorded, replays
 // to the same state.
 
@@ -120,6 +121,13 @@ TEST_F(GamepadPlayTest, OnFootTheSticksWalkAndLookAndAtTheWheelTheTriggersDriveA
     EXPECT_TRUE(shooter->aim);
     Press(PadButton::West);
     EXPECT_FALSE(shooter->aim);
+    // Holding B crouches; letting go stands.
+    pad.Button(PadButton::East, true);
+    Hold(0.2f);
+    EXPECT_TRUE(shooter->crouching);
+    pad.Button(PadButton::East, false);
+    Hold(0.1f);
+    EXPECT_FALSE(shooter->crouching);
 
     // The left stick forward walks the player where the camera looks (east), to the car.
     ASSERT_LT(AngleBetween(CameraHeading(), 90.0f), 1.0f);

@@ -169,9 +169,9 @@ private:
         step.path = path;
         step.asWritten = j;
         static constexpr const char* kActions[] = {
-            "wait",    "frames", "key",   "axis",    "touch",    "tap",        "accelerometer",
-            "press",   "call",   "move",  "set",     "expect",   "screenshot", "walkTo",
-            "driveTo", "follow", "aimAt", "shootAt", "tapButton"};
+            "wait",          "frames",  "key",    "axis",  "pad",     "touch",    "tap",
+            "accelerometer", "press",   "call",   "move",  "set",     "expect",   "screenshot",
+            "walkTo",        "driveTo", "follow", "aimAt", "shootAt", "tapButton"};
         std::vector<std::string> actions;
         for (const char* a : kActions)
             if (j.contains(a)) actions.emplace_back(a);
@@ -179,7 +179,7 @@ private:
             throw Refusal{
                 path,
                 actions.empty()
-                    ? "a step needs one action: wait, frames, key, axis, touch, tap, "
+                    ? "a step needs one action: wait, frames, key, axis, pad, touch, tap, "
                       "accelerometer, press, call, move, set, expect, screenshot, "
                       "walkTo, driveTo, follow, aimAt, shootAt or tapButton"
                     : fmt::format("a step has one action, not {} and {}", actions[0], actions[1])};
@@ -203,6 +203,28 @@ private:
             const std::optional<engine::Key> key = engine::KeyFromName(step.name);
             if (!key) throw Refusal{at, fmt::format("unknown key '{}'", step.name)};
             step.key = *key;
+            step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
+        } else if (action == "pad") {
+            OnlyKeys(j, path, {"pad", "hold"});
+            step.kind = Kind::Pad;
+            const json& controls = j["pad"];
+            if (!controls.is_object() || controls.empty())
+                throw Refusal{at, "a pad step is {\"right trigger\": 1, \"south\": true, ...}"};
+            for (const auto& [name, value] : controls.items()) {
+                const std::string control = at + "/" + name;
+                if (const auto button = engine::PadButtonFromName(name)) {
+                    if (!value.is_boolean())
+                        throw Refusal{control, "a gamepad button is held (true) or not (false)"};
+                    if (value.get<bool>()) step.padButtons.push_back(*button);
+                } else if (const auto axis = engine::PadAxisFromName(name)) {
+                    const double v = Number(value, control, "the axis value");
+                    if (v < -1.0 || v > 1.0)
+                        throw Refusal{control, "a gamepad axis is -1 to 1 (triggers 0 to 1)"};
+                    step.padAxes.emplace_back(*axis, static_cast<float>(v));
+                } else {
+                    throw Refusal{control, fmt::format("'{}' is no gamepad button or axis", name)};
+                }
+            }
             step.seconds = Seconds(Need(j, path, "hold"), path + "/hold");
         } else if (action == "axis") {
             OnlyKeys(j, path, {"axis", "value", "hold"});

@@ -48,6 +48,7 @@ struct ScenarioStep {
         Frames,
         Key,
         Axis,
+        Pad,
         Touch,
         Tap,
         Accelerometer,
@@ -72,7 +73,9 @@ struct ScenarioStep {
     int64_t frames = 0;
     std::string name;                      // key, axis, object, operation type, screenshot file
     engine::Key key = engine::Key::Space;  // a key step's key
-    std::string member;                    // operation or field name
+    std::vector<engine::PadButton> padButtons;               // a pad step's held buttons
+    std::vector<std::pair<engine::PadAxis, float>> padAxes;  // and its axes' values
+    std::string member;                                      // operation or field name
     std::string object;  // optional object name; for bot steps, the "until" object
     std::string argument;
     bool hasArgument = false;

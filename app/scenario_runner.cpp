@@ -248,6 +248,13 @@ private:
                 script_->HoldKey(step.key, NextFrameTime(), step.seconds);
                 RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
                 return true;
+            case Kind::Pad:
+                for (engine::PadButton button : step.padButtons)
+                    script_->HoldPadButton(button, NextFrameTime(), step.seconds);
+                for (const auto& [axis, value] : step.padAxes)
+                    script_->SetPadAxis(axis, value, NextFrameTime(), step.seconds);
+                RunFrames(std::max<int64_t>(1, FramesFor(step.seconds)));
+                return true;
             case Kind::Axis:
                 script_->SetAxis(step.name, static_cast<float>(step.value), NextFrameTime(),
                                  step.seconds);

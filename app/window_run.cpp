@@ -26,6 +26,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/navigation/navigation.h"
+#include "engine/platform/frame_clock.h"
 #include "engine/platform/gamepads.h"
 #include "engine/platform/input_feed.h"
 #include "engine/platform/platform.h"
@@ -38,9 +39,6 @@
 
 namespace app {
 namespace {
-
-constexpr double kLongestRealFrame =
-    0.25;  // [Units: s] a stall (drag, breakpoint) is not replayed as a leap
 
 // F12: a PNG in the user's pictures folder. Returns where it went, or empty with `error` set.
 std::filesystem::path SaveScreenshotKey(engine::Renderer& renderer, const engine::Runtime& runtime,
@@ -168,7 +166,7 @@ public:
         gamepadsStarted_ = gamepads_.Start(padError);
         if (!gamepadsStarted_) runtime.log.Warning(padError);
         screenshotPending_ = !options_.screenshot.empty();
-        last_ = std::chrono::steady_clock::now();
+        clock_.Start();
         return std::nullopt;
     }
 
@@ -193,11 +191,8 @@ public:
         TakeAdvertPresses(runtime, events_, window_->width(), window_->height());
         engine::FeedInput(session_->windowInput(), events_, window_->width(), window_->height());
 
-        const auto now = std::chrono::steady_clock::now();
-        double dt = std::chrono::duration<double>(now - last_).count();
-        last_ = now;
-        if (options_.dt) dt = *options_.dt;
-        dt = std::min(dt, kLongestRealFrame);
+        double dt = clock_.Tick();
+        if (options_.dt) dt = std::min(*options_.dt, engine::FrameClock::kLongestFrame);
         session_->Step(static_cast<float>(dt));
         notices_.Update(runtime, dt);
         // A page cannot close its tab: in the browser the title's way out does nothing.
@@ -248,7 +243,7 @@ private:
     std::unique_ptr<engine::Renderer> renderer_;
     std::unique_ptr<Session> session_;
     bool screenshotPending_ = false;
-    std::chrono::steady_clock::time_point last_;
+    engine::FrameClock clock_;
     std::vector<engine::WindowEvent> events_;
     engine::Gamepads gamepads_;
     bool gamepadsStarted_ = false;

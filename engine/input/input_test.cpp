@@ -245,6 +245,9 @@ TEST_F(InputTest, MalformedInputIsRefusedWithItsPathAndAddsNothing) {
     const Case frames[] = {
         {R"([{}, {"touches": [{"phase": "Hover"}]}])", "/1/touches/0/phase: must be Began"},
         {R"([{"keysHeld": ["jump"]}])", "/0/keysHeld/0: is not a key name"},
+        {R"([{"padHeld": ["south", "jump"]}])", "/0/padHeld/1: is not a gamepad button name"},
+        {R"([{"padAxes": {"left y": 1.5}}])", "/0/padAxes/left y: must be a number from -1 to 1"},
+        {R"([{"padAxes": {"wheel": 0}}])", "/0/padAxes/wheel: is not a gamepad axis"},
         {R"([{"mouseHeld": 300}])", "/0/mouseHeld: must be a button bit mask"},
         {R"([{"wheel": 1}])", "/0/wheel: is not a field of an input frame"},
         {R"({"frames": []})", "a recording must be an array"},
@@ -263,6 +266,10 @@ TEST_F(InputTest, MalformedInputIsRefusedWithItsPathAndAddsNothing) {
     EXPECT_TRUE(script.finished());  // the good first entry was not added either
     EXPECT_EQ(script.AddFromJson(nlohmann::json::parse(R"([{"key": "jump"}])")),
               "/0: unknown key name \"jump\"");
+    EXPECT_EQ(script.AddFromJson(nlohmann::json::parse(R"([{"padButton": "a"}])")),
+              "/0: unknown gamepad button \"a\"");
+    EXPECT_EQ(script.AddFromJson(nlohmann::json::parse(R"([{"padAxis": "left y", "value": 2}])")),
+              "/0: \"value\" of a gamepad axis must be -1 to 1");
 }
 
 TEST_F(InputTest, WindowEventsWithinOneFrameAreNotLost) {

@@ -130,6 +130,7 @@ std::optional<PadAxis> PadAxisFromName(std::string_view name);
 template <class Enum, int N>
 class FlagSet {
 public:
+    FlagSet() = default;
     bool has(Enum e) const { return bits_.test(static_cast<size_t>(e)); }
     void set(Enum e, bool on = true) { bits_.set(static_cast<size_t>(e), on); }
     bool empty() const { return bits_.none(); }
@@ -152,9 +153,6 @@ public:
 private:
     explicit FlagSet(std::bitset<N> bits) : bits_(bits) {}
     std::bitset<N> bits_;
-
-public:
-    FlagSet() = default;
 };
 
 using KeySet = FlagSet<Key, kKeyCount>;

@@ -20,11 +20,19 @@ bool Reached(double t, double at) {
 }  // namespace
 
 void ScriptedInput::HoldKey(Key key, double start, double seconds) {
-    holds_.push_back({key, -1, start, start + seconds});
+    holds_.push_back({key, -1, std::nullopt, start, start + seconds});
 }
 
 void ScriptedInput::HoldMouseButton(int button, double start, double seconds) {
-    holds_.push_back({Key::Count, button, start, start + seconds});
+    holds_.push_back({Key::Count, button, std::nullopt, start, start + seconds});
+}
+
+void ScriptedInput::HoldPadButton(PadButton button, double start, double seconds) {
+    holds_.push_back({Key::Count, -1, button, start, start + seconds});
+}
+
+void ScriptedInput::SetPadAxis(PadAxis axis, float value, double start, double seconds) {
+    padAxes_.push_back({axis, value, start, start + seconds});
 }
 
 void ScriptedInput::MoveMouse(const Vector2& position, double at) {
@@ -109,6 +117,9 @@ bool ScriptedInput::finished() const {
     for (const AxisEntry& axis : axes_) {
         if (!Reached(clock_, axis.end)) return false;
     }
+    for (const PadAxisEntry& axis : padAxes_) {
+        if (!Reached(clock_, axis.end)) return false;
+    }
     for (const TouchEntry& touch : touches_) {
         if (touch.state != TouchEntry::State::Done) return false;
     }
@@ -143,13 +154,21 @@ void ScriptedInput::Sample(InputFrame& frame, float deltaTime) {
 
     frame.keysHeld.clear();
     frame.mouseHeld = 0;
+    frame.padHeld.clear();
     for (const Hold& hold : holds_) {
         if (!Reached(t, hold.start) || Reached(t, hold.end)) continue;
-        if (hold.button >= 0) {
+        if (hold.pad) {
+            frame.padHeld.set(*hold.pad);
+        } else if (hold.button >= 0) {
             frame.mouseHeld |= static_cast<uint8_t>(1u << hold.button);
         } else {
             frame.keysHeld.set(hold.key);
         }
+    }
+    frame.padAxes = {};
+    for (const PadAxisEntry& axis : padAxes_) {
+        if (Reached(t, axis.start) && !Reached(t, axis.end))
+            frame.padAxes[static_cast<size_t>(axis.axis)] = axis.value;  // the later entry wins
     }
 
     frame.axisValues.clear();
@@ -222,6 +241,7 @@ void ScriptedInput::Prune(double t) {
     // frame) would otherwise go through all of them each frame.
     std::erase_if(holds_, [t](const Hold& hold) { return Reached(t, hold.end); });
     std::erase_if(axes_, [t](const AxisEntry& axis) { return Reached(t, axis.end); });
+    std::erase_if(padAxes_, [t](const PadAxisEntry& axis) { return Reached(t, axis.end); });
     std::erase_if(touches_,
                   [](const TouchEntry& touch) { return touch.state == TouchEntry::State::Done; });
     auto applied = [](const auto& item) { return item.applied; };
@@ -298,6 +318,19 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
                     throw EntryError{"\"mouseButton\" must be 0 to 7"};
                 }
                 parsed.HoldMouseButton(static_cast<int>(button), at, seconds);
+            } else if (entry.contains("padButton")) {
+                const std::string name = Text(entry, "padButton");
+                const std::optional<PadButton> button = PadButtonFromName(name);
+                if (!button) throw EntryError{fmt::format("unknown gamepad button \"{}\"", name)};
+                parsed.HoldPadButton(*button, at, seconds);
+            } else if (entry.contains("padAxis")) {
+                const std::string name = Text(entry, "padAxis");
+                const std::optional<PadAxis> axis = PadAxisFromName(name);
+                if (!axis) throw EntryError{fmt::format("unknown gamepad axis \"{}\"", name)};
+                const double value = Number(entry, "value", 0.0, true);
+                if (value < -1.0 || value > 1.0)
+                    throw EntryError{"\"value\" of a gamepad axis must be -1 to 1"};
+                parsed.SetPadAxis(*axis, static_cast<float>(value), at, seconds);
             } else if (entry.contains("mouse")) {
                 parsed.MoveMouse(Point(entry, "mouse"), at);
             } else if (entry.contains("axis")) {
@@ -324,9 +357,9 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
                 parsed.SetScreenSize(static_cast<int>(n[0]), static_cast<int>(n[1]), at);
             } else {
                 throw EntryError{
-                    "an input entry needs one of \"key\", \"mouseButton\", \"mouse\", \"axis\", "
-                    "\"touch\", "
-                    "\"tap\", \"acceleration\", \"screen\""};
+                    "an input entry needs one of \"key\", \"mouseButton\", \"padButton\", "
+                    "\"padAxis\", \"mouse\", \"axis\", \"touch\", \"tap\", \"acceleration\", "
+                    "\"screen\""};
             }
         } catch (const EntryError& error) {
             return fmt::format("/{}: {}", i, error.message);
@@ -335,6 +368,7 @@ std::string ScriptedInput::AddFromJson(const nlohmann::json& entries, double off
     auto append = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
     append(holds_, parsed.holds_);
     append(axes_, parsed.axes_);
+    append(padAxes_, parsed.padAxes_);
     append(touches_, parsed.touches_);
     append(mouseMoves_, parsed.mouseMoves_);
     append(accelerations_, parsed.accelerations_);

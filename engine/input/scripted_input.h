@@ -11,6 +11,7 @@
 // it did not move) while t < start + seconds, and Ended (or Canceled) at `to` in the first
 // frame at or after that; a tap is a touch of 0 seconds, so it ends in the next frame.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ class ScriptedInput : public InputSource {
 public:
     void HoldKey(Key key, double start, double seconds);
     void HoldMouseButton(int button, double start, double seconds);
+    void HoldPadButton(PadButton button, double start, double seconds);
+    // A gamepad axis at `value` (sticks -1..1 with y up, triggers 0..1), raw as the device
+    // reports it: the dead zone applies when it is read.
+    void SetPadAxis(PadAxis axis, float value, double start, double seconds);
     void MoveMouse(const Vector2& position, double at);
     void SetAxis(std::string_view axis, float value, double start, double seconds);
     void Touch(int fingerId, const Vector2& from, const Vector2& to, double start, double seconds,
@@ -48,6 +53,8 @@ public:
     // Adds entries from JSON, all times relative to `offset`:
     //   [{"key": "w", "at": 0, "seconds": 1},
     //    {"mouseButton": 0, "at": 1, "seconds": 0.1}, {"mouse": [x, y], "at": 1},
+    //    {"padButton": "south", "at": 0, "seconds": 0.1},
+    //    {"padAxis": "right trigger", "value": 1, "at": 0, "seconds": 2},
     //    {"axis": "Horizontal", "value": 1, "at": 0, "seconds": 2},
     //    {"touch": 1, "from": [x, y], "to": [x, y], "at": 0, "seconds": 0.5, "canceled": false},
     //    {"tap": [x, y], "at": 2, "finger": 0},
@@ -64,8 +71,14 @@ public:
 
 private:
     struct Hold {
-        Key key = Key::Count;  // none for a mouse button
-        int button = -1;
+        Key key = Key::Count;  // none for a mouse or pad button
+        int button = -1;       // a mouse button
+        std::optional<PadButton> pad;
+        double start = 0.0, end = 0.0;
+    };
+    struct PadAxisEntry {
+        PadAxis axis = PadAxis::LeftX;
+        float value = 0.0f;
         double start = 0.0, end = 0.0;
     };
     struct AxisEntry {
@@ -100,6 +113,7 @@ private:
 
     std::vector<Hold> holds_;
     std::vector<AxisEntry> axes_;
+    std::vector<PadAxisEntry> padAxes_;
     std::vector<TouchEntry> touches_;
     std::vector<Timed<Vector2>> mouseMoves_;
     std::vector<Timed<Vector3>> accelerations_;

@@ -16,7 +16,8 @@ const std::vector<GamepadControls::ButtonBinding>& GamepadControls::Bindings() {
         {PadButton::West, {"AimButton"}},
         // GET IN stays up while driving (the car stays selected): at the wheel it is GET OUT.
         {PadButton::North, {"EnterVehicleButton", "GetInButton"}, {"ExitVehicleButton"}},
-        {PadButton::East, {"CrouchButton", "StandButton"}},
+        // CROUCH and STAND are both on the screen: hold B to crouch, let go to stand.
+        {PadButton::East, {"CrouchButton"}, {}, {"StandButton"}},
         {PadButton::Start, {"ResumeButton", "PauseButton"}},  // RESUME while paused
     };
     return bindings;
@@ -47,19 +48,29 @@ void GamepadControls::Update(engine::Runtime& runtime, bool driving) {
             for (std::string_view name : own ? binding.drivingButtons : binding.buttons) {
                 engine::GameObject* object = runtime.Find(name);
                 auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-                if (button && ui.PointerDown(*button)) {
+                if (!button) continue;
+                // A press with its own release button clicks at once; the others are held.
+                if (!binding.releaseButtons.empty()) {
+                    if (ui.Press(*button)) break;
+                } else if (ui.PointerDown(*button)) {
                     held = engine::Ref<engine::Button>(*button);
                     break;
                 }
             }
         }
-        if (input.GetPadButtonUp(binding.pad) && held) {
+        if (!input.GetPadButtonUp(binding.pad)) continue;
+        if (held) {
             engine::Button& button = *held;
             held = {};
             // As a finger lifting on the button: the hold ends, then the click.
             const engine::Ref<engine::Button> alive(button);
             if (ui.PointerUp(button) && alive && engine::Ui::IsInteractable(button))
                 button.Run(engine::Button::Event::Click);
+        }
+        for (std::string_view name : binding.releaseButtons) {
+            engine::GameObject* object = runtime.Find(name);
+            auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+            if (button && ui.Press(*button)) break;
         }
     }
 }

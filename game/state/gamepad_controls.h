@@ -2,7 +2,8 @@
 // The gamepad in the game's terms. The left stick walks (on foot) or steers (driving); the
 // triggers are the pedals while driving (right gas, left brake and reverse); the face buttons
 // work the on-screen buttons as a finger on them would (down while held, a click on release):
-// South FIRE, West AIM, North GET IN / GET OUT, East CROUCH / STAND, Start pause / resume.
+// South FIRE, West AIM, North GET IN / GET OUT, East CROUCH while held (STAND when let go),
+// Start pause / resume.
 // The right stick looks (FreeCameraLook reads it). A button the screen does not show now does
 // nothing, as a tap beside it would.
 
@@ -23,11 +24,14 @@ namespace game {
 class GamepadControls {
 public:
     // The on-screen buttons a pad button stands for, the first shown one taking the press;
-    // while driving, `drivingButtons` when it names any.
+    // while driving, `drivingButtons` when it names any. A binding with `releaseButtons`
+    // clicks its button as the pad button goes down and the first shown release button as
+    // it comes up (CROUCH while held, STAND after).
     struct ButtonBinding {
         engine::PadButton pad;
         std::vector<std::string_view> buttons;
         std::vector<std::string_view> drivingButtons = {};
+        std::vector<std::string_view> releaseButtons = {};
     };
     static const std::vector<ButtonBinding>& Bindings();
 
