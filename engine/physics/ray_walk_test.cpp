@@ -174,12 +174,13 @@ TEST_F(RayReferenceTest, RaysThatLeaveMostMovingBodiesOutStillMeetTheFirstCollid
 // large to file in cells, after the crowd moved; each must meet what Bullet's test of every
 // object meets.
 TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
+    constexpr int kCrowdLayer = 8;  // any layer of the game's own
     Physics& physics = runtime.Get<Physics>();
     std::vector<GameObject*> crowd;
     for (int i = 0; i < 150; ++i) {
         GameObject& object = Object("Walker" + std::to_string(i));
         object.transform().SetPosition(Around(40.0f) * Vector3(1.0f, 0.1f, 1.0f));
-        object.layer = kCharactersLayer;
+        object.layer = kCrowdLayer;
         object.AddComponent<Rigidbody>().isKinematic = true;
         auto& capsule = object.AddComponent<CapsuleCollider>();
         capsule.radius = 0.4f;
