@@ -3,7 +3,8 @@
 // drags turn the rig about the vertical and tilt the pivot. The turn speed has a constant
 // part and a part that grows with the finger's distance from where it went down. Each new
 // finger starts still: the speeds left over from an earlier drag do not carry into it, so a
-// press that does not move never turns the view.
+// press that does not move never turns the view. With no finger there, the gamepad's right
+// stick turns it, at full travel as a long drag would.
 
 #include "engine/core/math.h"
 #include "game/player/pivot.h"
