@@ -203,6 +203,12 @@ TEST_F(LifecycleTest, InstantiateNamesCloneCopiesFieldsAndRemapsInnerReferences)
     EXPECT_EQ(clonedPassive->value, 7);
     EXPECT_EQ(clonedPassive->target.get(), &copyHead) << "inner references point into the copy";
     EXPECT_EQ(copyHead.GetComponent<Passive>()->target.get(), &outside) << "outer references stay";
+    // A copy of the copy: what the first copy mapped does not leak into the second.
+    GameObject& again = runtime.Instantiate(copy, {20, 0, 0}, IdentityRotation());
+    GameObject& againHead = again.transform().GetChild(0).gameObject();
+    EXPECT_EQ(again.GetComponent<Passive>()->target.get(), &againHead);
+    EXPECT_EQ(clonedPassive->target.get(), &copyHead);
+    EXPECT_EQ(original.GetComponent<Passive>()->target.get(), &head);
 }
 
 TEST_F(LifecycleTest, TemplatesNeverRunAndInstancesDo) {

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -250,9 +251,17 @@ GameObject& Runtime::CreateTemplateObject(std::string name) {
 namespace {
 
 // Copies described fields and points references into the original's hierarchy at the copy.
+// The originals and their copies, and the copied components, go to lists the runtime keeps
+// from call to call, so that copying a template (a shot's effect, a traffic car) makes no lists
+// of its own.
 class Cloner {
 public:
-    explicit Cloner(Runtime& runtime) : runtime_(runtime) {}
+    Cloner(Runtime& runtime, std::vector<std::pair<const Object*, Object*>>& copies,
+           std::vector<Component*>& clonedComponents)
+        : runtime_(runtime), map_(copies), clonedComponents_(clonedComponents) {
+        map_.clear();
+        clonedComponents_.clear();
+    }
 
     GameObject& Clone(const GameObject& original, Transform* parent);
     void RemapReferences();
@@ -261,15 +270,15 @@ private:
     void RemapValue(const FieldType& type, void* value);
 
     Runtime& runtime_;
-    std::unordered_map<const Object*, Object*> map_;
-    std::vector<Component*> clonedComponents_;
+    std::vector<std::pair<const Object*, Object*>>& map_;  // by original, once sorted
+    std::vector<Component*>& clonedComponents_;
 };
 
 GameObject& Cloner::Clone(const GameObject& original, Transform* parent) {
     GameObject& copy = runtime_.CreateObject(original.name);
     copy.tag = original.tag;
     copy.layer = original.layer;
-    map_[&original] = &copy;
+    map_.emplace_back(&original, &copy);
     if (parent) copy.transform().SetParent(parent, false);
     const Transform& from = original.transform();
     copy.transform().SetLocalPosition(from.localPosition());
@@ -283,7 +292,7 @@ GameObject& Cloner::Clone(const GameObject& original, Transform* parent) {
             field.type->copy(field.address(cloned), field.address(*component));
         }
         cloned.SetEnabled(component->enabled());
-        map_[component.get()] = &cloned;
+        map_.emplace_back(component.get(), &cloned);
         clonedComponents_.push_back(&cloned);
     }
     for (const Transform* child : from.children()) {
@@ -295,8 +304,12 @@ GameObject& Cloner::Clone(const GameObject& original, Transform* parent) {
 void Cloner::RemapValue(const FieldType& type, void* value) {
     if (type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef) {
         auto& ref = *static_cast<RefBase*>(value);
-        auto it = map_.find(ref.GetObject());
-        if (it != map_.end()) ref = RefBase(it->second);
+        const Object* original = ref.GetObject();
+        auto it = std::lower_bound(map_.begin(), map_.end(), original,
+                                   [](const auto& entry, const Object* key) {
+                                       return std::less<const Object*>()(entry.first, key);
+                                   });
+        if (it != map_.end() && it->first == original) ref = RefBase(it->second);
     } else if (type.kind == FieldKind::Array && (type.element->kind == FieldKind::ObjectRef ||
                                                  type.element->kind == FieldKind::ComponentRef)) {
         const size_t count = type.arraySize(value);
@@ -305,6 +318,9 @@ void Cloner::RemapValue(const FieldType& type, void* value) {
 }
 
 void Cloner::RemapReferences() {
+    std::sort(map_.begin(), map_.end(), [](const auto& x, const auto& y) {
+        return std::less<const Object*>()(x.first, y.first);
+    });
     for (Component* component : clonedComponents_) {
         for (const FieldInfo& field : component->type().fields) {
             RemapValue(*field.type, field.address(*component));
@@ -316,12 +332,15 @@ void Cloner::RemapReferences() {
 
 GameObject& Runtime::Instantiate(const GameObject& original) {
     BeginBatch();
-    Cloner cloner(*this);
+    CloneLists lists;
+    std::swap(lists, cloneLists_);  // one made inside this one (none yet) gets lists of its own
+    Cloner cloner(*this, lists.copies, lists.components);
     GameObject& copy = cloner.Clone(original, nullptr);
     copy.name = original.name + "(Clone)";
     copy.transform().SetPosition(original.transform().position());
     copy.transform().SetRotation(original.transform().rotation());
     cloner.RemapReferences();
+    std::swap(lists, cloneLists_);
     EndBatch();
     return copy;
 }
@@ -329,12 +348,15 @@ GameObject& Runtime::Instantiate(const GameObject& original) {
 GameObject& Runtime::Instantiate(const GameObject& original, const Vector3& position,
                                  const Quaternion& rotation, Transform* parent) {
     BeginBatch();
-    Cloner cloner(*this);
+    CloneLists lists;
+    std::swap(lists, cloneLists_);
+    Cloner cloner(*this, lists.copies, lists.components);
     GameObject& copy = cloner.Clone(original, nullptr);
     copy.name = original.name + "(Clone)";
     if (parent) copy.transform().SetParent(parent, false);
     copy.transform().SetPositionAndRotation(position, rotation);
     cloner.RemapReferences();
+    std::swap(lists, cloneLists_);
     EndBatch();
     return copy;
 }

@@ -185,6 +185,12 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;  // roots and children alike
     std::vector<std::unique_ptr<GameObject>> templates_;
     uint64_t objectsMade_ = 0;
+    // Instantiate's lists (originals and their copies, the copied components), kept.
+    struct CloneLists {
+        std::vector<std::pair<const Object*, Object*>> copies;
+        std::vector<Component*> components;
+    };
+    CloneLists cloneLists_;
     std::vector<HookEntry> hooks_[kHookListCount];
     bool hooksDirty_ = false;
     std::vector<Ref<Component>> startQueue_;
