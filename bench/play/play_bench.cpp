@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
@@ -91,7 +92,8 @@ bool RunPlay(const Play& play, engine::Window& window, engine::Renderer& rendere
     const std::filesystem::path source =
         std::filesystem::path(BACKSTREETS_SOURCE_DIR) / "tests" / "scenarios" / play.scenario;
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / fmt::format("bench_play_{}.json", play.name);
+        std::filesystem::temp_directory_path() /
+        fmt::format("bench_play_{}_{}.json", play.name, static_cast<long>(::getpid()));
     std::string error;
     if (!WriteLowQualityScenario(source, file, error)) {
         std::fprintf(stderr, "bench_play: %s\n", error.c_str());
