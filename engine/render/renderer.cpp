@@ -251,9 +251,9 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         const Vector4 rect = glm::clamp(view.camera->rect, Vector4(0.0f), Vector4(1.0f));
         return rect.x <= 0.0f && rect.y <= 0.0f && rect.z >= 1.0f && rect.w >= 1.0f;
     };
-    if (auto last = std::find_if(r.cameras.rbegin(), r.cameras.rend(), fillsScreen);
-        last != r.cameras.rend())
-        r.cameras.erase(r.cameras.begin(), std::prev(last.base()));
+    const auto last = std::find_if(r.cameras.rbegin(), r.cameras.rend(), fillsScreen);
+    const bool oneFillsScreen = last != r.cameras.rend();
+    if (oneFillsScreen) r.cameras.erase(r.cameras.begin(), std::prev(last.base()));
     stats_.cameras = static_cast<int>(r.cameras.size());
 
     r.batches->CollectMeshes(runtime);
@@ -261,14 +261,16 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     stats_.staticBuilds = r.batches->staticBuilds();
 
     const Vector3 lightDirection = glm::normalize(options.lighting.lightDirection);
-    Camera* mainCamera = Camera::main(runtime);
+    // Shadows follow the view the player sees: the camera that fills the screen (the driving
+    // camera over the on-foot rig, which stays behind where the player got in), else the main one.
+    Camera* mainCamera = oneFillsScreen ? r.cameras.front().camera : Camera::main(runtime);
     if (!mainCamera && !r.cameras.empty()) mainCamera = r.cameras.back().camera;
 
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
-    // The shadow map covers a square around the main camera's view.
+    // The shadow map covers a square around that camera's view.
     glm::mat4 lightViewProjection(1.0f);
     const bool shadows = quality.shadowMapSize > 0 && mainCamera;
     r.EnsureShadowMap(shadows ? quality.shadowMapSize : 0);

@@ -62,9 +62,10 @@ public:
         mesh->color = {1.0f, 0.0f, 0.0f, 1.0f};
     }
 
-    void Draw(int frames) {
+    void Draw(int frames, ShadowQuality shadows = ShadowQuality::Off) {
         RenderFrameOptions options;
-        options.quality = QualityLevel{"Plain", ShadowQuality::Off, 100.0f, 1.0f, 0};
+        options.quality = QualityLevel{"Plain", shadows, 100.0f, 1.0f, 0};
+        options.lighting.lightDirection = {0.0f, -1.0f, 1.0f};
         for (int i = 0; i < frames; ++i) {
             StepFrames(1);
             renderer->DrawFrame(runtime, options);
@@ -164,6 +165,28 @@ TEST_F(StaticMeshTest, LeavesOutCamerasUnderALaterFullScreenOne) {
     Draw(1);
     EXPECT_EQ(renderer->lastFrameStats().cameras, 3);
     EXPECT_TRUE(Background(At(0.63f)));
+}
+
+// Shadows fall around the view the player sees: at the wheel the driving camera fills the
+// screen while the main camera (the on-foot rig) stays far behind where the player got in.
+TEST_F(StaticMeshTest, ShadowsFollowTheCameraThatFillsTheScreen) {
+    runtime.FindWithTag("MainCamera")->transform().SetPosition({500.0f, 0.0f, -10.0f});
+    auto& ground = runtime.CreateObject("Ground");
+    ground.transform().SetPosition({0.0f, -0.1f, 0.0f});
+    ground.transform().SetLocalScale({40.0f, 0.2f, 40.0f});
+    ground.AddComponent<MeshRenderer>().color = {1.0f, 1.0f, 1.0f, 1.0f};
+    box->transform().SetPosition({0.0f, 2.0f, 0.0f});  // its shadow covers the ground at z = 2
+    box->transform().SetLocalScale({1.0f, 1.0f, 1.0f});
+    auto& driving = runtime.CreateObject("Driving Camera");
+    driving.AddComponent<Camera>().depth = 1.0f;
+    driving.transform().SetPosition({0.0f, 15.0f, 2.0f});
+    driving.transform().SetEulerAngles({90.0f, 0.0f, 0.0f});  // straight down on that spot
+    Draw(3, ShadowQuality::Off);
+    const Rgb lit = At(0.5f);
+    Draw(3, ShadowQuality::Hard);
+    const Rgb shaded = At(0.5f);
+    EXPECT_GT(lit.r, 150) << "the camera sees the lit ground";
+    EXPECT_LT(shaded.r, lit.r * 3 / 4) << "lit " << lit.r << ", with shadows " << shaded.r;
 }
 
 }  // namespace
