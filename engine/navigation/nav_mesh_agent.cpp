@@ -122,6 +122,14 @@ std::vector<Vector3> NavMeshAgent::pathCorners() const {
     const Navigation::Impl::Live live = Navigation::Impl::Find(*this);
     std::vector<Vector3> corners;
     if (!live.crowdAgent || !live.record->hasTarget) return corners;
+    if (Navigation::Impl::CornerSteered(*live.record, *live.crowdAgent)) {
+        // From where the agent stands along the kept corners still ahead.
+        const PathCache& cache = live.record->cache;
+        corners.push_back(Vec(live.crowdAgent->npos));
+        corners.insert(corners.end(), cache.corners.begin() + static_cast<long>(cache.index),
+                       cache.corners.end());
+        return corners;
+    }
     live.impl->FullCorners(*live.crowdAgent, corners);
     return corners;
 }

@@ -213,6 +213,23 @@ TEST_F(NavMeshAgentTest, WholePathsArePlannedAtOnce) {
     for (size_t i = 0; i < planned.size(); ++i)
         EXPECT_LT(glm::distance(planned[i], corners[i]), 0.01f) << "corner " << i;
 
+    // Walking its kept corners: braking holds it on its way with its path, and it goes on.
+    StepSeconds(1.0f);
+    const float before = agent.remainingDistance();
+    EXPECT_LT(before, length - 2.0f);
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete) << "walking";
+    const std::vector<Vector3> ahead = agent.pathCorners();
+    ASSERT_GE(ahead.size(), 2u);
+    EXPECT_LT(glm::distance(ahead.back(), goal), 0.05f);
+    agent.isStopped = true;
+    StepSeconds(1.0f);
+    const Vector3 held = agent.transform().position();
+    StepSeconds(0.5f);
+    EXPECT_LT(glm::distance(agent.transform().position(), held), 0.01f);
+    EXPECT_TRUE(agent.hasPath());
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    agent.isStopped = false;
+
     EXPECT_TRUE(StepUntil([&] { return agent.remainingDistance() < 0.1f; }, 30.0f));
     EXPECT_LT(glm::distance(agent.transform().position(), goal), 0.5f);
 }

@@ -284,7 +284,8 @@ void Navigation::AgentPathLines(std::vector<Vector3>& lines) const {
             from = corner;
         }
         // Beyond the next corners the rest of the route is shown as one straight segment.
-        const Vector3 end = Vec(ag.corridor.getTarget());
+        const Vector3 end =
+            Impl::CornerSteered(record, ag) ? record.cache.end : Vec(ag.corridor.getTarget());
         if (glm::distance(from, end) > 0.01f) {
             lines.push_back(from + lift);
             lines.push_back(end + lift);

@@ -246,6 +246,7 @@ bool Navigation::Impl::PlanWholePath(AgentRecord& record, dtPolyRef ref, const V
     // Walked by the kept corners from the first after the agent's own position on.
     record.cache.index = record.cache.corners.size() > 1 ? 1 : 0;
     record.cornerSteering = true;
+    record.steeredPartial = ag.partial || ag.corridor.getLastPoly() != ref;
     ag.targetState = DT_CROWDAGENT_TARGET_VELOCITY;
     SteerByCorners(record, ag, false);
     return true;
@@ -317,10 +318,8 @@ void Navigation::Impl::Warp(AgentRecord& record, const Vector3& position, bool k
 NavPathStatus Navigation::Impl::StatusOf(const AgentRecord& record) const {
     if (!crowd || record.crowdIndex < 0 || !record.hasTarget) return NavPathStatus::Invalid;
     const dtCrowdAgent* ag = crowd->getAgent(record.crowdIndex);
-    if (CornerSteered(record, *ag)) {
-        return ag->partial || ag->corridor.getLastPoly() != ag->targetRef ? NavPathStatus::Partial
-                                                                          : NavPathStatus::Complete;
-    }
+    if (CornerSteered(record, *ag))
+        return record.steeredPartial ? NavPathStatus::Partial : NavPathStatus::Complete;
     switch (ag->targetState) {
         case DT_CROWDAGENT_TARGET_VALID:
             return ag->partial || ag->corridor.getLastPoly() != ag->targetRef
@@ -478,8 +477,9 @@ void Navigation::Impl::Step(float dt) {
         const bool steered = CornerSteered(record, *ag);
         const bool valid =
             steered || (record.hasTarget && ag->targetState == DT_CROWDAGENT_TARGET_VALID);
-        const float toEnd =
-            valid ? glm::distance(Vec(ag->npos), Vec(ag->corridor.getTarget())) : 1e30f;
+        const float toEnd = !valid    ? 1e30f
+                            : steered ? glm::distance(Vec(ag->npos), record.cache.end)
+                                      : glm::distance(Vec(ag->npos), Vec(ag->corridor.getTarget()));
         if (!braking && agent.stoppingDistance > 0.0f && toEnd <= agent.stoppingDistance) {
             braking = Remaining(record) <= agent.stoppingDistance;
         }

@@ -57,7 +57,10 @@ struct AgentRecord {
     // A whole path planned at once is walked by its kept corners (`cache`): the crowd is
     // given the velocity towards the next one, instead of finding its corners again from the
     // corridor at every step.
+    // The crowd keeps only the agent's own polygon of the corridor of an agent steered by
+    // velocity: whether the kept path ends short of the destination is kept here.
     bool cornerSteering = false;
+    bool steeredPartial = false;
 };
 
 struct Navigation::Impl {

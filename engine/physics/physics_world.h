@@ -268,6 +268,7 @@ struct ProxyGrid {
     uint64_t builtChanges = ~uint64_t{0}, builtBoundsMoves = ~uint64_t{0};
     float originX = 0, originZ = 0, cell = 1;
     int columns = 0, rows = 0;
+    bool crowded = false;  // too many objects a cell for the grid to pay
     std::vector<Entry> objects;
     std::vector<uint32_t> cellStart;    // columns * rows + 1 offsets into cellObjects
     std::vector<uint32_t> cellObjects;  // indices into objects, cell by cell

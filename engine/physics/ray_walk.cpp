@@ -26,6 +26,12 @@ constexpr float kRestingCell = 8.0f;
 constexpr int kGridMaxSide = 512;
 // An object whose box covers more cells (the ground) is tested by every ray instead.
 constexpr int kGridMaxCellsPerObject = 64;
+// A grid whose cells hold more objects than this on average is crowded (a city's kerbs, props
+// and road pieces): the tree, which passes over a cell's low clutter at once, is walked
+// instead.
+constexpr size_t kGridMaxMeanPerCell = 4;
+// Rays shorter than this over the ground walk the tree at rest.
+constexpr float kLongRay = 3.0f * kRestingCell;
 
 const btDbvtVolume& VolumeOf(const btBroadphaseProxy& proxy) {
     return static_cast<const btDbvtProxy&>(proxy).leaf->volume;
@@ -38,6 +44,7 @@ void FileInCells(ProxyGrid& grid, float cellSize) {
     grid.ray = 0;
     if (grid.objects.empty()) {
         grid.columns = grid.rows = 0;
+        grid.crowded = false;
         grid.cellStart.assign(1, 0);
         grid.cellObjects.clear();
         return;
@@ -85,6 +92,9 @@ void FileInCells(ProxyGrid& grid, float cellSize) {
             for (int x = span.x0; x <= span.x1; ++x, ++filed)
                 ++grid.cellStart[static_cast<size_t>(z) * grid.columns + x];
     }
+    size_t occupied = 0;
+    for (size_t c = 0; c < cells; ++c) occupied += grid.cellStart[c] != 0 ? 1 : 0;
+    grid.crowded = filed > kGridMaxMeanPerCell * std::max<size_t>(1, occupied);
     for (size_t c = 1; c <= cells; ++c) grid.cellStart[c] += grid.cellStart[c - 1];
     grid.cellObjects.resize(filed);
     for (size_t i = 0; i < grid.objects.size(); ++i) {
@@ -160,8 +170,9 @@ public:
     void Run() {
         // The tree of objects at rest first (static geometry settles there): the nearest wall
         // it meets shortens the ray for the moving objects.
-        if (world_.broadphase.m_sets[1].m_leaves >= kGridMinimum)
-            WalkGrid(RestingGridOf(world_));
+        if (world_.broadphase.m_sets[1].m_leaves >= kGridMinimum && Long() &&
+            !RestingGridOf(world_).crowded)
+            WalkGrid(world_.restingGrid);
         else
             Walk(world_.broadphase.m_sets[1].m_root);
         // Moving objects: when the mask keeps only a few of them (a sight ray leaves the
@@ -169,8 +180,8 @@ public:
         // when it keeps many of a crowd, the cells of their grid that the ray crosses are.
         const physics_internal::MovingByLayers& moving = world_.MovingObjectsByLayer();
         if (!moving.FewOn(callback_.layerMask)) {
-            if (moving.total >= kGridMinimum)
-                WalkGrid(MovingGridOf(world_, moving));
+            if (moving.total >= kGridMinimum && !MovingGridOf(world_, moving).crowded)
+                WalkGrid(world_.movingGrid);
             else
                 Walk(world_.broadphase.m_sets[0].m_root);
             return;
@@ -284,6 +295,13 @@ private:
             }
             if (cellEntry > leave || x < 0 || x >= grid.columns || z < 0 || z >= grid.rows) return;
         }
+    }
+
+    // Whether the ray runs across several cells of the grid at rest; a short one (a wheel's)
+    // walks the tree, which passes over the clutter of its cell at once.
+    bool Long() const {
+        const btScalar dx = to_.x() - from_.x(), dz = to_.z() - from_.z();
+        return dx * dx + dz * dz >= kLongRay * kLongRay;
     }
 
     // Whether the ray, as far as it still reaches, enters the node's box; `entry` is where.
