@@ -44,8 +44,8 @@
 #include "bench/common/bench_support.h"
 #include "engine/core/json_text.h"
 #include "engine/core/runtime.h"
+#include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 
 namespace {
 
