@@ -108,10 +108,10 @@ uniform vec2 uTexel;
 out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    // The picture is at the window's size: its own texels, unfiltered, find the edges.
+    // The picture's own texels around this pixel, unfiltered, find the edges.
     ivec2 size = textureSize(uScene, 0) - 1;
     ivec2 p = clamp(ivec2(vUv * vec2(textureSize(uScene, 0))), ivec2(0), size);
-    vec3 middle = texelFetch(uScene, p, 0).rgb;
+    vec3 middle = texture(uScene, vUv).rgb;
     float lumaNW = Luma(texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), size), 0).rgb);
     float lumaNE = Luma(texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), size), 0).rgb);
     float lumaSW = Luma(texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), size), 0).rgb);
