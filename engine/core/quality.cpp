@@ -9,7 +9,9 @@ Quality::Quality(Runtime& runtime) : runtime_(runtime) {
         {"Low", ShadowQuality::Off, 150.0f, 0.5f, 0},
         {"Medium", ShadowQuality::Hard, 250.0f, 0.75f, 0},
         {"High", ShadowQuality::Hard, 400.0f, 1.0f, 2},
-        {"Ultra", ShadowQuality::Soft, 600.0f, 1.0f, 4},
+        // Smoothed edges in place of 4x multisampling, which costs a software rasteriser as
+        // much again as the rest of the frame.
+        {"Ultra", ShadowQuality::Soft, 600.0f, 1.0f, 0, true},
     };
 }
 

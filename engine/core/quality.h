@@ -18,7 +18,8 @@ struct QualityLevel {
     ShadowQuality shadows = ShadowQuality::Hard;
     float drawDistance = 300.0f;   // [Units: m] [Limit: > 0] far clip of the main camera
     float resolutionScale = 1.0f;  // [Limit: 0.25..1] render size over window size
-    int antiAliasing = 0;          // samples: 0, 2, 4 or 8
+    int antiAliasing = 0;          // multisampling samples: 0, 2, 4 or 8
+    bool smoothEdges = false;      // anti-aliasing by filtering the finished picture instead
 };
 
 class Quality : public Service {

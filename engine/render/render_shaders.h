@@ -97,6 +97,45 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
 
+// The scene scaled to the window with its edges smoothed: where the contrast around a pixel
+// is high, it is blended along the edge's direction, found from the brightness of its four
+// diagonal neighbours (a fast approximate anti-aliasing of the finished picture). Nine
+// texture reads at most, four on flat areas: a software rasteriser pays a fraction of what
+// multisampling costs it.
+inline constexpr const char* kSmoothFragment = R"(in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    // The picture's own texels around this pixel, unfiltered, find the edges.
+    ivec2 size = textureSize(uScene, 0) - 1;
+    ivec2 p = clamp(ivec2(vUv * vec2(textureSize(uScene, 0))), ivec2(0), size);
+    vec3 middle = texture(uScene, vUv).rgb;
+    float lumaNW = Luma(texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), size), 0).rgb);
+    float lumaNE = Luma(texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), size), 0).rgb);
+    float lumaSW = Luma(texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), size), 0).rgb);
+    float lumaSE = Luma(texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), size), 0).rgb);
+    float lumaM = Luma(middle);
+    float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
+    float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
+    if (lumaMax - lumaMin < max(0.05, lumaMax * 0.125)) {
+        fragColor = vec4(middle, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));
+    float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 near = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb +
+                       texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+    vec3 wide = near * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb +
+                                     texture(uScene, vUv + dir * 0.5).rgb);
+    float lumaWide = Luma(wide);
+    fragColor = vec4((lumaWide < lumaMin || lumaWide > lumaMax) ? near : wide, 1.0);
+}
+)";
+
 inline constexpr const char* kLineVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;

@@ -36,6 +36,7 @@ RenderQuality RenderQualityFor(const QualityLevel& level) {
     q.shadowDistance = std::min(80.0f, q.drawDistance * 0.25f);
     q.resolutionScale = std::clamp(level.resolutionScale, 0.25f, 1.0f);
     q.msaaSamples = std::clamp(level.antiAliasing, 0, 8);
+    q.smoothEdges = level.smoothEdges && q.msaaSamples == 0;
     return q;
 }
 
@@ -56,6 +57,7 @@ glm::mat4 ViewMatrix(const Transform& t) {
 struct Renderer::Impl {
     Window* window = nullptr;
     GLuint meshProgram = 0, depthProgram = 0, lineProgram = 0, presentProgram = 0;
+    GLuint smoothProgram = 0;
     GLuint presentVao = 0;
     GLuint lineVao = 0, lineBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowTexture = 0;
@@ -89,6 +91,7 @@ struct Renderer::Impl {
         glDeleteProgram(depthProgram);
         glDeleteProgram(lineProgram);
         glDeleteProgram(presentProgram);
+        glDeleteProgram(smoothProgram);
     }
 
     void EnsureShadowMap(int size) {
@@ -187,6 +190,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error,
     if (!impl->lineProgram) return nullptr;
     impl->presentProgram = BuildProgram("present", kPresentVertex, kPresentFragment, error);
     if (!impl->presentProgram) return nullptr;
+    impl->smoothProgram = BuildProgram("smooth edges", kPresentVertex, kSmoothFragment, error);
+    if (!impl->smoothProgram) return nullptr;
     glGenVertexArrays(1, &impl->presentVao);
     impl->batches = std::make_unique<MeshBatches>();
     glGenVertexArrays(1, &impl->lineVao);
@@ -223,8 +228,8 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         std::max(1, static_cast<int>(static_cast<float>(windowHeight) * quality.resolutionScale));
     // At the window's size without anti-aliasing the scene is drawn straight into the window;
     // otherwise into the scene target, resolved and scaled to the window afterwards.
-    const bool direct =
-        sceneWidth == windowWidth && sceneHeight == windowHeight && quality.msaaSamples == 0;
+    const bool direct = sceneWidth == windowWidth && sceneHeight == windowHeight &&
+                        quality.msaaSamples == 0 && !quality.smoothEdges;
     if (direct) {
         r.scene.Release();
     } else {
@@ -386,8 +391,14 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth, windowHeight);
-        glUseProgram(r.presentProgram);
-        glUniform1i(glGetUniformLocation(r.presentProgram, "uScene"), 0);
+        const GLuint present = quality.smoothEdges ? r.smoothProgram : r.presentProgram;
+        glUseProgram(present);
+        glUniform1i(glGetUniformLocation(present, "uScene"), 0);
+        if (quality.smoothEdges) {
+            glUniform2f(glGetUniformLocation(present, "uTexel"),
+                        1.0f / static_cast<float>(sceneWidth),
+                        1.0f / static_cast<float>(sceneHeight));
+        }
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, sceneTexture);
         glBindVertexArray(r.presentVao);

@@ -7,7 +7,8 @@
 // background colour and every MeshRenderer within draw distance, lit by the light and the
 // ambient term and fogged towards the draw distance; then LineRenderers as camera-facing
 // ribbons, unlit (tracers, laser sights), and debug lines. The scene is drawn at the
-// quality level's resolution scale and anti-aliasing, then scaled to the window.
+// quality level's resolution scale and anti-aliasing (multisampled, or edges smoothed as it
+// is scaled), then scaled to the window.
 
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@ struct RenderQuality {
     float drawDistance = 150.0f;   // [Units: m] nothing beyond; fog ends here
     float resolutionScale = 1.0f;  // [Limit: 0.25..1] scene resolution relative to the window
     int msaaSamples = 0;           // anti-aliasing samples; 0 for none
+    bool smoothEdges = false;      // anti-aliasing by filtering the finished picture
 };
 RenderQuality RenderQualityFor(const QualityLevel& level);
 

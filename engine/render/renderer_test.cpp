@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -62,14 +63,30 @@ public:
         mesh->color = {1.0f, 0.0f, 0.0f, 1.0f};
     }
 
-    void Draw(int frames, ShadowQuality shadows = ShadowQuality::Off) {
+    void Draw(int frames, ShadowQuality shadows = ShadowQuality::Off, bool smoothEdges = false) {
         RenderFrameOptions options;
-        options.quality = QualityLevel{"Plain", shadows, 100.0f, 1.0f, 0};
+        options.quality = QualityLevel{"Plain", shadows, 100.0f, 1.0f, 0, smoothEdges};
         options.lighting.lightDirection = {0.0f, -1.0f, 1.0f};
         for (int i = 0; i < frames; ++i) {
             StepFrames(1);
             renderer->DrawFrame(runtime, options);
         }
+    }
+
+    // Every drawn pixel, top row first.
+    std::vector<Rgb> Pixels() {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("static_mesh_" + std::to_string(::getpid()) + ".png");
+        std::string error;
+        EXPECT_TRUE(renderer->SaveScreenshot(file, error)) << error;
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 3);
+        std::filesystem::remove(file);
+        std::vector<Rgb> result;
+        for (int i = 0; pixels && i < w * h; ++i)
+            result.push_back({pixels[i * 3], pixels[i * 3 + 1], pixels[i * 3 + 2]});
+        stbi_image_free(pixels);
+        return result;
     }
 
     // The drawn colour at a fraction of the width, halfway up.
@@ -187,6 +204,40 @@ TEST_F(StaticMeshTest, ShadowsFollowTheCameraThatFillsTheScreen) {
     const Rgb shaded = At(0.5f);
     EXPECT_GT(lit.r, 150) << "the camera sees the lit ground";
     EXPECT_LT(shaded.r, lit.r * 3 / 4) << "lit " << lit.r << ", with shadows " << shaded.r;
+}
+
+// Smoothed edges blend the colours where a slanted edge steps from pixel to pixel, and leave
+// the flat areas either side exactly as drawn.
+TEST_F(StaticMeshTest, SmoothedEdgesBlendOnlyAtEdges) {
+    box->transform().SetEulerAngles({0.0f, 0.0f, 30.0f});
+    auto blended = [](const std::vector<Rgb>& pixels) {
+        int count = 0;
+        for (const Rgb& c : pixels) count += !Reddish(c) && !Background(c);
+        return count;
+    };
+    Draw(1);
+    const std::vector<Rgb> plain = Pixels();
+    Draw(1, ShadowQuality::Off, true);
+    const std::vector<Rgb> smoothed = Pixels();
+    ASSERT_EQ(plain.size(), smoothed.size());
+    EXPECT_EQ(blended(plain), 0);
+    EXPECT_GT(blended(smoothed), 20);
+    int changedFlat = 0;  // pixels whose 3x3 neighbourhood is one colour, yet changed
+    const int w = 160, h = 120;
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            bool flat = true;
+            const Rgb& c = plain[static_cast<size_t>(y * w + x)];
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const Rgb& n = plain[static_cast<size_t>((y + dy) * w + x + dx)];
+                    flat = flat && n.r == c.r && n.g == c.g && n.b == c.b;
+                }
+            const Rgb& s = smoothed[static_cast<size_t>(y * w + x)];
+            if (flat && (s.r != c.r || s.g != c.g || s.b != c.b)) ++changedFlat;
+        }
+    }
+    EXPECT_EQ(changedFlat, 0);
 }
 
 }  // namespace
