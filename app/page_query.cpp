@@ -19,7 +19,7 @@ nlohmann::json RectJson(const engine::Rect& rect) {
 
 }  // namespace
 
-std::string PageQuery(engine::Runtime& runtime) {
+std::string PageQuery(engine::Runtime& runtime, const std::string& gamepad) {
     nlohmann::json out;
     out["scene"] = runtime.scenes.GetActiveScene().name;
     out["frame"] = runtime.time.frameCount;
@@ -28,6 +28,7 @@ std::string PageQuery(engine::Runtime& runtime) {
     out["width"] = input.screenWidth();
     out["height"] = input.screenHeight();
     out["hash"] = FormatHash(StateHash(runtime));
+    out["gamepad"] = gamepad;
     nlohmann::json texts = nlohmann::json::array();
     for (const engine::UiDrawItem& item : runtime.Get<engine::Ui>().DrawList()) {
         if (item.kind != engine::UiDrawItem::Kind::Text || item.text.empty()) continue;

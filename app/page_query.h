@@ -12,9 +12,10 @@ class Runtime;
 
 namespace app {
 
-// {"scene", "frame", "money", "width", "height", "hash",
+// {"scene", "frame", "money", "width", "height", "hash", "gamepad",
 //  "texts": [{"text", "x", "y", "w", "h"}], "joysticks": [{"x", "y", "w", "h"}]}
-// Positions in pixels from the screen's bottom-left corner, as Input takes them.
-std::string PageQuery(engine::Runtime& runtime);
+// Positions in pixels from the screen's bottom-left corner, as Input takes them; "gamepad" is
+// the name of the pad in use (empty when none).
+std::string PageQuery(engine::Runtime& runtime, const std::string& gamepad = {});
 
 }  // namespace app

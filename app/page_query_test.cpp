@@ -42,6 +42,7 @@ TEST(PageQuery, TellsTheSceneTheSavedMoneyAndWhereTheLabelsAre) {
         EXPECT_EQ(page["scene"], "Title");
         EXPECT_EQ(page["money"], 250);
         EXPECT_EQ(page["hash"].get<std::string>().size(), 16u);
+        EXPECT_EQ(page["gamepad"], "");  // none given: a run without a pad
         const float width = page["width"], height = page["height"];
         bool play = false;
         for (const auto& text : page["texts"]) {

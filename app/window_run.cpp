@@ -160,7 +160,8 @@ public:
         if (!session_->replaying() && options_.record.empty() && !options_.dt) {
             runtime.Get<engine::Ads>().SetClock(engine::Ads::Clock::RealTime);
         }
-        engine::platform::ServePageQueries([this] { return PageQuery(session_->runtime()); });
+        engine::platform::ServePageQueries(
+            [this] { return PageQuery(session_->runtime(), gamepads_.name()); });
         // Play goes on without a gamepad when the controller subsystem cannot start.
         std::string padError;
         gamepadsStarted_ = gamepads_.Start(padError);

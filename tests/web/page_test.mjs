@@ -2,8 +2,9 @@
 // GPU: WebGL 2 on SwiftShader) driven by puppeteer-core, with a phone's viewport and touch
 // events sent through the DevTools protocol. It opens the page, taps PLAY, drags the stick
 // until money is picked up, kills the browser (as a phone kills a tab), starts it again on
-// the same profile and sees the money kept; plays content/demo.json in the page; and takes
-// screenshots of the title and the City, portrait and landscape, into docs/screenshots/.
+// the same profile and sees the money kept; plays content/demo.json in the page; plays with a
+// stand-in gamepad on the Gamepad API; and takes screenshots of the title and the City,
+// portrait and landscape, into docs/screenshots/.
 //
 // Usage: node page_test.mjs BUILD_DIR   (CHROMIUM=path picks the browser; FPS_SECONDS=30
 // measures the frame rate in the City for that long, default 5)
@@ -115,6 +116,7 @@ try {
   const title = await waitFor(page, 'the title', (s) => s.scene === 'Title' && s.texts.some((t) => t.text === 'PLAY'), 30);
   const titleSeconds = (Date.now() - opened) / 1000;
   check('the title shows PLAY', true, `${titleSeconds.toFixed(2)} s after opening; canvas ${title.width}x${title.height}`);
+  check('no gamepad: none is taken up', title.gamepad === '', JSON.stringify(title.gamepad));
   check('the canvas is at the device pixel ratio', title.width === PORTRAIT.width * 2 && title.height === PORTRAIT.height * 2,
     `${title.width}x${title.height}`);
   const startMoney = title.money;
@@ -198,6 +200,49 @@ try {
   const missed = (report.expectations || []).filter((e) => !e.passed);
   check('content/demo.json passes in the page', report.passed === true,
     missed.length ? JSON.stringify(missed.slice(0, 3)) : `${report.frames} frames, ${(report.expectations || []).length} expectations`);
+  await demo.close();
+
+  // 6. A gamepad through the browser's Gamepad API (a stand-in: headless chromium has no pads).
+  // Start pauses and resumes, and the left stick, pushed the way a thumb does, walks into money.
+  const padPage = await browser.newPage();
+  await padPage.setViewport(LANDSCAPE);
+  await padPage.evaluateOnNewDocument(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    const pad = { id: 'Test Pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard', timestamp: 1, axes: [0, 0, 0, 0], buttons };
+    window.testPad = {
+      press(button, down) { pad.buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 }; pad.timestamp++; },
+      tilt(axis, value) { pad.axes = pad.axes.map((v, i) => (i === axis ? value : v)); pad.timestamp++; },
+    };
+    navigator.getGamepads = () => [pad];
+  });
+  await padPage.goto(base, { waitUntil: 'load' });
+  const padTitle = await waitFor(padPage, 'the title with a gamepad', (s) => s.scene === 'Title' && s.texts.some((t) => t.text === 'PLAY'), 30);
+  check('the gamepad is taken up', padTitle.gamepad !== '', JSON.stringify(padTitle.gamepad));
+  const padCdp = await padPage.target().createCDPSession();
+  await tapText(padPage, padCdp, 'PLAY');
+  const padCity = await waitFor(padPage, 'the City with a gamepad', (s) => s.scene === 'City' && s.joysticks.length > 0, 20);
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const pressStart = async () => {
+    await padPage.evaluate(() => window.testPad.press(9, true));
+    await sleep(300);
+    await padPage.evaluate(() => window.testPad.press(9, false));
+  };
+  await pressStart();
+  const paused = await waitFor(padPage, 'RESUME after Start', (s) => s.texts.some((t) => t.text === 'RESUME'), 10).catch((e) => ({ error: e.message }));
+  await pressStart();
+  const resumed = await waitFor(padPage, 'play after Start again', (s) => !s.texts.some((t) => t.text === 'RESUME'), 10).catch((e) => ({ error: e.message }));
+  check('Start on the gamepad pauses and resumes', !paused.error && !resumed.error, paused.error || resumed.error || '');
+  for (const y of [-0.1, -0.3, -0.6, -1]) {
+    await padPage.evaluate((y) => window.testPad.tilt(1, y), y);
+    await sleep(100);
+  }
+  let padWalked;
+  try {
+    padWalked = await waitFor(padPage, 'money walking with the left stick', (s) => s.money > padCity.money, 30);
+  } finally {
+    await padPage.evaluate(() => window.testPad.tilt(1, 0)).catch(() => {});
+  }
+  check('the left stick walks into money', padWalked.money > padCity.money, `${padCity.money} -> ${padWalked.money}`);
   await browser.close();
 } catch (error) {
   check('page test', false, error.stack || String(error));
