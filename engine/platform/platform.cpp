@@ -44,7 +44,7 @@ std::filesystem::path SavedDataMount() {
 
 #if defined(__EMSCRIPTEN__) && !defined(BACKSTREETS_NODE)
 
-// The page's script (web/shell.js) owns the IndexedDB folder: it mounts it before main() and
+// The page's script (web/page.js) owns the IndexedDB folder: it mounts it before main() and
 // runs the syncs, one at a time.
 EM_JS(void, backstreets_persist_saved_data, (), {
     if (Module.persistSavedData) Module.persistSavedData();
