@@ -243,13 +243,33 @@ TEST_F(GamepadPlayTest, TheDpadAndAWorkTheTitleAndThePausePanel) {
     Press(PadButton::South);
     ASSERT_EQ(runtime.scenes.GetActiveScene().name, "Title");
 
-    // On the title (nothing pressed there yet) the first push shows the focus on PLAY; then
-    // down to LEVEL 1, back up to PLAY, and A starts the City.
+    // On the title (nothing pressed there yet) the first push shows the focus on PLAY; down
+    // goes to the row of levels, then GRAPHICS.
+    engine::Ui& ui = runtime.Get<engine::Ui>();
+    const auto focusName = [&ui] {
+        return ui.focusHighlight() ? ui.focusHighlight()->gameObject().name : std::string();
+    };
+    const auto focusPanel = [&ui] {
+        const engine::Button* button = ui.focusHighlight();
+        return button ? button->transform().parent()->gameObject().name : std::string();
+    };
     Press(PadButton::DpadDown);
-    EXPECT_EQ(runtime.Get<engine::Ui>().focusHighlight()->gameObject().name, "PlayButton");
+    EXPECT_EQ(focusName(), "PlayButton");
     Press(PadButton::DpadDown);
-    EXPECT_EQ(runtime.Get<engine::Ui>().focusHighlight()->gameObject().name, "Level1Button");
-    Press(PadButton::DpadUp);
+    EXPECT_EQ(focusName(), "Level1Button");
+    Press(PadButton::DpadDown);
+    ASSERT_EQ(focusName(), "GraphicsButton");
+    // The graphics panel slides over the menu: the focus follows onto its buttons, and back.
+    Press(PadButton::South);
+    Hold(1.0f);
+    EXPECT_EQ(focusPanel(), "GraphicsPanel");
+    Press(PadButton::DpadDown);
+    ASSERT_EQ(focusName(), "GraphicsBackButton");
+    Press(PadButton::South);
+    Hold(1.0f);
+    EXPECT_EQ(focusPanel(), "TitleMenu");
+    for (int i = 0; i < 4; ++i) Press(PadButton::DpadUp);
+    ASSERT_EQ(focusName(), "PlayButton");
     Press(PadButton::South);
     ASSERT_EQ(runtime.scenes.GetActiveScene().name, "City");
     Hold(0.2f);
