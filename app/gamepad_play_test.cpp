@@ -23,6 +23,8 @@
 #include "engine/platform/input_feed.h"
 #include "engine/platform/virtual_gamepad.h"
 #include "engine/services/frame_services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/ui.h"
 #include "game/player/third_person_shooter.h"
 #include "game/register.h"
 #include "game/state/game_manager.h"
@@ -211,6 +213,86 @@ TEST_F(GamepadPlayTest, OnFootTheSticksWalkAndLookAndAtTheWheelTheTriggersDriveA
     const size_t count = frames.size();
     input.Replay(std::move(frames));
     for (size_t i = 0; i < count; ++i) replay.runtime().Step(kFrame);
+    EXPECT_EQ(StateHash(replay.runtime()), played);
+}
+
+// The menus are worked with the pad alone: the d-pad (or the stick) moves the focus, A
+// presses, B is back; on a menu A fires nothing.
+TEST_F(GamepadPlayTest, TheDpadAndAWorkTheTitleAndThePausePanel) {
+    engine::Runtime& runtime = city.runtime();
+    auto* shooter = runtime.FindObjectOfType<game::ThirdPersonShooter>();
+    ASSERT_NE(shooter, nullptr);
+    // Pause with Start: the pad is in use, so the focus is on the top button at once.
+    Press(PadButton::Start);
+    ASSERT_EQ(runtime.time.timeScale, 0.0f);
+    const engine::Button* focused = runtime.Get<engine::Ui>().focusHighlight();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->gameObject().name, "ResumeButton");
+    Press(PadButton::South);
+    EXPECT_EQ(runtime.time.timeScale, 1.0f);
+    EXPECT_FALSE(shooter->aim) << "A on the panel fired";
+    EXPECT_EQ(runtime.Get<engine::Ui>().focusHighlight(), nullptr);
+
+    // Pause again; the stick held down moves to RETRY, then after a pause on to QUIT.
+    Press(PadButton::Start);
+    pad.Axis(PadAxis::LeftY, -1.0f);
+    Hold(0.5f);
+    pad.Axis(PadAxis::LeftY, 0.0f);
+    Hold(0.1f);
+    EXPECT_EQ(runtime.Get<engine::Ui>().focusHighlight()->gameObject().name, "PauseQuitButton");
+    Press(PadButton::South);
+    ASSERT_EQ(runtime.scenes.GetActiveScene().name, "Title");
+
+    // On the title (nothing pressed there yet) the first push shows the focus on PLAY; down
+    // goes to the row of levels, then GRAPHICS.
+    engine::Ui& ui = runtime.Get<engine::Ui>();
+    const auto focusName = [&ui] {
+        return ui.focusHighlight() ? ui.focusHighlight()->gameObject().name : std::string();
+    };
+    const auto focusPanel = [&ui] {
+        const engine::Button* button = ui.focusHighlight();
+        return button ? button->transform().parent()->gameObject().name : std::string();
+    };
+    Press(PadButton::DpadDown);
+    EXPECT_EQ(focusName(), "PlayButton");
+    Press(PadButton::DpadDown);
+    EXPECT_EQ(focusName(), "Level1Button");
+    Press(PadButton::DpadDown);
+    ASSERT_EQ(focusName(), "GraphicsButton");
+    // The graphics panel slides over the menu: the focus follows onto its buttons, and back.
+    Press(PadButton::South);
+    Hold(1.0f);
+    EXPECT_EQ(focusPanel(), "GraphicsPanel");
+    Press(PadButton::DpadDown);
+    ASSERT_EQ(focusName(), "GraphicsBackButton");
+    Press(PadButton::South);
+    Hold(1.0f);
+    EXPECT_EQ(focusPanel(), "TitleMenu");
+    for (int i = 0; i < 4; ++i) Press(PadButton::DpadUp);
+    ASSERT_EQ(focusName(), "PlayButton");
+    Press(PadButton::South);
+    ASSERT_EQ(runtime.scenes.GetActiveScene().name, "City");
+    Hold(0.2f);
+
+    // In play B is CROUCH again; on the pause panel it is the back key (to the title).
+    Press(PadButton::Start);
+    Press(PadButton::East);
+    EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
+
+    // The run replays to the same state.
+    const uint64_t played = StateHash(runtime);
+    const nlohmann::json file =
+        engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
+    std::vector<engine::InputFrame> frames;
+    std::string error;
+    ASSERT_TRUE(engine::InputRecordingFromJson(file, frames, error)) << error;
+    City replay;
+    ASSERT_TRUE(replay.ready()) << replay.error();
+    engine::Input& input = replay.runtime().Get<engine::Input>();
+    const size_t count = frames.size();
+    input.Replay(std::move(frames));
+    for (size_t i = 0; i < count; ++i) replay.runtime().Step(kFrame);
+    EXPECT_EQ(replay.runtime().scenes.GetActiveScene().name, "Title");
     EXPECT_EQ(StateHash(replay.runtime()), played);
 }
 

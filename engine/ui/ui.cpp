@@ -166,11 +166,48 @@ Button* Ui::ButtonAt(const Vector2& screenPosition) {
     return hit ? dynamic_cast<Button*>(EventTarget(*hit)) : nullptr;
 }
 
+std::vector<Button*> Ui::ShownButtons() {
+    CollectWidgets();
+    std::vector<Button*> buttons;
+    for (const Widget& widget : widgets_) {
+        if (auto* button = widget.object->GetComponent<Button>(); button && button->enabled())
+            buttons.push_back(button);
+    }
+    return buttons;
+}
+
+void Ui::SetFocusHighlight(Button* button) {
+    focusHighlight_ = button ? RefBase(button) : RefBase();
+}
+
+Button* Ui::focusHighlight() const {
+    return dynamic_cast<Button*>(focusHighlight_.GetObject());
+}
+
 const std::vector<UiDrawItem>& Ui::DrawList() {
     drawList_.clear();
     collectingDraw_ = true;
     CollectWidgets();
     collectingDraw_ = false;
+    // The gamepad's focus: a frame around its button, over everything else.
+    if (Button* focused = focusHighlight(); focused && focused->isActiveAndEnabled()) {
+        if (const auto* rectTransform = focused->gameObject().GetComponent<RectTransform>()) {
+            const Rect r = rectTransform->screenRect();
+            const float w = kFocusOutline;
+            const Rect edges[] = {{r.x - w, r.y - w, r.width + 2.0f * w, w},
+                                  {r.x - w, r.y + r.height, r.width + 2.0f * w, w},
+                                  {r.x - w, r.y, w, r.height},
+                                  {r.x + r.width, r.y, w, r.height}};
+            for (const Rect& edge : edges) {
+                UiDrawItem item;
+                item.kind = UiDrawItem::Kind::Rect;
+                item.rect = edge;
+                item.color = Color(1.0f, 0.85f, 0.1f, 1.0f);
+                item.object = &focused->gameObject();
+                drawList_.push_back(item);
+            }
+        }
+    }
     return drawList_;
 }
 

@@ -68,6 +68,15 @@ public:
     GameObject* Raycast(const Vector2& screenPosition);
     Button* ButtonAt(const Vector2& screenPosition);
 
+    // Every button on the screen now, in hierarchy order (later on top), whatever its state.
+    std::vector<Button*> ShownButtons();
+
+    // The button a gamepad's focus is on (button_focus.h), outlined on top of everything;
+    // null for none.
+    void SetFocusHighlight(Button* button);
+    Button* focusHighlight() const;
+    static constexpr float kFocusOutline = 4.0f;  // [Units: px] the frame's width
+
     // What to draw, back to front.
     const std::vector<UiDrawItem>& DrawList();
 
@@ -96,6 +105,7 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<UiDrawItem> drawList_;
     bool collectingDraw_ = false;
+    RefBase focusHighlight_;
 };
 
 }  // namespace engine

@@ -1,11 +1,14 @@
 #include "engine/ui/ui.h"
 
+#include <map>
+
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/button.h"
+#include "engine/ui/button_focus.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -384,6 +387,131 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotAndCanvasScale) {
 
 // A landscape layout on a landscape screen blends both ratios; on a portrait phone it takes
 // the width alone, so the controls laid out across it still fit across (and the reverse).
+// The pad's focus over a menu: a column (Top, Middle, Bottom) with a button either side of
+// the middle; one more button under a cover, one off the screen and one switched off.
+class ButtonFocusTest : public UiTest {
+protected:
+    ButtonFocusTest() {
+        for (const auto& [name, centre] :
+             std::initializer_list<std::pair<const char*, Vector2>>{{"Top", {640, 560}},
+                                                                    {"Middle", {640, 360}},
+                                                                    {"Bottom", {640, 160}},
+                                                                    {"Left", {340, 360}},
+                                                                    {"Right", {940, 360}},
+                                                                    {"Covered", {640, 680}},
+                                                                    {"Away", {2000, 360}},
+                                                                    {"Off", {1140, 360}}}) {
+            GameObject& object = Widget(canvasObject, name, centre, {120, 60}).gameObject();
+            object.AddComponent<Image>();
+            auto& button = object.AddComponent<Button>();
+            button.AddListener(Button::Event::Click, counter.gameObject(), "Say", name);
+            buttons[name] = &button;
+        }
+        buttons["Off"]->interactable = false;
+        Widget(canvasObject, "Cover", {640, 680}, {300, 80}).gameObject().AddComponent<Image>();
+    }
+    std::vector<Button*> Pressable() { return ButtonFocus::Pressable(ui, 1280, 720, nullptr); }
+    // Frames until the script's clock reads `seconds`, the focus run after each.
+    void RunTo(double seconds) {
+        while (clock < seconds) {
+            StepFrames(1);
+            focus.Update(ui, input, Pressable(), kTestFrame);
+            clock += kTestFrame;
+        }
+    }
+    const char* Focused() const {
+        for (const auto& [name, button] : buttons)
+            if (focus.focused() == button) return name.c_str();
+        return focus.focused() ? "?" : "none";
+    }
+
+    std::map<std::string, Button*> buttons;
+    ButtonFocus focus;
+    double clock = 0.0;
+};
+
+TEST_F(ButtonFocusTest, OnlyButtonsATapCouldPressTakePartAndTheNearestInLineWins) {
+    std::vector<std::string> names;
+    for (Button* button : Pressable()) names.push_back(button->gameObject().name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Top", "Middle", "Bottom", "Left", "Right"}));
+
+    using D = ButtonFocus::Direction;
+    struct Case {
+        const char* from;
+        D direction;
+        const char* to;  // "none": nothing lies that way
+    };
+    const Case cases[] = {
+        {"Top", D::Down, "Middle"},  // straight below beats Left and Right, as near below
+        {"Middle", D::Down, "Bottom"}, {"Left", D::Right, "Middle"}, {"Middle", D::Right, "Right"},
+        {"Bottom", D::Up, "Middle"},   {"Left", D::Left, "none"},    {"Top", D::Up, "none"},
+        {"Right", D::Right, "none"},  // the switched-off and the off-screen ones never count
+    };
+    const std::vector<Button*> pressable = Pressable();
+    for (const Case& c : cases) {
+        Button* to = ButtonFocus::Nearest(
+            buttons[c.from]->gameObject().GetComponent<RectTransform>()->screenRect(), c.direction,
+            pressable);
+        EXPECT_EQ(to ? to->gameObject().name : "none", c.to) << c.from;
+    }
+}
+
+TEST_F(ButtonFocusTest, ThePadMovesAndPressesTheFocusAndATapHidesIt) {
+    ScriptedInput& script = input.UseScript();
+    script.HoldPadButton(PadButton::DpadDown, 0.1, 0.05);  // shows the focus, on the top one
+    script.SetPadAxis(PadAxis::LeftY, -1.0f, 0.3, 0.5);    // a push, then a repeat at 0.4 s
+    script.HoldPadButton(PadButton::DpadUp, 1.0, 0.05);
+    script.HoldPadButton(PadButton::South, 1.2, 0.1);
+    script.HoldPadButton(PadButton::DpadRight, 1.5, 0.05);
+    script.HoldPadButton(PadButton::South, 1.6, 0.1);
+    script.Tap({100, 100}, 1.65);  // a finger lifts the pad's press without a click
+    RunTo(0.2);
+    EXPECT_STREQ(Focused(), "Top");
+    EXPECT_EQ(ui.focusHighlight(), buttons["Top"]);
+    RunTo(0.5);
+    EXPECT_STREQ(Focused(), "Middle");
+    RunTo(0.9);
+    EXPECT_STREQ(Focused(), "Bottom");
+    RunTo(1.25);
+    EXPECT_STREQ(Focused(), "Middle");
+    EXPECT_EQ(counter.said, "") << "the press clicks as it comes up";
+    EXPECT_TRUE(buttons["Middle"]->pressed());
+    RunTo(1.4);
+    EXPECT_EQ(counter.said, "Middle;");
+    EXPECT_FALSE(buttons["Middle"]->pressed());
+    RunTo(1.63);
+    EXPECT_STREQ(Focused(), "Right");
+    EXPECT_TRUE(buttons["Right"]->pressed());
+    RunTo(1.9);
+    EXPECT_STREQ(Focused(), "none");
+    EXPECT_EQ(ui.focusHighlight(), nullptr);
+    EXPECT_FALSE(buttons["Right"]->pressed());
+    EXPECT_EQ(counter.said, "Middle;");
+
+    // The focus is drawn over everything: four edges around its button, last in the list.
+    focus.Update(ui, input, Pressable(), kTestFrame);
+    ui.SetFocusHighlight(buttons["Left"]);
+    const std::vector<UiDrawItem>& items = ui.DrawList();
+    ASSERT_GE(items.size(), 4u);
+    for (size_t i = items.size() - 4; i < items.size(); ++i)
+        EXPECT_EQ(items[i].object, &buttons["Left"]->gameObject());
+}
+
+TEST_F(ButtonFocusTest, WhenTheFocusedButtonGoesTheNearestOneTakesItAndNoMenuHidesIt) {
+    ScriptedInput& script = input.UseScript();
+    script.HoldPadButton(PadButton::DpadDown, 0.1, 0.05);
+    script.HoldPadButton(PadButton::DpadDown, 0.3, 0.05);
+    RunTo(0.4);
+    ASSERT_STREQ(Focused(), "Middle");
+    buttons["Middle"]->gameObject().SetActive(false);
+    RunTo(0.5);
+    EXPECT_STRNE(Focused(), "none");
+    EXPECT_STRNE(Focused(), "Middle");
+    focus.Update(ui, input, {}, kTestFrame);
+    EXPECT_STREQ(Focused(), "none");
+    EXPECT_EQ(ui.focusHighlight(), nullptr);
+}
+
 TEST(CanvasScale, BlendsWithinAnOrientationAndFitsAcrossTheOther) {
     Canvas landscape;  // 1280 x 720, half way between width and height
     struct Case {

@@ -14,7 +14,9 @@ void TitleExit::Describe(engine::TypeInfo<TitleExit>& t) {
 void TitleExit::Update() {
     // A fresh press only: the press that brought the player back here from a play scene is
     // still held when the title starts.
-    if (runtime().Get<engine::Input>().GetKeyDown(engine::Key::Escape)) Leave();
+    padMenus_.Update(runtime());
+    if (runtime().Get<engine::Input>().GetKeyDown(engine::Key::Escape) || padMenus_.backPressed())
+        Leave();
 }
 
 void TitleExit::Leave() {

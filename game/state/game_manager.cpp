@@ -97,9 +97,11 @@ void GameManager::Start() {
 
 void GameManager::Update() {
     // A scene with no one on foot (the race level) is driven from the start.
-    gamepad_.Update(runtime(), statics<GameManager>().inVehicle || !player);
-    // The phone's back key.
-    if (runtime().Get<engine::Input>().GetKey(engine::Key::Escape)) runtime().scenes.LoadScene(0);
+    const bool menuUp = padMenus_.Update(runtime());
+    gamepad_.Update(runtime(), statics<GameManager>().inVehicle || !player, menuUp);
+    // The phone's back key (and B on a menu).
+    if (runtime().Get<engine::Input>().GetKey(engine::Key::Escape) || padMenus_.backPressed())
+        runtime().scenes.LoadScene(0);
     vehicleSelected = statics<GameManager>().vehicle;
     // Whoever clears the selection (the player leaving the entry zone, or a vehicle's collector
     // as a car leaves it), GET IN goes with it: there is nothing left to get into.

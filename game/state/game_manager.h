@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "game/state/gamepad_controls.h"
+#include "game/state/gamepad_menus.h"
 
 namespace engine {
 class Text;
@@ -75,6 +76,7 @@ private:
     engine::Vector3 characterHidePosition{0.0f, -10.0f, 0.0f};
     int AdShown = 0;
     GamepadControls gamepad_;
+    GamepadMenus padMenus_;
 };
 
 }  // namespace game

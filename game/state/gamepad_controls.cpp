@@ -18,31 +18,37 @@ const std::vector<GamepadControls::ButtonBinding>& GamepadControls::Bindings() {
         {PadButton::North, {"EnterVehicleButton", "GetInButton"}, {"ExitVehicleButton"}},
         // CROUCH and STAND are both on the screen: hold B to crouch, let go to stand.
         {PadButton::East, {"CrouchButton"}, {}, {"StandButton"}},
-        {PadButton::Start, {"ResumeButton", "PauseButton"}},  // RESUME while paused
+        {PadButton::Start, {"ResumeButton", "PauseButton"}, {}, {}, true},  // RESUME while paused
     };
     return bindings;
 }
 
-void GamepadControls::Update(engine::Runtime& runtime, bool driving) {
+void GamepadControls::Update(engine::Runtime& runtime, bool driving, bool menuUp) {
     engine::Input& input = runtime.Get<engine::Input>();
-    const Mode mode = driving ? Mode::Driving : Mode::OnFoot;
+    const Mode mode = menuUp ? Mode::Menu : driving ? Mode::Driving : Mode::OnFoot;
     if (mode != mode_) {
         mode_ = mode;
         // On foot the stick's forward walks; at the wheel the triggers drive, so steering
-        // with the stick never touches the gas.
-        if (driving) {
+        // with the stick never touches the gas. On a menu the stick moves the focus alone.
+        if (mode == Mode::Menu) {
+            input.SetPadAxes("Vertical", {});
+        } else if (driving) {
             input.SetPadAxes("Vertical",
                              {{PadAxis::RightTrigger, 1.0f}, {PadAxis::LeftTrigger, -1.0f}});
         } else {
             input.SetPadAxes("Vertical", {{PadAxis::LeftY, 1.0f}});
         }
-        input.SetPadAxes("Horizontal", {{PadAxis::LeftX, 1.0f}});
+        input.SetPadAxes("Horizontal", mode == Mode::Menu ? std::vector<engine::PadAxisBinding>{}
+                                                          : std::vector<engine::PadAxisBinding>{
+                                                                {PadAxis::LeftX, 1.0f}});
     }
 
     engine::Ui& ui = runtime.Get<engine::Ui>();
     for (const ButtonBinding& binding : Bindings()) {
         engine::Ref<engine::Button>& held = held_[static_cast<size_t>(binding.pad)];
-        if (input.GetPadButtonDown(binding.pad)) {
+        bool& downInPlay = downInPlay_[static_cast<size_t>(binding.pad)];
+        if (input.GetPadButtonDown(binding.pad)) downInPlay = !menuUp || binding.onMenus;
+        if (input.GetPadButtonDown(binding.pad) && downInPlay) {
             held = {};
             const bool own = driving && !binding.drivingButtons.empty();
             for (std::string_view name : own ? binding.drivingButtons : binding.buttons) {
@@ -67,6 +73,8 @@ void GamepadControls::Update(engine::Runtime& runtime, bool driving) {
             if (ui.PointerUp(button) && alive && engine::Ui::IsInteractable(button))
                 button.Run(engine::Button::Event::Click);
         }
+        if (!downInPlay) continue;
+        downInPlay = false;
         for (std::string_view name : binding.releaseButtons) {
             engine::GameObject* object = runtime.Find(name);
             auto* button = object ? object->GetComponent<engine::Button>() : nullptr;

@@ -5,7 +5,8 @@
 // South FIRE, West AIM, North GET IN / GET OUT, East CROUCH while held (STAND when let go),
 // Start pause / resume.
 // The right stick looks (FreeCameraLook reads it). A button the screen does not show now does
-// nothing, as a tap beside it would.
+// nothing, as a tap beside it would. While a menu or panel is up (gamepad_menus.h) only Start
+// keeps its press and the sticks and pedals are let go: the pad works the menu.
 
 #include <array>
 #include <string_view>
@@ -32,18 +33,22 @@ public:
         std::vector<std::string_view> buttons;
         std::vector<std::string_view> drivingButtons = {};
         std::vector<std::string_view> releaseButtons = {};
+        bool onMenus = false;  // it still presses while a menu is up
     };
     static const std::vector<ButtonBinding>& Bindings();
 
     // Once a frame, from the scene's game manager: binds the sticks and pedals for walking
-    // or driving, and passes the face buttons' presses to the on-screen buttons.
-    void Update(engine::Runtime& runtime, bool driving);
+    // or driving, and passes the face buttons' presses to the on-screen buttons. With
+    // `menuUp`, the pad is the menu's: nothing is bound and only `onMenus` buttons press.
+    void Update(engine::Runtime& runtime, bool driving, bool menuUp = false);
 
 private:
-    enum class Mode { Unset, OnFoot, Driving };
+    enum class Mode { Unset, OnFoot, Driving, Menu };
     Mode mode_ = Mode::Unset;
     // The button each held pad button went down on, released on that one.
     std::array<engine::Ref<engine::Button>, engine::kPadButtonCount> held_;
+    // Whether each pad button went down in play (a release button answers only those).
+    std::array<bool, engine::kPadButtonCount> downInPlay_{};
 };
 
 }  // namespace game
