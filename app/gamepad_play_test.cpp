@@ -16,6 +16,7 @@
 #include "engine/assets/assets.h"
 #include "engine/assets/component_registry.h"
 #include "engine/audio/audio.h"
+#include "engine/core/application.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
@@ -260,6 +261,15 @@ TEST_F(GamepadPlayTest, TheDpadAndAWorkTheTitleAndThePausePanel) {
     Press(PadButton::DpadDown);
     ASSERT_EQ(focusName(), "GraphicsButton");
     // The graphics panel slides over the menu: the focus follows onto its buttons, and back.
+    Press(PadButton::South);
+    Hold(1.0f);
+    EXPECT_EQ(focusPanel(), "GraphicsPanel");
+    // B closes the panel by its BACK button: it does not quit the game as the title's back key.
+    Press(PadButton::East);
+    Hold(1.0f);
+    EXPECT_EQ(focusPanel(), "TitleMenu");
+    EXPECT_FALSE(runtime.Get<engine::Application>().quitRequested());
+    ASSERT_EQ(focusName(), "GraphicsButton");
     Press(PadButton::South);
     Hold(1.0f);
     EXPECT_EQ(focusPanel(), "GraphicsPanel");

@@ -33,7 +33,17 @@ bool GamepadMenus::Update(engine::Runtime& runtime) {
         [](const engine::Button& button) { return !IsPlayControl(button.gameObject().name); });
     focus_.Update(ui, input, menu, runtime.time.unscaledDeltaTime);
     if (menu.empty()) return false;
-    backPressed_ = input.GetPadButtonDown(kBack);
+    if (input.GetPadButtonDown(kBack)) {
+        // A panel over a menu (the title's GRAPHICS) closes by its own back button, as a
+        // player pressing B expects; with none showing, B does what the back key does.
+        const auto panelBack = std::find_if(menu.begin(), menu.end(), [](engine::Button* b) {
+            return b->gameObject().name.ends_with("BackButton");
+        });
+        if (panelBack != menu.end())
+            ui.Press(**panelBack);
+        else
+            backPressed_ = true;
+    }
     return true;
 }
 
