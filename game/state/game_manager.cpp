@@ -205,7 +205,8 @@ void GameManager::Pause() {
 void GameManager::UnPause() {
     time().timeScale = 1.0f;
     if (pausePanel) pausePanel->SetActive(false);
-    if (playerControls) playerControls->SetActive(true);
+    // Paused at the wheel, the on-foot controls were already hidden: they come back on foot only.
+    if (playerControls && !statics<GameManager>().inVehicle) playerControls->SetActive(true);
 }
 
 void GameManager::Retry() {

@@ -294,6 +294,23 @@ TEST_F(GameManagerTest, PauseAndUnPauseLeaveTheDrivingControlsAlone) {
     EXPECT_TRUE(s.vehicleControls->activeSelf());
 }
 
+// Paused at the wheel, the game comes back with the driving controls only: the on-foot ones
+// (FIRE, AIM, CROUCH) would stand over the pedals for a player who is not on foot.
+TEST_F(GameManagerTest, UnPauseAtTheWheelLeavesTheOnFootControlsHidden) {
+    PlayScene s = PlayScene::Build(runtime);
+    GameObject& car = MakeVehicle(runtime, "Car", true, false);
+    StepFrames(1);
+    shared().vehicle = car;
+    s.manager->EnterVehicle();
+    ASSERT_FALSE(s.playerControls->activeSelf());
+    s.manager->Pause();
+    s.manager->UnPause();
+    EXPECT_FLOAT_EQ(runtime.time.timeScale, 1.0f);
+    EXPECT_FALSE(s.pausePanel->activeSelf());
+    EXPECT_FALSE(s.playerControls->activeSelf());
+    EXPECT_TRUE(s.vehicleControls->activeSelf());
+}
+
 TEST_F(GameManagerTest, GameOverShowsThePanelOnceAndStopsTime) {
     PlayScene s = PlayScene::Build(runtime);
     StepFrames(1);
