@@ -74,8 +74,8 @@ bench::FrameFigures MeasureFrames(engine::Runtime& runtime, int count) {
 }
 
 // Every allocation of a steady frame comes from the traffic placing a car (a new instance of a
-// car template) or from Bullet (a node for its tree of objects at rest): the frames placing a
-// car are counted, and the allocations of the others told apart.
+// car template; Bullet's blocks come from its free lists once they are warm): the frames placing
+// a car are counted, and the allocations of the others told apart.
 void PrintTrafficSplit(const char* name, const bench::FrameFigures& figures) {
     std::printf("figure %s_frames_placing_traffic_cars %d frames\n", name, figures.eventFrames);
     std::printf("figure %s_allocations_per_frame_placing_no_car %.3f count\n", name,

@@ -33,7 +33,7 @@ std::atomic<long long> allocationCount{0};
 // allocate itself.
 struct AllocationStacks {
     static constexpr int kDepth = 20;
-    static constexpr int kStacks = 48;
+    static constexpr int kStacks = 256;
     struct Stack {
         void* frames[kDepth];
         int depth = 0;

@@ -54,15 +54,37 @@ void Log::WriteLocked(LogLevel level, std::string_view text, LogSource source) {
     if (file_) ToFile(level, text, source);
     ++written_;
     if (capacity_ == 0) return;
-    if (lines_.size() < capacity_) {
-        lines_.push_back({level, std::string(text), source});
-        return;
+    Keep(level, text, source);
+}
+
+void Log::Keep(LogLevel level, std::string_view text, LogSource source) {
+    if (!textBuffer_) {
+        textBytes_ = std::max(kLogMinTextBytes, capacity_ * kLogTextBytesPerLine);
+        // Not value-initialised: the pages are touched only as lines fill them.
+        textBuffer_ = std::make_unique_for_overwrite<char[]>(textBytes_);
+        kept_.resize(capacity_);
+        firstKept_ = keptCount_ = 0;
+        textEnd_ = 0;
     }
-    LogLine& slot = lines_[oldest_];
-    slot.level = level;
-    slot.text.assign(text);
-    slot.source = source;
-    oldest_ = (oldest_ + 1) % lines_.size();
+    const size_t length = std::min(text.size(), textBytes_ / 4);
+    // A line's text never wraps around the buffer's end: it starts at the next lap instead.
+    uint64_t start = textEnd_;
+    const size_t offset = start % textBytes_;
+    if (offset + length > textBytes_) start += textBytes_ - offset;
+    // The buffer holds the bytes from end - textBytes_ on: older lines lose theirs.
+    const uint64_t end = start + length;
+    while (keptCount_ > 0 && (keptCount_ == kept_.size() || KeptAt(0).start + textBytes_ < end))
+        DropOldest();
+    std::copy_n(text.data(), length, textBuffer_.get() + start % textBytes_);
+    kept_[(firstKept_ + keptCount_) % kept_.size()] = {start, static_cast<uint32_t>(length), level,
+                                                       source};
+    ++keptCount_;
+    textEnd_ = end;
+}
+
+void Log::DropOldest() {
+    firstKept_ = (firstKept_ + 1) % kept_.size();
+    --keptCount_;
 }
 
 bool Log::ShownOnTerminal(LogLevel level, LogSource source) const {
@@ -176,20 +198,25 @@ void Log::ToFile(LogLevel level, std::string_view text, LogSource source) {
 
 void Log::SetCapacity(size_t lines) {
     std::lock_guard lock(mutex_);
-    lines_ = InOrder();
-    oldest_ = 0;
-    if (lines_.size() > lines)
-        lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(lines));
+    const std::vector<LogLine> ordered = InOrder();
+    kept_.clear();
+    kept_.shrink_to_fit();
+    textBuffer_.reset();
+    keptCount_ = firstKept_ = 0;
     capacity_ = lines;
+    if (capacity_ == 0) return;
+    const size_t from = ordered.size() > lines ? ordered.size() - lines : 0;
+    for (size_t i = from; i < ordered.size(); ++i)
+        Keep(ordered[i].level, ordered[i].text, ordered[i].source);
 }
 
 std::vector<LogLine> Log::InOrder() const {
     std::vector<LogLine> ordered;
-    ordered.reserve(lines_.size());
-    ordered.insert(ordered.end(), lines_.begin() + static_cast<std::ptrdiff_t>(oldest_),
-                   lines_.end());
-    ordered.insert(ordered.end(), lines_.begin(),
-                   lines_.begin() + static_cast<std::ptrdiff_t>(oldest_));
+    ordered.reserve(keptCount_);
+    for (size_t i = 0; i < keptCount_; ++i) {
+        const KeptLine& line = KeptAt(i);
+        ordered.push_back({line.level, std::string(TextOf(line)), line.source});
+    }
     return ordered;
 }
 
@@ -213,9 +240,10 @@ bool Log::Contains(std::string_view fragment) const {
 
 size_t Log::Count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count_if(
-        lines_.begin(), lines_.end(),
-        [&](const LogLine& line) { return line.text.find(fragment) != std::string::npos; }));
+    size_t count = 0;
+    for (size_t i = 0; i < keptCount_; ++i)
+        if (TextOf(KeptAt(i)).find(fragment) != std::string_view::npos) ++count;
+    return count;
 }
 
 uint64_t Log::Written() const {
@@ -225,20 +253,18 @@ uint64_t Log::Written() const {
 
 bool Log::ContainsSince(uint64_t mark, std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    // The kept lines are the last ones written, oldest first from `oldest_`.
-    const uint64_t firstKept = written_ - lines_.size();
-    for (size_t i = 0; i < lines_.size(); ++i) {
+    // The kept lines are the last ones written, oldest first.
+    const uint64_t firstKept = written_ - keptCount_;
+    for (size_t i = 0; i < keptCount_; ++i) {
         if (firstKept + i < mark) continue;
-        const LogLine& line = lines_[(oldest_ + i) % lines_.size()];
-        if (line.text.find(fragment) != std::string::npos) return true;
+        if (TextOf(KeptAt(i)).find(fragment) != std::string_view::npos) return true;
     }
     return false;
 }
 
 void Log::Clear() {
     std::lock_guard lock(mutex_);
-    lines_.clear();
-    oldest_ = 0;
+    keptCount_ = firstKept_ = 0;
 }
 
 }  // namespace engine

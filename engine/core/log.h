@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ const char* LogLevelName(LogLevel level);  // "debug", "info", "warning", "error
 // Who wrote a line: the engine and the app (what a run does: a bake, a save that failed), or a
 // component of the scene (the game's own diagnostic lines, "Player In Range", "Hit: ...").
 enum class LogSource { Engine, Game };
+
+// The in-memory lines' text buffer, per line of capacity and at the least.
+inline constexpr size_t kLogTextBytesPerLine = 128;
+inline constexpr size_t kLogMinTextBytes = 64 * 1024;
 
 struct LogLine {
     LogLevel level;
@@ -88,9 +93,13 @@ public:
     bool OpenFile(const std::filesystem::path& path, std::string& error);
     const std::filesystem::path& filePath() const { return filePath_; }
 
-    // Keep at most this many lines in memory (oldest dropped first); 0 keeps none. Once full
-    // the lines are a ring: a new line takes the oldest one's place (and its text buffer), so
-    // a game that logs every step costs the same after an hour as in its first minute.
+    // Keep at most this many lines in memory (oldest dropped first); 0 keeps none. The lines
+    // are a ring of records over one text buffer, both taken whole at the first kept line
+    // (kLogTextBytesPerLine per line, at least kLogMinTextBytes; untouched pages cost no
+    // memory), so that writing a line allocates nothing, before the ring is full or after. An
+    // oldest line also goes when the buffer needs its bytes (lines far longer than average),
+    // and a line longer than a quarter of the buffer is kept cut to that (the file and the
+    // terminal get all of it).
     void SetCapacity(size_t lines);
 
     std::vector<LogLine> Lines() const;
@@ -115,16 +124,35 @@ private:
         int count = 0;  // repeats since it was shown
     };
 
+    // A kept line: its text is at `start` (a position that only rises, taken modulo the
+    // buffer's size) in textBuffer_.
+    struct KeptLine {
+        uint64_t start;
+        uint32_t length;
+        LogLevel level;
+        LogSource source;
+    };
+
     std::vector<LogLine> InOrder() const;
+    const KeptLine& KeptAt(size_t i) const { return kept_[(firstKept_ + i) % kept_.size()]; }
+    std::string_view TextOf(const KeptLine& line) const {
+        return {textBuffer_.get() + line.start % textBytes_, line.length};
+    }
+    void Keep(LogLevel level, std::string_view text, LogSource source);
+    void DropOldest();
     void WriteLocked(LogLevel level, std::string_view text, LogSource source);
     bool ShownOnTerminal(LogLevel level, LogSource source) const;
     void Echo(LogLevel level, std::string_view text);
     void PrintRepeats(Clock::time_point now, bool all);
     void ToFile(LogLevel level, std::string_view text, LogSource source);
 
-    mutable std::mutex mutex_;  // the ads SDK thread may log
-    std::vector<LogLine> lines_;
-    size_t oldest_ = 0;  // where the oldest line is once the ring is full
+    mutable std::mutex mutex_;    // the ads SDK thread may log
+    std::vector<KeptLine> kept_;  // a ring of capacity_ records once the first line is kept
+    size_t firstKept_ = 0;        // the oldest kept line's record
+    size_t keptCount_ = 0;
+    std::unique_ptr<char[]> textBuffer_;
+    size_t textBytes_ = 0;
+    uint64_t textEnd_ = 0;  // where the next line's text goes (rising, like KeptLine::start)
     std::vector<std::string> onceKeys_;
     std::string joined_;  // WritePieces' line, reused
     size_t capacity_ = 100000;

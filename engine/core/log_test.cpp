@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,33 @@ TEST(LogTest, AFullLogKeepsTheNewestLinesInOrder) {
     log.Clear();
     log.Info("h");
     EXPECT_EQ(Texts(log), "h ");
+}
+
+// Lines of every length, over many laps of the text buffer, read back whole and in order; lines
+// far longer than average push out as many older ones as their text needs, and one longer than
+// a quarter of the buffer is kept cut.
+TEST(LogTest, TheRingOfTextKeepsTheNewestLinesWhole) {
+    Log log;
+    log.SetCapacity(50);
+    std::vector<std::string> written;
+    for (int i = 0; i < 5000; ++i) {
+        written.push_back(std::to_string(i) + std::string(static_cast<size_t>(i * 37 % 300), 'x'));
+        log.Info(written.back());
+    }
+    const std::vector<LogLine> kept = log.Lines();
+    ASSERT_EQ(kept.size(), 50u);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].text, written[4950 + i]);
+
+    log.SetCapacity(10);  // a buffer of kLogMinTextBytes
+    const std::string longLine(16000, 'y');
+    for (int i = 0; i < 5; ++i) log.Info(std::to_string(i) + longLine);
+    const std::vector<LogLine> longOnes = log.Lines();
+    ASSERT_EQ(longOnes.size(), 4u);  // four of them fill the buffer
+    for (size_t i = 0; i < longOnes.size(); ++i)
+        EXPECT_EQ(longOnes[i].text, std::to_string(i + 1) + longLine);
+    log.Info(std::string(kLogMinTextBytes, 'z'));
+    EXPECT_EQ(log.Lines().back().text, std::string(kLogMinTextBytes / 4, 'z'));
+    EXPECT_TRUE(log.ContainsSince(log.Written() - 1, "zzz"));
 }
 
 // A line of pieces reads as the pieces joined, on every way out, and in a full ring it takes

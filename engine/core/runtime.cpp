@@ -398,13 +398,18 @@ void Runtime::DontDestroyOnLoad(GameObject& object) {
 void Runtime::ApplyDestroys() {
     // OnDestroy may destroy more; keep going until the queues are empty.
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-        std::vector<Component*> components;
+        // A nested pass (an OnDestroy applying destroys) finds no spare and grows its own.
+        std::vector<Component*> components = std::move(spareComponentDestroyQueue_);
+        components.clear();
         components.swap(componentDestroyQueue_);
         for (Component* component : components) {
             // Skip those whose object is going anyway: the object's pass handles them.
             if (!component->gameObject_->destroyRequested_) DestroyComponentNow(*component);
         }
-        std::vector<GameObject*> roots;
+        components.clear();
+        spareComponentDestroyQueue_ = std::move(components);
+        std::vector<GameObject*> roots = std::move(spareDestroyQueue_);
+        roots.clear();
         roots.swap(destroyQueue_);
         bool removedObjects = false;
         for (GameObject* object : roots) {
@@ -416,6 +421,8 @@ void Runtime::ApplyDestroys() {
             DestroySubtree(*object);
             removedObjects = true;
         }
+        roots.clear();
+        spareDestroyQueue_ = std::move(roots);
         if (removedObjects) {
             std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) {
                 return o->handle_.generation == 0;

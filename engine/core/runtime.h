@@ -196,6 +196,10 @@ private:
     std::vector<Ref<Component>> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
+    // The emptied buffers of the last queues applied, swapped back in as the next queues so
+    // that a shot's effect destroyed every frame does not grow a new list each time.
+    std::vector<GameObject*> spareDestroyQueue_;
+    std::vector<Component*> spareComponentDestroyQueue_;
     int batchDepth_ = 0;
     std::vector<GameObject*> batchObjects_;
     std::unordered_map<const std::type_info*, std::unique_ptr<StaticsHolderBase>> statics_;

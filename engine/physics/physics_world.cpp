@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/bullet_allocator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/mesh_collider.h"
@@ -13,6 +14,10 @@
 #include "engine/physics/sphere_collider.h"
 
 namespace engine::physics_internal {
+
+// Before main, so that every block Bullet takes in this program comes from the same allocator
+// it is given back to (a world may be made by any thread, at any time).
+[[maybe_unused]] const bool kBulletAllocatorInstalled = InstallBulletAllocator();
 
 btTransform MakeTransform(const Vector3& position, const Quaternion& rotation) {
     return btTransform(ToBt(rotation), ToBt(position));
