@@ -60,8 +60,9 @@ void Log::WriteLocked(LogLevel level, std::string_view text, LogSource source) {
 void Log::Keep(LogLevel level, std::string_view text, LogSource source) {
     if (!textBuffer_) {
         textBytes_ = std::max(kLogMinTextBytes, capacity_ * kLogTextBytesPerLine);
-        // Not value-initialised: the pages are touched only as lines fill them.
-        textBuffer_ = std::make_unique_for_overwrite<char[]>(textBytes_);
+        // Not value-initialised: the pages are touched only as lines fill them (written out
+        // as make_unique_for_overwrite does, which the browser build's library lacks).
+        textBuffer_ = std::unique_ptr<char[]>(new char[textBytes_]);
         kept_.resize(capacity_);
         firstKept_ = keptCount_ = 0;
         textEnd_ = 0;
