@@ -78,6 +78,24 @@ float Flat(const Vector3& v) {
     return std::hypot(v.x, v.z);
 }
 
+// The run's recorded input, written out and read back, replays in a fresh City to the same
+// scene and state.
+void ExpectReplaysToTheSameState(engine::Runtime& played) {
+    const uint64_t playedHash = StateHash(played);
+    const nlohmann::json file =
+        engine::InputRecordingToJson(played.Get<engine::Input>().StopRecording());
+    std::vector<engine::InputFrame> frames;
+    std::string error;
+    ASSERT_TRUE(engine::InputRecordingFromJson(file, frames, error)) << error;
+    City replay;
+    ASSERT_TRUE(replay.ready()) << replay.error();
+    const size_t count = frames.size();
+    replay.runtime().Get<engine::Input>().Replay(std::move(frames));
+    for (size_t i = 0; i < count; ++i) replay.runtime().Step(kFrame);
+    EXPECT_EQ(replay.runtime().scenes.GetActiveScene().name, played.scenes.GetActiveScene().name);
+    EXPECT_EQ(StateHash(replay.runtime()), playedHash);
+}
+
 class GamepadPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,19 +220,7 @@ TEST_F(GamepadPlayTest, OnFootTheSticksWalkAndLookAndAtTheWheelTheTriggersDriveA
     EXPECT_EQ(player.tag, "Player");
 
     // The run's input, written out and read back, replays to the same state.
-    const uint64_t played = StateHash(city.runtime());
-    const nlohmann::json file =
-        engine::InputRecordingToJson(city.runtime().Get<engine::Input>().StopRecording());
-    std::vector<engine::InputFrame> frames;
-    std::string error;
-    ASSERT_TRUE(engine::InputRecordingFromJson(file, frames, error)) << error;
-    City replay;
-    ASSERT_TRUE(replay.ready()) << replay.error();
-    engine::Input& input = replay.runtime().Get<engine::Input>();
-    const size_t count = frames.size();
-    input.Replay(std::move(frames));
-    for (size_t i = 0; i < count; ++i) replay.runtime().Step(kFrame);
-    EXPECT_EQ(StateHash(replay.runtime()), played);
+    ExpectReplaysToTheSameState(city.runtime());
 }
 
 // The menus are worked with the pad alone: the d-pad (or the stick) moves the focus, A
@@ -290,20 +296,8 @@ TEST_F(GamepadPlayTest, TheDpadAndAWorkTheTitleAndThePausePanel) {
     EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
 
     // The run replays to the same state.
-    const uint64_t played = StateHash(runtime);
-    const nlohmann::json file =
-        engine::InputRecordingToJson(runtime.Get<engine::Input>().StopRecording());
-    std::vector<engine::InputFrame> frames;
-    std::string error;
-    ASSERT_TRUE(engine::InputRecordingFromJson(file, frames, error)) << error;
-    City replay;
-    ASSERT_TRUE(replay.ready()) << replay.error();
-    engine::Input& input = replay.runtime().Get<engine::Input>();
-    const size_t count = frames.size();
-    input.Replay(std::move(frames));
-    for (size_t i = 0; i < count; ++i) replay.runtime().Step(kFrame);
-    EXPECT_EQ(replay.runtime().scenes.GetActiveScene().name, "Title");
-    EXPECT_EQ(StateHash(replay.runtime()), played);
+    ExpectReplaysToTheSameState(runtime);
+    EXPECT_EQ(runtime.scenes.GetActiveScene().name, "Title");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct Rgb {
 // enough to be drawn from the renderer's static buffers.
 class StaticMeshTest : public testing::RuntimeFixture {
 public:
+    static constexpr int kWidth = 160, kHeight = 120;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     GameObject* box = nullptr;
@@ -42,8 +43,8 @@ public:
 
     void SetUp() override {
         WindowOptions options;
-        options.width = 160;
-        options.height = 120;
+        options.width = kWidth;
+        options.height = kHeight;
         options.hidden = true;
         options.vsync = false;
         options.videoDriver = "offscreen";
@@ -91,19 +92,10 @@ public:
 
     // The drawn colour at a fraction of the width, halfway up.
     Rgb At(float across) {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                           ("static_mesh_" + std::to_string(::getpid()) + ".png");
-        std::string error;
-        EXPECT_TRUE(renderer->SaveScreenshot(file, error)) << error;
-        int w = 0, h = 0, channels = 0;
-        unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 3);
-        std::filesystem::remove(file);
-        if (!pixels) return {-1, -1, -1};
-        const int x = static_cast<int>(across * static_cast<float>(w));
-        const unsigned char* p = pixels + (static_cast<size_t>(h / 2) * w + x) * 3;
-        const Rgb rgb{p[0], p[1], p[2]};
-        stbi_image_free(pixels);
-        return rgb;
+        const std::vector<Rgb> pixels = Pixels();
+        if (pixels.size() != static_cast<size_t>(kWidth * kHeight)) return {-1, -1, -1};
+        const int x = static_cast<int>(across * static_cast<float>(kWidth));
+        return pixels[static_cast<size_t>(kHeight / 2 * kWidth + x)];
     }
 };
 
@@ -223,7 +215,7 @@ TEST_F(StaticMeshTest, SmoothedEdgesBlendOnlyAtEdges) {
     EXPECT_EQ(blended(plain), 0);
     EXPECT_GT(blended(smoothed), 20);
     int changedFlat = 0;  // pixels whose 3x3 neighbourhood is one colour, yet changed
-    const int w = 160, h = 120;
+    const int w = kWidth, h = kHeight;
     for (int y = 1; y + 1 < h; ++y) {
         for (int x = 1; x + 1 < w; ++x) {
             bool flat = true;
