@@ -7,7 +7,10 @@
 // The copies are measured at one density whatever their number: each walks a loop of its own
 // (4 m up and down its own stretch of street), at one character per 6 m of a lane, in seven
 // lanes across the street, one stretch of street between two crossings after another (in a
-// fixed shuffled order) until there are enough; at 3000 they fill the whole City. The cost
+// fixed shuffled order) until there are enough; at 3000 they fill most of the City. None is
+// put within 20 m of where the car drives during the run (12 m of sight and some walking):
+// how many of them would see it, and soldiers shoot at it, would depend on which stretches a
+// count happened to take. The cost
 // per character then says what one character costs, not how crowded the streets get.
 // CROWD_BENCH_PACKED=1 measures as before instead: every copy walks its original's loop, so
 // that all of them crowd onto the scene characters' few loops (one per 1.4 m of street at
@@ -25,6 +28,7 @@
 // CROWD_BENCH_COUNTS=1000 (say) limits the runs to that count, and CROWD_BENCH_KIND=street
 // (or police) to that kind, for profiling. Packed runs print their figures as crowd_packed_...
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +62,10 @@ struct OwnLoop {
 
 // Loops at one density: seven lanes 2.2 m apart across each 16 m street, one loop per 6 m of
 // a lane, on the 60 stretches of street between crossings in a fixed shuffled order (3780
-// places, less those off the navmesh); the first `count` of them.
-std::vector<OwnLoop> LoopsAtOneDensity(const engine::Navigation& nav, int count) {
+// places, less those off the navmesh or within `clearance` of a point of `keepClear`); the
+// first `count` of them.
+std::vector<OwnLoop> LoopsAtOneDensity(const engine::Navigation& nav, int count,
+                                       const std::vector<Vector3>& keepClear, float clearance) {
     const float lines[] = {-175, -105, -35, 35, 105, 175};
     constexpr float kCrossingHalf = 8.0f;  // [Units: m] half a street's width
     constexpr float kLoopSpacing = 6.0f, kLoopHalf = 2.0f, kLaneSpacing = 2.2f;
@@ -89,6 +95,10 @@ std::vector<OwnLoop> LoopsAtOneDensity(const engine::Navigation& nav, int count)
                 auto at = [&](float a) {
                     return stretch.alongX ? Vector3(a, 0.0f, across) : Vector3(across, 0.0f, a);
                 };
+                const bool clear = std::none_of(
+                    keepClear.begin(), keepClear.end(),
+                    [&](const Vector3& p) { return engine::Distance(p, at(along)) < clearance; });
+                if (!clear) continue;
                 OwnLoop loop;
                 if (nav.SamplePosition(at(along), 0.5f, loop.start) &&
                     nav.SamplePosition(at(along - kLoopHalf), 0.5f, loop.from) &&
@@ -135,7 +145,11 @@ struct CrowdCity {
                 rt.Instantiate(*people[i % static_cast<size_t>(kept)], at[i],
                                engine::IdentityRotation());
         } else if (copies > 0) {
-            const std::vector<OwnLoop> loops = LoopsAtOneDensity(nav, copies);
+            std::vector<Vector3> carPath;  // every metre the car drives in the run
+            const float runSeconds = static_cast<float>(kWarmupFrames + kMeasuredFrames) * kFrame;
+            for (float t = 0.0f; t <= runSeconds; t += 1.0f / kCarSpeed)
+                carPath.push_back(bench::CarLoopAt(t, kCarSpeed));
+            const std::vector<OwnLoop> loops = LoopsAtOneDensity(nav, copies, carPath, 20.0f);
             for (size_t i = 0; i < loops.size(); ++i) {
                 engine::GameObject& copy =
                     rt.Instantiate(*people[i % static_cast<size_t>(kept)], loops[i].start,
