@@ -152,7 +152,14 @@ void World::SyncPoses() {
         if (!record.shape) continue;
         if (collider.gameObject().layer != record.layer ||
             collider.excludeLayers != record.excludeLayers) {
-            if (collider.gameObject().layer != record.layer) ++broadphase.changes;  // ray groups
+            if (collider.gameObject().layer != record.layer) {
+                ++broadphase.changes;  // the rays' grid of moving objects keeps their layers
+                if (record.inMainWorld) {
+                    broadphase.moving.Refile(record.object->getBroadphaseHandle());
+                } else if (record.body && !collider.isTrigger && record.body->inWorld) {
+                    broadphase.moving.Refile(record.body->body->getBroadphaseHandle());
+                }
+            }
             record.layer = collider.gameObject().layer;
             record.excludeLayers = collider.excludeLayers;
             if (record.object) {

@@ -191,41 +191,107 @@ void World::CompactRecords() {
     }
 }
 
-const MovingByLayers& World::MovingObjectsByLayer() {
-    MovingByLayers& moving = movingByLayers;
-    if (moving.builtAt == broadphase.changes) return moving;
-    moving.builtAt = broadphase.changes;
-    moving.total = 0;
-    for (MovingByLayers::Group& group : moving.groups) group.proxies.clear();
-    // The layers as of the last step, as pairs and triggers see them.
-    auto layersOf = [](const btCollisionObject& object) {
-        if (object.getUserIndex() == kColliderObject) {
-            const auto* record = static_cast<const ColliderRecord*>(object.getUserPointer());
-            return LayerBit(record->layer);
+namespace {
+
+// The place of a main-world object among the moving objects by layer, in its record; none
+// for an object that is neither a collider's nor a body's.
+MovingPlace* PlaceOf(const btBroadphaseProxy& proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    if (object->getUserIndex() == kColliderObject)
+        return &static_cast<ColliderRecord*>(object->getUserPointer())->movingPlace;
+    if (object->getUserIndex() == kBodyObject)
+        return &static_cast<BodyRecord*>(object->getUserPointer())->movingPlace;
+    return nullptr;
+}
+
+// The layers of an object's solid colliders as of the last step, as pairs and triggers see
+// them.
+int LayersOf(const btBroadphaseProxy& proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    if (object->getUserIndex() == kColliderObject) {
+        const auto* record = static_cast<const ColliderRecord*>(object->getUserPointer());
+        return LayerBit(record->layer);
+    }
+    int layers = 0;
+    if (object->getUserIndex() == kBodyObject) {
+        const auto* body = static_cast<const BodyRecord*>(object->getUserPointer());
+        for (const ColliderRecord* solid : body->solids) layers |= LayerBit(solid->layer);
+    }
+    return layers;
+}
+
+MovingByLayers::Group& GroupFor(std::vector<MovingByLayers::Group>& groups, int layers) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& g) { return g.layers == layers; });
+    if (group != groups.end()) return *group;
+    groups.push_back({layers, {}});
+    return groups.back();
+}
+
+}  // namespace
+
+void MovingByLayers::Joined(btBroadphaseProxy* proxy) {
+    MovingPlace* place = PlaceOf(*proxy);
+    if (!place || place->group != MovingPlace::kNotFiled) return;
+    place->group = MovingPlace::kJoined;
+    place->index = static_cast<uint32_t>(joined.size());
+    joined.push_back(proxy);
+}
+
+void MovingByLayers::Left(btBroadphaseProxy* proxy) {
+    MovingPlace* place = PlaceOf(*proxy);
+    if (!place || place->group == MovingPlace::kNotFiled) return;
+    std::vector<btBroadphaseProxy*>& list = place->group == MovingPlace::kJoined
+                                                ? joined
+                                                : groups[static_cast<size_t>(place->group)].proxies;
+    if (place->group != MovingPlace::kJoined) --total;
+    // The last of the list takes its place.
+    btBroadphaseProxy* last = list.back();
+    list[place->index] = last;
+    PlaceOf(*last)->index = place->index;
+    list.pop_back();
+    place->group = MovingPlace::kNotFiled;
+}
+
+void MovingByLayers::Refile(btBroadphaseProxy* proxy) {
+    const MovingPlace* place = PlaceOf(*proxy);
+    if (!place || place->group < 0) return;
+    Left(proxy);
+    Joined(proxy);
+}
+
+void MovingByLayers::FileJoined() {
+    for (btBroadphaseProxy* proxy : joined) {
+        MovingPlace& place = *PlaceOf(*proxy);
+        const int layers = LayersOf(*proxy);
+        if (layers == 0) {
+            place.group = MovingPlace::kNotFiled;
+            continue;
         }
-        int layers = 0;
-        if (object.getUserIndex() == kBodyObject) {
-            const auto* body = static_cast<const BodyRecord*>(object.getUserPointer());
-            for (const ColliderRecord* solid : body->solids) layers |= LayerBit(solid->layer);
-        }
-        return layers;
-    };
+        Group& group = GroupFor(groups, layers);
+        place.group = static_cast<int>(&group - groups.data());
+        place.index = static_cast<uint32_t>(group.proxies.size());
+        group.proxies.push_back(proxy);
+        ++total;
+    }
+    joined.clear();
+}
+
+std::vector<MovingByLayers::Group> MovingByLayers::FiledAfresh(const btDbvtBroadphase& broadphase) {
+    std::vector<Group> groups;
     // Every proxy of the tree of moving objects is on one of the stage lists before the last.
     for (int stage = 0; stage < btDbvtBroadphase::STAGECOUNT; ++stage) {
         for (btDbvtProxy* proxy = broadphase.m_stageRoots[stage]; proxy; proxy = proxy->links[1]) {
-            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            const int layers = layersOf(*object);
-            if (layers == 0) continue;
-            auto group = std::find_if(moving.groups.begin(), moving.groups.end(),
-                                      [&](const auto& g) { return g.layers == layers; });
-            if (group == moving.groups.end()) {
-                moving.groups.push_back({layers, {}});
-                group = moving.groups.end() - 1;
-            }
-            group->proxies.push_back(proxy);
-            ++moving.total;
+            const int layers = LayersOf(*proxy);
+            if (layers != 0) GroupFor(groups, layers).proxies.push_back(proxy);
         }
     }
+    return groups;
+}
+
+const MovingByLayers& World::MovingObjectsByLayer() {
+    MovingByLayers& moving = broadphase.moving;
+    if (!moving.joined.empty()) moving.FileJoined();
     return moving;
 }
 

@@ -63,6 +63,14 @@ struct ShapeKey {
 struct BodyRecord;
 struct World;
 
+// Where a main-world object stands in the moving objects by layer (MovingByLayers): in no
+// list, waiting among those that joined since the last query, or at `index` of a group.
+struct MovingPlace {
+    static constexpr int kNotFiled = -1, kJoined = -2;
+    int group = kNotFiled;
+    uint32_t index = 0;
+};
+
 struct BodyDeleter {
     World* world;
     void operator()(btRigidBody* body) const;
@@ -84,6 +92,7 @@ struct ColliderRecord {
     std::unique_ptr<btCollisionObject> object;
     bool inTriggerWorld = false;
     bool inMainWorld = false;
+    MovingPlace movingPlace;     // of its object, a static solid collider's that moves
     int childIndex = -1;         // in the body's compound shape
     btTransform toBody;          // shape frame relative to the body frame
     uint64_t poseStamp = 0;      // of the transforms that place it (see PoseStamp)
@@ -128,6 +137,7 @@ struct BodyRecord {
     bool shapeDirty = true;
     bool boundsDirty = false;  // a child moved: the compound's bounds want recalculating
     bool inWorld = false;
+    MovingPlace movingPlace;
     uint64_t poseStamp = 0;
     // What was last applied to Bullet, to notice field changes.
     float mass = -1.0f;
@@ -188,61 +198,25 @@ struct PendingExit {
     Ref<Collider> other;
 };
 
-// The main world's broadphase, counting every change to which objects it holds in which of
-// its two trees (added, removed, or moved between the tree of moving objects and the tree of
-// objects at rest), so that what ray casts keep of it is rebuilt only after one.
-class CountingBroadphase : public btDbvtBroadphase {
-public:
-    uint64_t changes = 0;
-    uint64_t boundsMoves = 0;     // every new box of an object, moving or at rest
-    uint64_t restingChanges = 0;  // objects joining or leaving the tree at rest
-
-    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
-                                   int shapeType, void* userPtr, int collisionFilterGroup,
-                                   int collisionFilterMask, btDispatcher* dispatcher) override {
-        ++changes;
-        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
-                                             collisionFilterGroup, collisionFilterMask, dispatcher);
-    }
-    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-        ++changes;
-        if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) ++restingChanges;
-        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
-    }
-    // A move brings an object at rest back to the tree of moving objects.
-    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                 btDispatcher* dispatcher) override {
-        ++boundsMoves;
-        if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) ++restingChanges;
-        const int moving = m_sets[0].m_leaves;
-        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-        if (m_sets[0].m_leaves != moving) ++changes;
-    }
-    // Pair finding files the objects that stopped moving under the tree of objects at rest.
-    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
-        const int moving = m_sets[0].m_leaves, resting = m_sets[1].m_leaves;
-        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-        if (m_sets[0].m_leaves != moving) ++changes;
-        if (m_sets[1].m_leaves != resting) ++restingChanges;
-    }
-};
-
 // A query tests listed candidates by their bounds instead of walking a broadphase tree when
 // it keeps at most one in this many of the tree's objects.
 inline constexpr int kDirectTestShare = 8;
 
 // The objects of the broadphase's tree of moving objects, grouped by the layers of their
-// solid colliders, as of the change `builtAt` (of the broadphase or of a collider's layer). A ray
-// whose mask leaves out most moving objects (a sight ray and the characters' bodies) tests the few
-// it keeps directly instead of walking the whole tree.
+// solid colliders (those on no layer left out). A ray whose mask leaves out most moving
+// objects (a sight ray and the characters' bodies) tests the few it keeps directly instead of
+// walking the whole tree. Kept up to date as objects join the tree (added, or woken by a
+// move) and leave it (removed, or come to rest), which in a crowd happens on nearly every
+// step: those that joined wait in `joined` until the next query reads their layers; one whose
+// layer changes is filed again. Each object's place is kept in its record.
 struct MovingByLayers {
     struct Group {
         int layers = 0;
         std::vector<btBroadphaseProxy*> proxies;
     };
-    uint64_t builtAt = ~uint64_t{0};
     std::vector<Group> groups;
-    int total = 0;
+    int total = 0;  // filed in the groups
+    std::vector<btBroadphaseProxy*> joined;
 
     // Whether the objects on a layer of `layerMask` are few enough to be tested one by one
     // rather than by a walk of the tree.
@@ -251,6 +225,67 @@ struct MovingByLayers {
         for (const Group& group : groups)
             if (group.layers & layerMask) kept += static_cast<int>(group.proxies.size());
         return kept * kDirectTestShare <= total;
+    }
+
+    void Joined(btBroadphaseProxy* proxy);
+    void Left(btBroadphaseProxy* proxy);
+    // Filed again at the next query (its layers changed), when it is in a group.
+    void Refile(btBroadphaseProxy* proxy);
+    // Files the objects that joined, in the order they joined.
+    void FileJoined();
+    // The objects of the tree of moving objects filed afresh from the broadphase's lists,
+    // layer groups in the order met (to check the kept lists against).
+    static std::vector<Group> FiledAfresh(const btDbvtBroadphase& broadphase);
+};
+
+// The main world's broadphase, counting every change to which objects it holds in which of
+// its two trees (added, removed, or moved between the tree of moving objects and the tree of
+// objects at rest), so that what ray casts keep of it is rebuilt only after one, and telling
+// the moving objects by layer of each object that joins or leaves the tree of moving objects.
+class CountingBroadphase : public btDbvtBroadphase {
+public:
+    uint64_t changes = 0;
+    uint64_t boundsMoves = 0;     // every new box of an object, moving or at rest
+    uint64_t restingChanges = 0;  // objects joining or leaving the tree at rest
+    MovingByLayers moving;
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override {
+        ++changes;
+        btBroadphaseProxy* proxy =
+            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                          collisionFilterGroup, collisionFilterMask, dispatcher);
+        moving.Joined(proxy);  // a new object starts in the tree of moving objects
+        return proxy;
+    }
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        ++changes;
+        if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) ++restingChanges;
+        moving.Left(proxy);
+        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    }
+    // A move brings an object at rest back to the tree of moving objects.
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+        ++boundsMoves;
+        const bool wasResting = static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT;
+        if (wasResting) ++restingChanges;
+        const int movingLeaves = m_sets[0].m_leaves;
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        if (m_sets[0].m_leaves != movingLeaves) ++changes;
+        if (wasResting) moving.Joined(proxy);
+    }
+    // Pair finding files the objects that stopped moving under the tree of objects at rest:
+    // every one on the stage list it turns to next (Bullet's collide()).
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        for (btDbvtProxy* proxy = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; proxy;
+             proxy = proxy->links[1])
+            moving.Left(proxy);
+        const int movingLeaves = m_sets[0].m_leaves, resting = m_sets[1].m_leaves;
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+        if (m_sets[0].m_leaves != movingLeaves) ++changes;
+        if (m_sets[1].m_leaves != resting) ++restingChanges;
     }
 };
 
@@ -361,9 +396,8 @@ struct World {
         btScalar entry;
     };
     std::vector<RayNode> rayStack;
-    MovingByLayers movingByLayers;
     ProxyGrid movingGrid, restingGrid;
-    // The moving objects by layer, rebuilt first if the broadphase changed since.
+    // The moving objects by layer, those that joined since filed first.
     const MovingByLayers& MovingObjectsByLayer();
 
     // Component registration.
