@@ -120,6 +120,8 @@ void MeshBatches::CollectMeshes(Runtime& runtime) {
                 t.shape = shape;
                 t.stillFrames = 0;
             }
+            // A mirrored mesh (scaled by < 0) shows its insides to back-face culling.
+            if (glm::determinant(glm::mat3(model)) < 0.0f) ++mirrored[shape];
             t.order = order++;
             t.seenFrame = frameNumber;
             // Emissive meshes stay out: the shadow pass leaves them out one by one.
