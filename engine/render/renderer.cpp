@@ -306,8 +306,9 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uLightViewProjection"), 1,
                            GL_FALSE, glm::value_ptr(lightViewProjection));
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(2.0f, 4.0f);
-        stats_.drawCalls += r.batches->DrawInstances();
+        // The constant part as 4 steps of a 24-bit depth (a 16-bit map's step is 256 of them).
+        glPolygonOffset(2.0f, 4.0f / 256.0f);
+        stats_.drawCalls += r.batches->DrawInstances(true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -379,7 +380,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
                     shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowTexture : 0);
-        stats_.drawCalls += r.batches->DrawInstances();
+        stats_.drawCalls += r.batches->DrawInstances(false);
 
         r.BuildLines(eye, options);
         stats_.lines += static_cast<int>(r.lineVertices.size() / 6);
