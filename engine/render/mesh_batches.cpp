@@ -9,17 +9,33 @@
 namespace engine {
 
 MeshBatches::MeshBatches() {
-    for (int s = 0; s < kShapeCount; ++s)
-        UploadMesh(meshes[static_cast<size_t>(s)], BuildMeshShape(static_cast<MeshShape>(s)));
+    for (size_t s = 0; s < kShapeCount; ++s) {
+        GpuMesh& gpu = meshes[s];
+        glGenBuffers(1, &gpu.instanceBuffer);
+        glGenBuffers(1, &gpu.staticBuffer);
+        const MeshData drawn = BuildMeshShape(static_cast<MeshShape>(s));
+        UploadShape(gpu.drawn, drawn, gpu);
+        const MeshData caster = BuildCasterShape(static_cast<MeshShape>(s));
+        gpu.ownCaster = caster.indices != drawn.indices;
+        if (gpu.ownCaster) {
+            UploadShape(gpu.caster, caster, gpu);
+        } else {
+            gpu.caster = gpu.drawn;
+        }
+    }
 }
 
 MeshBatches::~MeshBatches() {
+    auto release = [](GpuShape& shape) {
+        glDeleteVertexArrays(1, &shape.vao);
+        glDeleteVertexArrays(1, &shape.staticVao);
+        glDeleteBuffers(1, &shape.vertexBuffer);
+        glDeleteBuffers(1, &shape.indexBuffer);
+    };
     for (GpuMesh& m : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vertexBuffer);
-        glDeleteBuffers(1, &m.indexBuffer);
+        release(m.drawn);
+        if (m.ownCaster) release(m.caster);
         glDeleteBuffers(1, &m.instanceBuffer);
-        glDeleteVertexArrays(1, &m.staticVao);
         glDeleteBuffers(1, &m.staticBuffer);
     }
 }
@@ -46,42 +62,36 @@ void MeshBatches::PointInstanceAttributes(GLuint buffer, size_t first) {
                           reinterpret_cast<void*>(base + offsetof(Instance, emissive)));
 }
 
-void MeshBatches::UploadMesh(GpuMesh& gpu, const MeshData& data) {
-    glGenVertexArrays(1, &gpu.vao);
-    glBindVertexArray(gpu.vao);
-    glGenBuffers(1, &gpu.vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+void MeshBatches::UploadShape(GpuShape& shape, const MeshData& data, const GpuMesh& instances) {
+    glGenBuffers(1, &shape.vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, shape.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glGenBuffers(1, &gpu.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    gpu.indexCount = static_cast<GLsizei>(data.indices.size());
-    glGenBuffers(1, &gpu.instanceBuffer);
-    EnableInstanceAttributes();
-    PointInstanceAttributes(gpu.instanceBuffer, 0);
-    // The same mesh over the static instances, whose attributes point at each run drawn.
-    glGenVertexArrays(1, &gpu.staticVao);
-    glBindVertexArray(gpu.staticVao);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    glGenBuffers(1, &gpu.staticBuffer);
-    EnableInstanceAttributes();
+    glGenBuffers(1, &shape.indexBuffer);
+    shape.indexCount = static_cast<GLsizei>(data.indices.size());
+    // One vertex array over the moving instances, one over the static ones (whose attributes
+    // point at each run drawn).
+    for (GLuint* vao : {&shape.vao, &shape.staticVao}) {
+        glGenVertexArrays(1, vao);
+        glBindVertexArray(*vao);
+        glBindBuffer(GL_ARRAY_BUFFER, shape.vertexBuffer);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.indexBuffer);
+        if (vao == &shape.vao) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                         data.indices.data(), GL_STATIC_DRAW);
+        }
+        EnableInstanceAttributes();
+        PointInstanceAttributes(
+            vao == &shape.vao ? instances.instanceBuffer : instances.staticBuffer, 0);
+    }
     glBindVertexArray(0);
 }
 
@@ -120,6 +130,8 @@ void MeshBatches::CollectMeshes(Runtime& runtime) {
                 t.shape = shape;
                 t.stillFrames = 0;
             }
+            // A mirrored mesh (scaled by < 0) shows its insides to back-face culling.
+            if (glm::determinant(glm::mat3(model)) < 0.0f) ++mirrored[shape];
             t.order = order++;
             t.seenFrame = frameNumber;
             // Emissive meshes stay out: the shadow pass leaves them out one by one.
@@ -255,7 +267,7 @@ void MeshBatches::UploadInstances() {
     }
 }
 
-int MeshBatches::DrawInstances() {
+int MeshBatches::DrawInstances(bool casters) {
     int draws = 0;
     for (size_t s = 0; s < kShapeCount; ++s) {
         // Closed shapes show only their outsides: their back faces are not rasterised. A
@@ -267,16 +279,17 @@ int MeshBatches::DrawInstances() {
         } else {
             glDisable(GL_CULL_FACE);
         }
-        if (!staticRuns[s].empty()) glBindVertexArray(meshes[s].staticVao);
+        const GpuShape& shape = casters ? meshes[s].caster : meshes[s].drawn;
+        if (!staticRuns[s].empty()) glBindVertexArray(shape.staticVao);
         for (const Run& run : staticRuns[s]) {
             PointInstanceAttributes(meshes[s].staticBuffer, run.first);
-            glDrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_INT, nullptr,
+            glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(run.count));
             ++draws;
         }
         if (instances[s].empty()) continue;
-        glBindVertexArray(meshes[s].vao);
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_INT, nullptr,
+        glBindVertexArray(shape.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(instances[s].size()));
         ++draws;
     }

@@ -32,10 +32,19 @@ struct Instance {
     float emissive;
 };
 
-struct GpuMesh {
-    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
-    GLuint staticVao = 0, staticBuffer = 0;  // the meshes that hold still
+// A unit mesh's vertices and indices with its two vertex arrays: over the moving instances
+// (uploaded per view) and over the static ones.
+struct GpuShape {
+    GLuint vao = 0, staticVao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLsizei indexCount = 0;
+};
+
+struct GpuMesh {
+    GLuint instanceBuffer = 0;
+    GLuint staticBuffer = 0;  // the meshes that hold still
+    GpuShape drawn;
+    GpuShape caster;  // as the shadow map draws it; the drawn one's buffers where the same
+    bool ownCaster = false;
 };
 
 // A mesh as drawn this frame, with its bounding sphere.
@@ -88,7 +97,8 @@ public:
     // may still be drawing from the old contents, and a software rasteriser waits for all of
     // its work to finish before a buffer in use is written.
     void UploadInstances();
-    int DrawInstances();
+    // Draws what GatherInstances chose; `casters` with the shapes the shadow map draws.
+    int DrawInstances(bool casters);
     int staticBuilds() const { return stats.staticBuilds; }
 
 private:
@@ -98,7 +108,7 @@ private:
     // Points the bound vertex array's instance attributes at `buffer` from `first` on (GL ES
     // 3.0 has no base instance for a draw: a run of instances is chosen by its offset).
     static void PointInstanceAttributes(GLuint buffer, size_t first);
-    void UploadMesh(GpuMesh& gpu, const MeshData& data);
+    void UploadShape(GpuShape& shape, const MeshData& data, const GpuMesh& instances);
 
     std::array<GpuMesh, kShapeCount> meshes;
     std::array<std::vector<Instance>, kShapeCount> instances;  // this view's moving meshes

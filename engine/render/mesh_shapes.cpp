@@ -97,24 +97,26 @@ std::vector<Ring> HemisphereRings(float radius, float centerY, bool top, int ste
     return rings;
 }
 
-MeshData Sphere() {
+// `steps` rings from each pole to the equator, `segments` around (a multiple of 4 keeps the
+// unit extent in x and z).
+MeshData Sphere(int steps = 5, int segments = 16) {
     MeshData m;
     // Few vertices: on a software rasteriser vertex work is most of a crowded frame.
-    std::vector<Ring> rings = HemisphereRings(0.5f, 0.0f, false, 5);
-    std::vector<Ring> top = HemisphereRings(0.5f, 0.0f, true, 5);
+    std::vector<Ring> rings = HemisphereRings(0.5f, 0.0f, false, steps);
+    std::vector<Ring> top = HemisphereRings(0.5f, 0.0f, true, steps);
     rings.insert(rings.end(), top.begin() + 1, top.end());
-    AddRevolution(m, rings, 16);
+    AddRevolution(m, rings, segments);
     return m;
 }
 
-MeshData Capsule() {
+MeshData Capsule(int steps = 3, int segments = 12) {
     MeshData m;
     // Characters' limbs, nine a person: 104 vertices and 168 triangles each (a third of a
     // chase's triangles), round enough for a limb a few dozen pixels across.
-    std::vector<Ring> rings = HemisphereRings(0.5f, -0.5f, false, 3);
-    std::vector<Ring> top = HemisphereRings(0.5f, 0.5f, true, 3);
+    std::vector<Ring> rings = HemisphereRings(0.5f, -0.5f, false, steps);
+    std::vector<Ring> top = HemisphereRings(0.5f, 0.5f, true, steps);
     rings.insert(rings.end(), top.begin(), top.end());
-    AddRevolution(m, rings, 12);
+    AddRevolution(m, rings, segments);
     return m;
 }
 
@@ -162,6 +164,17 @@ MeshData BuildMeshShape(MeshShape shape) {
             return Ramp();
     }
     return Box();
+}
+
+MeshData BuildCasterShape(MeshShape shape) {
+    switch (shape) {
+        case MeshShape::Sphere:
+            return Sphere(3, 8);  // 96 triangles for 320
+        case MeshShape::Capsule:
+            return Capsule(2, 8);  // 80 triangles for 168
+        default:
+            return BuildMeshShape(shape);
+    }
 }
 
 }  // namespace engine

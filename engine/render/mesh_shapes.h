@@ -20,5 +20,9 @@ struct MeshData {
 };
 
 MeshData BuildMeshShape(MeshShape shape);
+// The shape as the shadow map draws it: the round shapes with fewer sides (people are a
+// sphere and nine capsules, most of a crowded shadow pass's triangles), whose outline a
+// filtered shadow texel or two across cannot tell from the drawn one; the others as drawn.
+MeshData BuildCasterShape(MeshShape shape);
 
 }  // namespace engine

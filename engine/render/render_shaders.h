@@ -100,8 +100,8 @@ void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 // The scene scaled to the window with its edges smoothed: where the contrast around a pixel
 // is high, it is blended along the edge's direction, found from the brightness of its four
 // diagonal neighbours (a fast approximate anti-aliasing of the finished picture). Nine
-// texture reads at most, four on flat areas: a software rasteriser pays a fraction of what
-// multisampling costs it.
+// texture reads at most, five on flat areas: a software rasteriser pays a fraction of what
+// multisampling costs it. Built with SCENE_AT_WINDOW_SIZE where the scene is not scaled.
 inline constexpr const char* kSmoothFragment = R"(in vec2 vUv;
 uniform sampler2D uScene;
 uniform vec2 uTexel;
@@ -111,7 +111,12 @@ void main() {
     // The picture's own texels around this pixel, unfiltered, find the edges.
     ivec2 size = textureSize(uScene, 0) - 1;
     ivec2 p = clamp(ivec2(vUv * vec2(textureSize(uScene, 0))), ivec2(0), size);
+#ifdef SCENE_AT_WINDOW_SIZE
+    // Each pixel is a texel's centre: its texel as it is, without a filtered read.
+    vec3 middle = texelFetch(uScene, p, 0).rgb;
+#else
     vec3 middle = texture(uScene, vUv).rgb;
+#endif
     float lumaNW = Luma(texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), size), 0).rgb);
     float lumaNE = Luma(texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), size), 0).rgb);
     float lumaSW = Luma(texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), size), 0).rgb);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include <stb_image_write.h>
@@ -57,7 +58,7 @@ glm::mat4 ViewMatrix(const Transform& t) {
 struct Renderer::Impl {
     Window* window = nullptr;
     GLuint meshProgram = 0, depthProgram = 0, lineProgram = 0, presentProgram = 0;
-    GLuint smoothProgram = 0;
+    GLuint smoothProgram = 0, smoothUnscaledProgram = 0;
     GLuint presentVao = 0;
     GLuint lineVao = 0, lineBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowTexture = 0;
@@ -92,6 +93,7 @@ struct Renderer::Impl {
         glDeleteProgram(lineProgram);
         glDeleteProgram(presentProgram);
         glDeleteProgram(smoothProgram);
+        glDeleteProgram(smoothUnscaledProgram);
     }
 
     void EnsureShadowMap(int size) {
@@ -103,9 +105,11 @@ struct Renderer::Impl {
         if (size == 0) return;
         glGenTextures(1, &shadowTexture);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        // GL ES takes a 24-bit depth texture only as unsigned ints.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16-bit depth: over the light's 4 x shadowDistance of depth, a step is a few
+        // millimetres, far under the lookup's bias; clearing, filling and reading half the
+        // bytes of a 24-bit map saves a software rasteriser about a tenth of the high level.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -192,6 +196,11 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error,
     if (!impl->presentProgram) return nullptr;
     impl->smoothProgram = BuildProgram("smooth edges", kPresentVertex, kSmoothFragment, error);
     if (!impl->smoothProgram) return nullptr;
+    const std::string smoothUnscaled =
+        std::string("#define SCENE_AT_WINDOW_SIZE\n") + kSmoothFragment;
+    impl->smoothUnscaledProgram =
+        BuildProgram("smooth edges", kPresentVertex, smoothUnscaled.c_str(), error);
+    if (!impl->smoothUnscaledProgram) return nullptr;
     glGenVertexArrays(1, &impl->presentVao);
     impl->batches = std::make_unique<MeshBatches>();
     glGenVertexArrays(1, &impl->lineVao);
@@ -297,8 +306,9 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uLightViewProjection"), 1,
                            GL_FALSE, glm::value_ptr(lightViewProjection));
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(2.0f, 4.0f);
-        stats_.drawCalls += r.batches->DrawInstances();
+        // The constant part as 4 steps of a 24-bit depth (a 16-bit map's step is 256 of them).
+        glPolygonOffset(2.0f, 4.0f / 256.0f);
+        stats_.drawCalls += r.batches->DrawInstances(true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -370,7 +380,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
                     shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowTexture : 0);
-        stats_.drawCalls += r.batches->DrawInstances();
+        stats_.drawCalls += r.batches->DrawInstances(false);
 
         r.BuildLines(eye, options);
         stats_.lines += static_cast<int>(r.lineVertices.size() / 6);
@@ -391,7 +401,10 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth, windowHeight);
-        const GLuint present = quality.smoothEdges ? r.smoothProgram : r.presentProgram;
+        const bool unscaled = sceneWidth == windowWidth && sceneHeight == windowHeight;
+        const GLuint present = !quality.smoothEdges ? r.presentProgram
+                               : unscaled           ? r.smoothUnscaledProgram
+                                                    : r.smoothProgram;
         glUseProgram(present);
         glUniform1i(glGetUniformLocation(present, "uScene"), 0);
         if (quality.smoothEdges) {
