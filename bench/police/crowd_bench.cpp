@@ -1,21 +1,22 @@
-// How the City's frame grows with its crowd: N street characters walking their loops (the
-// scene's own, and copies of them), or N policemen chasing the player's car round a loop of
-// streets, from 50 to 3000; and 1000 street characters with 100 chasing policemen at once.
-// One full frame without drawing at 1/60 s. A cost per character that stays flat says that
-// nothing a character does touches the whole crowd.
+// How the City's frame grows with its crowd: N street characters walking loops of their own,
+// or N policemen chasing the player's car round a loop of streets, from 50 to 3000; and 1000
+// street characters with 100 chasing policemen at once. One full frame without drawing at
+// 1/60 s. A cost per character that stays flat says that nothing a character does touches the
+// whole crowd.
 //
-// The copies are measured at one density whatever their number: each walks a loop of its own
-// (4 m up and down its own stretch of street), at one character per 6 m of a lane, in seven
-// lanes across the street, one stretch of street between two crossings after another (in a
-// fixed shuffled order) until there are enough; at 3000 they fill most of the City. None is
-// put within 20 m of where the car drives during the run (12 m of sight and some walking):
+// The street characters are copies of the scene's (pedestrians, soldiers and snipers in turn;
+// the scene's own are removed) at one density whatever their number: each walks a loop of its
+// own (4 m up and down its own stretch of street), at one character per 6 m of a lane, in
+// seven lanes across the street, one stretch of street between two crossings after another
+// (in a fixed shuffled order) until there are enough; at 3000 they fill most of the City. None
+// is put within 20 m of where the car drives during the run (12 m of sight and some walking):
 // how many of them would see it, and soldiers shoot at it, would depend on which stretches a
-// count happened to take. The cost
-// per character then says what one character costs, not how crowded the streets get.
-// CROWD_BENCH_PACKED=1 measures as before instead: every copy walks its original's loop, so
-// that all of them crowd onto the scene characters' few loops (one per 1.4 m of street at
-// 3000, converging on the same patrol points), and Detour's neighbour search, separation and
-// avoidance grow with the density.
+// count happened to take. The cost per character then says what one character costs, not how
+// crowded the streets get.
+// CROWD_BENCH_PACKED=1 measures as before instead: the scene's characters and copies of them,
+// each copy walking its original's loop, so that all of them crowd onto the scene characters'
+// few loops (one per 1.4 m of street at 3000, converging on the same patrol points), and
+// Detour's neighbour search, separation and avoidance grow with the density.
 //
 // Prints:
 //   figure crowd_street_N_frame_median MILLISECONDS ms
@@ -133,27 +134,30 @@ struct CrowdCity {
         }
         rt.Step(kFrame);  // the navmesh comes with the first step
         engine::Navigation& nav = rt.Get<engine::Navigation>();
-        // The scene's characters, then copies of them, or only as many of the scene's as are
-        // wanted.
-        const int kept = std::min(streetCharacters, static_cast<int>(people.size()));
-        for (size_t i = static_cast<size_t>(kept); i < people.size(); ++i) rt.Destroy(*people[i]);
-        const int copies = streetCharacters - kept;
-        if (copies > 0 && packed) {
-            // Each from a point of its own on the streets, walking its original's loop.
-            const std::vector<Vector3> at = bench::StreetPoints(nav, copies, 5107);
+        if (packed) {
+            // The scene's characters, then copies of them, each from a point of its own on the
+            // streets walking its original's loop, or only as many of the scene's as are wanted.
+            const int kept = std::min(streetCharacters, static_cast<int>(people.size()));
+            for (size_t i = static_cast<size_t>(kept); i < people.size(); ++i)
+                rt.Destroy(*people[i]);
+            const int copies = streetCharacters - kept;
+            const std::vector<Vector3> at =
+                bench::StreetPoints(nav, copies > 0 && kept > 0 ? copies : 0, 5107);
             for (size_t i = 0; i < at.size(); ++i)
                 rt.Instantiate(*people[i % static_cast<size_t>(kept)], at[i],
                                engine::IdentityRotation());
-        } else if (copies > 0) {
+        } else {
+            // Copies of the scene's characters in turn (pedestrians, soldiers, snipers), each
+            // on a loop of its own; the scene's own, on their long loops round the blocks, go.
             std::vector<Vector3> carPath;  // every metre the car drives in the run
             const float runSeconds = static_cast<float>(kWarmupFrames + kMeasuredFrames) * kFrame;
             for (float t = 0.0f; t <= runSeconds; t += 1.0f / kCarSpeed)
                 carPath.push_back(bench::CarLoopAt(t, kCarSpeed));
-            const std::vector<OwnLoop> loops = LoopsAtOneDensity(nav, copies, carPath, 20.0f);
+            const std::vector<OwnLoop> loops =
+                LoopsAtOneDensity(nav, streetCharacters, carPath, 20.0f);
             for (size_t i = 0; i < loops.size(); ++i) {
-                engine::GameObject& copy =
-                    rt.Instantiate(*people[i % static_cast<size_t>(kept)], loops[i].start,
-                                   engine::IdentityRotation());
+                engine::GameObject& copy = rt.Instantiate(
+                    *people[i % people.size()], loops[i].start, engine::IdentityRotation());
                 engine::GameObject& from = rt.CreateObject("CrowdLoopFrom");
                 from.transform().SetPosition(loops[i].from);
                 engine::GameObject& to = rt.CreateObject("CrowdLoopTo");
@@ -161,6 +165,7 @@ struct CrowdCity {
                 copy.GetComponent<game::PublicCharacter>()->points = {
                     engine::Ref<engine::GameObject>(from), engine::Ref<engine::GameObject>(to)};
             }
+            for (engine::GameObject* original : people) rt.Destroy(*original);
         }
         car = rt.Find("Car1");
         car->GetComponent<engine::Rigidbody>()->isKinematic = true;
