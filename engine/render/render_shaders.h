@@ -31,6 +31,8 @@ void main() {
 }
 )";
 
+// Built once per shadow mode (SHADOW_MODE 0 none, 1 hard, 2 soft): a software rasteriser runs
+// both sides of a branch on a uniform, so one program for all three would pay every lookup.
 inline constexpr const char* kMeshFragment = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -43,21 +45,36 @@ uniform vec3 uFogColor;
 uniform float uFogStart;
 uniform float uFogEnd;
 uniform vec3 uCameraPosition;
-uniform int uShadowMode;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 out vec4 fragColor;
 float Lit() {
-    if (uShadowMode == 0) return 1.0;
+#if SHADOW_MODE == 0
+    return 1.0;
+#else
     vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float bias = 0.0015;
-    if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, p.z - bias));
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+#if SHADOW_MODE == 1
+    return texture(uShadowMap, vec3(p.xy, p.z - bias));
+#else
+    // Nine filtered taps a texel apart weigh the four texels along each axis by (1 - f, 1, 1, f)
+    // (f the fraction between texel centres); two filtered taps an axis, placed where each
+    // pair's weights split, sum to the same: four reads instead of nine.
+    vec2 texels = p.xy / uShadowTexel - 0.5;
+    vec2 f = fract(texels);
+    vec2 centre = floor(texels) + 0.5;
+    vec2 weightA = 2.0 - f, weightB = 1.0 + f;
+    vec2 a = (centre - 1.0 + 1.0 / weightA) * uShadowTexel;
+    vec2 b = (centre + 1.0 + f / weightB) * uShadowTexel;
+    float z = p.z - bias;
+    float sum = weightA.x * weightA.y * texture(uShadowMap, vec3(a.x, a.y, z)) +
+                weightB.x * weightA.y * texture(uShadowMap, vec3(b.x, a.y, z)) +
+                weightA.x * weightB.y * texture(uShadowMap, vec3(a.x, b.y, z)) +
+                weightB.x * weightB.y * texture(uShadowMap, vec3(b.x, b.y, z));
     return sum / 9.0;
+#endif
+#endif
 }
 void main() {
     vec3 color = vColor.rgb;

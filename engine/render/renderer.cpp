@@ -57,7 +57,8 @@ glm::mat4 ViewMatrix(const Transform& t) {
 
 struct Renderer::Impl {
     Window* window = nullptr;
-    GLuint meshProgram = 0, depthProgram = 0, lineProgram = 0, presentProgram = 0;
+    std::array<GLuint, 3> meshPrograms{};  // without shadows, hard, soft
+    GLuint depthProgram = 0, lineProgram = 0, presentProgram = 0;
     GLuint smoothProgram = 0, smoothUnscaledProgram = 0;
     GLuint presentVao = 0;
     GLuint lineVao = 0, lineBuffer = 0;
@@ -88,7 +89,7 @@ struct Renderer::Impl {
         if (shadowTexture) glDeleteTextures(1, &shadowTexture);
         scene.Release();
         resolve.Release();
-        glDeleteProgram(meshProgram);
+        for (GLuint program : meshPrograms) glDeleteProgram(program);
         glDeleteProgram(depthProgram);
         glDeleteProgram(lineProgram);
         glDeleteProgram(presentProgram);
@@ -186,8 +187,12 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error,
                                            const std::filesystem::path& contentDirectory) {
     auto impl = std::make_unique<Impl>();
     impl->window = &window;
-    impl->meshProgram = BuildProgram("mesh", kMeshVertex, kMeshFragment, error);
-    if (!impl->meshProgram) return nullptr;
+    for (size_t mode = 0; mode < impl->meshPrograms.size(); ++mode) {
+        const std::string fragment =
+            "#define SHADOW_MODE " + std::to_string(mode) + "\n" + kMeshFragment;
+        impl->meshPrograms[mode] = BuildProgram("mesh", kMeshVertex, fragment.c_str(), error);
+        if (!impl->meshPrograms[mode]) return nullptr;
+    }
     impl->depthProgram = BuildProgram("shadow", kDepthVertex, kDepthFragment, error);
     if (!impl->depthProgram) return nullptr;
     impl->lineProgram = BuildProgram("line", kLineVertex, kLineFragment, error);
@@ -356,8 +361,8 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
 
         stats_.meshesDrawn += r.batches->GatherInstances(eye, farPlane, viewProjection, false);
         r.batches->UploadInstances();
-        glUseProgram(r.meshProgram);
-        const GLuint p = r.meshProgram;
+        const GLuint p = r.meshPrograms[shadows ? (quality.softShadows ? 2 : 1) : 0];
+        glUseProgram(p);
         glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE,
                            glm::value_ptr(viewProjection));
         glUniformMatrix4fv(glGetUniformLocation(p, "uLightViewProjection"), 1, GL_FALSE,
@@ -373,8 +378,6 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
                     farPlane * options.lighting.fogStartFraction);
         glUniform1f(glGetUniformLocation(p, "uFogEnd"), farPlane);
         glUniform3fv(glGetUniformLocation(p, "uCameraPosition"), 1, glm::value_ptr(eye));
-        glUniform1i(glGetUniformLocation(p, "uShadowMode"),
-                    shadows ? (quality.softShadows ? 2 : 1) : 0);
         glUniform1i(glGetUniformLocation(p, "uShadowMap"), 0);
         glUniform1f(glGetUniformLocation(p, "uShadowTexel"),
                     shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);

@@ -191,11 +191,28 @@ TEST_F(StaticMeshTest, ShadowsFollowTheCameraThatFillsTheScreen) {
     driving.transform().SetPosition({0.0f, 15.0f, 2.0f});
     driving.transform().SetEulerAngles({90.0f, 0.0f, 0.0f});  // straight down on that spot
     Draw(3, ShadowQuality::Off);
-    const Rgb lit = At(0.5f);
-    Draw(3, ShadowQuality::Hard);
-    const Rgb shaded = At(0.5f);
+    const Rgb lit = At(0.5f), litAside = At(0.05f);
     EXPECT_GT(lit.r, 150) << "the camera sees the lit ground";
-    EXPECT_LT(shaded.r, lit.r * 3 / 4) << "lit " << lit.r << ", with shadows " << shaded.r;
+    Draw(3, ShadowQuality::Hard);
+    const Rgb hard = At(0.5f);
+    EXPECT_LT(hard.r, lit.r * 3 / 4) << "lit " << lit.r << ", with hard shadows " << hard.r;
+    // The soft lookup's weights sum to one: the same full shadow in the middle, and ground
+    // that nothing shades as lit as without shadows.
+    Draw(3, ShadowQuality::Soft);
+    EXPECT_NEAR(At(0.5f).r, hard.r, 3);
+    EXPECT_NEAR(At(0.05f).r, litAside.r, 3);
+}
+
+// A mirrored mesh (scaled by < 0) turns its faces inside out: it is drawn unculled, so it
+// shows its lit outside as the unmirrored one does, not the unlit inside of its far faces.
+TEST_F(StaticMeshTest, AMirroredMeshShowsItsOutside) {
+    Draw(2);
+    const Rgb plain = At(0.37f);
+    box->transform().SetLocalScale({-2.0f, 2.0f, 2.0f});
+    Draw(2);
+    const Rgb mirrored = At(0.37f);
+    EXPECT_TRUE(Reddish(plain));
+    EXPECT_NEAR(mirrored.r, plain.r, 3);
 }
 
 // Smoothed edges blend the colours where a slanted edge steps from pixel to pixel, and leave
