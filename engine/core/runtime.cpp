@@ -602,7 +602,7 @@ GameObject& Runtime::TakeFromPool(const GameObject& original, const Vector3& pos
         to->awakeDeferred_ = true;
         batchObjects_.push_back(to);
     }
-    root.SetActive(true);
+    root.SetActive(pool->original->activeSelf_);
     EndBatch();
     return root;
 }
