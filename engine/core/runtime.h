@@ -75,8 +75,8 @@ public:
     GameObject& Instantiate(const GameObject& original, const Vector3& position,
                             const Quaternion& rotation, Transform* parent = nullptr);
     // Pools of template instances, so that what a scene makes and removes over and over (a
-    // shot's effects, traffic) allocates nothing once the scene is loaded. ReservePool makes
-    // `count` inactive instances of `original` now (or as many more as it takes to have that
+    // shot's effects) allocates nothing once the scene is loaded. ReservePool makes `count`
+    // inactive instances of the template `original` now (or as many more as it takes to have that
     // many), in the order of the calls, so that runs stay deterministic. TakeFromPool gives out
     // one of them as Instantiate would make it: the template's names, tags, layers, local poses,
     // active flags and described fields copied onto it again, each component's other state put
@@ -86,8 +86,8 @@ public:
     // components see OnDisable and OnDestroy as when destroyed, every Ref to it turns false, and
     // it waits inactive (its colliders out of the physics world). One whose hierarchy or
     // components were changed since it was given out is destroyed instead. A scene load empties
-    // every pool. A template whose components are not all poolable gets no pool (an error in the
-    // log names the type) and ReservePool returns false.
+    // every pool. A template whose components are not all poolable (or an object that is not a
+    // template) gets no pool (a warning names the type) and ReservePool returns false.
     bool ReservePool(const GameObject& original, int count);
     GameObject& TakeFromPool(const GameObject& original, const Vector3& position,
                              const Quaternion& rotation);
