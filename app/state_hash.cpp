@@ -25,7 +25,8 @@ void HashFloat(engine::Fnv1a& hash, float f) {
 uint64_t StateHash(engine::Runtime& runtime) {
     engine::Fnv1a h;
     for (const auto& object : runtime.objects()) {
-        if (object->isTemplate() || object->destroyRequested()) continue;
+        // What waits in a pool is no more in the game than what was destroyed.
+        if (object->isTemplate() || object->destroyRequested() || object->inPool()) continue;
         h.Text(object->name);
         h.Bytes(object->activeInHierarchy() ? "1" : "0", 1);
         const engine::Vector3 p = object->transform().position();
@@ -45,7 +46,7 @@ uint64_t StateHash(engine::Runtime& runtime) {
 std::string StateDump(engine::Runtime& runtime) {
     std::string out;
     for (const auto& object : runtime.objects()) {
-        if (object->isTemplate() || object->destroyRequested()) continue;
+        if (object->isTemplate() || object->destroyRequested() || object->inPool()) continue;
         const engine::Vector3 p = object->transform().position();
         const engine::Quaternion q = object->transform().rotation();
         out += fmt::format("{} {} {:a} {:a} {:a} {:a} {:a} {:a} {:a}\n", object->name,

@@ -275,7 +275,14 @@ void Audio::PlayClipAtPoint(std::string_view clipName, const Vector3& position, 
 int Audio::StartVoice(AudioSource* source, const AudioClip& clip, const Vector3& position,
                       float volume, bool spatial, bool loop) {
     EnsureOpen();
-    auto voice = std::make_unique<Voice>();
+    std::unique_ptr<Voice> voice;
+    if (spareVoices_.empty()) {
+        voice = std::make_unique<Voice>();
+    } else {
+        voice = std::move(spareVoices_.back());
+        spareVoices_.pop_back();
+        *voice = Voice{};
+    }
     voice->id = nextVoiceId_++;
     voice->source = source;
     voice->clip = &clip;
@@ -314,6 +321,7 @@ void Audio::StopVoice(int id) {
         backend_->Use();
         alDeleteSources(1, &(*it)->alSource);
     }
+    spareVoices_.push_back(std::move(*it));
     voices_.erase(it);
 }
 
@@ -359,6 +367,7 @@ void Audio::Advance(double seconds) {
         }
         if (voice.alSource) alDeleteSources(1, &voice.alSource);
         if (voice.source) voice.source->voice_ = 0;
+        spareVoices_.push_back(std::move(*it));
         it = voices_.erase(it);
     }
 }

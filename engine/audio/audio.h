@@ -113,6 +113,8 @@ private:
     std::vector<std::unique_ptr<AudioClip>> clips_;
     std::vector<std::string> missingClips_;
     std::vector<std::unique_ptr<Voice>> voices_;
+    // Voices that ended, kept for the next to start (a shot's sound every tenth of a second).
+    std::vector<std::unique_ptr<Voice>> spareVoices_;
     int nextVoiceId_ = 1;
     AudioListener* listener_ = nullptr;
 };

@@ -46,6 +46,7 @@ void AudioSource::OnDestroy() {
 
 void AudioSource::Describe(TypeInfo<AudioSource>& t) {
     t.Name("AudioSource");
+    t.Poolable();  // its voice is stopped with OnDisable
     t.Field("clip", &AudioSource::clip);
     t.Field("volume", &AudioSource::volume, {0, 1});
     t.Field("loop", &AudioSource::loop);

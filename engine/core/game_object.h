@@ -38,6 +38,12 @@ public:
     bool destroyRequested() const { return destroyRequested_; }
     // Rises with each object the runtime makes: objects() lists them in this order.
     uint64_t creationSerial() const { return creationSerial_; }
+    // Part of an instance kept in one of the runtime's pools (Runtime::ReservePool):
+    // destroying its root gives it back.
+    bool pooled() const { return poolId_ != 0; }
+    // Part of a pooled instance waiting to be given out: inactive, and no part of the game's
+    // state (as an object destroyed is not).
+    bool inPool() const { return inPool_; }
 
     template <class T>
     T& AddComponent() {
@@ -118,6 +124,9 @@ private:
     bool destroyRequested_ = false;
     bool awakeDeferred_ = false;  // created inside a batch; awakened when the batch ends
     uint64_t creationSerial_ = 0;
+    uint32_t poolId_ = 0;    // 1 + its pool's index among the runtime's pools; 0: none
+    uint32_t poolSlot_ = 0;  // its place among the pool's instances
+    bool inPool_ = false;
 };
 
 }  // namespace engine

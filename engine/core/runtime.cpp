@@ -204,7 +204,10 @@ void Runtime::BeginBatch() {
 
 void Runtime::EndBatch() {
     if (--batchDepth_ > 0) return;
-    std::vector<GameObject*> created;
+    // The last batch's emptied list is used again (a batch opened by an Awake below finds none
+    // and grows its own), so that a clone or a pooled instance given out allocates no list.
+    std::vector<GameObject*> created = std::move(spareBatchObjects_);
+    created.clear();
     created.swap(batchObjects_);
     for (GameObject* object : created) object->awakeDeferred_ = false;
     for (GameObject* object : created) {
@@ -212,6 +215,8 @@ void Runtime::EndBatch() {
         // deactivated a child.
         if (object->activeInHierarchy_ && !object->destroyRequested_) AwakeObject(*object);
     }
+    created.clear();
+    spareBatchObjects_ = std::move(created);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,20 +306,27 @@ GameObject& Cloner::Clone(const GameObject& original, Transform* parent) {
     return copy;
 }
 
-void Cloner::RemapValue(const FieldType& type, void* value) {
+// Points a reference (or each of an array of them) at the copy of its target when `map`, sorted
+// by original, lists one.
+void RemapRefs(const std::vector<std::pair<const Object*, Object*>>& map, const FieldType& type,
+               void* value) {
     if (type.kind == FieldKind::ObjectRef || type.kind == FieldKind::ComponentRef) {
         auto& ref = *static_cast<RefBase*>(value);
         const Object* original = ref.GetObject();
-        auto it = std::lower_bound(map_.begin(), map_.end(), original,
+        auto it = std::lower_bound(map.begin(), map.end(), original,
                                    [](const auto& entry, const Object* key) {
                                        return std::less<const Object*>()(entry.first, key);
                                    });
-        if (it != map_.end() && it->first == original) ref = RefBase(it->second);
+        if (it != map.end() && it->first == original) ref = RefBase(it->second);
     } else if (type.kind == FieldKind::Array && (type.element->kind == FieldKind::ObjectRef ||
                                                  type.element->kind == FieldKind::ComponentRef)) {
         const size_t count = type.arraySize(value);
-        for (size_t i = 0; i < count; ++i) RemapValue(*type.element, type.arrayAt(value, i));
+        for (size_t i = 0; i < count; ++i) RemapRefs(map, *type.element, type.arrayAt(value, i));
     }
+}
+
+void Cloner::RemapValue(const FieldType& type, void* value) {
+    RemapRefs(map_, type, value);
 }
 
 void Cloner::RemapReferences() {
@@ -359,6 +371,248 @@ GameObject& Runtime::Instantiate(const GameObject& original, const Vector3& posi
     std::swap(lists, cloneLists_);
     EndBatch();
     return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pools.
+
+struct Runtime::Pool {
+    const GameObject* original = nullptr;
+    uint32_t id = 0;  // 1 + its index in pools_
+    struct Instance {
+        GameObject* root = nullptr;
+        bool broken = false;  // an object of it was destroyed for good: never given out again
+        // The template's objects and components beside the instance's, in creation order.
+        std::vector<std::pair<const GameObject*, GameObject*>> objects;
+        std::vector<std::pair<Component*, Component*>> components;
+        std::vector<std::pair<const Object*, Object*>> copies;  // sorted by original
+    };
+    std::vector<Instance> instances;
+    std::vector<uint32_t> free;  // places in `instances`; the last given back goes out first
+    PoolFigures figures;
+};
+
+namespace {
+
+bool PoolableHierarchy(const GameObject& object, std::string& refused) {
+    for (const auto& component : object.components()) {
+        if (component->destroyRequested() || !component->type().create) continue;
+        if (!component->type().poolable) {
+            refused = component->type().name;
+            return false;
+        }
+    }
+    for (const Transform* child : object.transform().children()) {
+        if (!child->gameObject().destroyRequested() &&
+            !PoolableHierarchy(child->gameObject(), refused))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Runtime::Pool* Runtime::FindPool(const GameObject& original) const {
+    for (const auto& pool : pools_) {
+        if (pool->original == &original) return pool.get();
+    }
+    return nullptr;
+}
+
+bool Runtime::ReservePool(const GameObject& original, int count) {
+    if (!original.isTemplate_) return false;  // a scene object may go; a template stays
+    Pool* pool = FindPool(original);
+    if (!pool) {
+        std::string refused;
+        if (!PoolableHierarchy(original, refused)) {
+            log.WarningOnce("ReservePool " + original.name,
+                            fmt::format("ReservePool: '{}' has a {}, which cannot be pooled; its "
+                                        "instances are made and destroyed one by one",
+                                        original.name, refused));
+            return false;
+        }
+        pools_.push_back(std::make_unique<Pool>());
+        pool = pools_.back().get();
+        pool->original = &original;
+        pool->id = static_cast<uint32_t>(pools_.size());
+    }
+    while (static_cast<int>(pool->instances.size()) < count) {
+        MakePoolInstance(*pool);
+        pool->free.push_back(static_cast<uint32_t>(pool->instances.size() - 1));
+    }
+    return true;
+}
+
+void Runtime::MakePoolInstance(Pool& pool) {
+    // Made as Instantiate makes a copy, but inactive before anything of it wakes.
+    BeginBatch();
+    CloneLists lists;
+    std::swap(lists, cloneLists_);
+    Cloner cloner(*this, lists.copies, lists.components);
+    GameObject& copy = cloner.Clone(*pool.original, nullptr);
+    copy.name = pool.original->name + "(Clone)";
+    copy.SetActive(false);
+    cloner.RemapReferences();
+    Pool::Instance instance;
+    instance.root = &copy;
+    instance.copies = lists.copies;
+    std::swap(lists, cloneLists_);
+    const uint32_t slot = static_cast<uint32_t>(pool.instances.size());
+    // The template and the copy side by side, as the copy was made.
+    auto pair = [&](auto&& self, const GameObject& from, GameObject& to) -> void {
+        instance.objects.emplace_back(&from, &to);
+        to.poolId_ = pool.id;
+        to.inPool_ = true;
+        to.poolSlot_ = slot;
+        size_t next = 0;
+        for (const auto& component : from.components()) {
+            if (component->destroyRequested() || !component->type().create) continue;
+            instance.components.emplace_back(component.get(), to.components_[next++].get());
+        }
+        size_t nextChild = 0;
+        for (const Transform* child : from.transform().children()) {
+            if (child->gameObject().destroyRequested()) continue;
+            self(self, child->gameObject(), to.transform().children()[nextChild++]->gameObject());
+        }
+    };
+    pair(pair, *pool.original, copy);
+    pool.instances.push_back(std::move(instance));
+    ++pool.figures.instances;
+    EndBatch();
+}
+
+bool Runtime::MatchesTemplate(const GameObject& object, const GameObject& original) const {
+    size_t next = 0;
+    for (const auto& component : original.components()) {
+        if (component->destroyRequested() || !component->type().create) continue;
+        if (next >= object.components_.size()) return false;
+        const Component& mine = *object.components_[next++];
+        if (mine.type_ != &component->type() || mine.destroyRequested_) return false;
+    }
+    if (next != object.components_.size()) return false;
+    const auto& children = object.transform().children();
+    size_t nextChild = 0;
+    for (const Transform* child : original.transform().children()) {
+        if (child->gameObject().destroyRequested()) continue;
+        if (nextChild >= children.size()) return false;
+        if (!MatchesTemplate(children[nextChild++]->gameObject(), child->gameObject()))
+            return false;
+    }
+    return nextChild == children.size();
+}
+
+void Runtime::DeactivateForPool(GameObject& object) {
+    // As DestroySubtree, up to the freeing: OnDisable (children after their parent), then
+    // OnDestroy; then new handles, so that every Ref to the object or its components turns false.
+    if (object.activeInHierarchy_) {
+        object.activeInHierarchy_ = false;
+        for (size_t i = 0; i < object.components_.size(); ++i) {
+            if (object.components_[i]->live_) OnBecameDead(*object.components_[i]);
+        }
+    }
+    scheduler.StopRoutinesOf(object);
+    for (size_t i = 0; i < object.transform().children().size(); ++i) {
+        DeactivateForPool(object.transform().children()[i]->gameObject());
+    }
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.awoken_ && c.type_->onDestroy) c.type_->onDestroy(c);
+    }
+    for (auto& owned : object.components_) {
+        Component& c = *owned;
+        scheduler.StopRoutines(c);
+        scheduler.CancelInvoke(c);
+        handles_.Release(c.handle_);
+        c.handle_ = handles_.Allocate(&c);
+        c.live_ = c.awoken_ = c.started_ = c.queuedForStart_ = c.destroyRequested_ = false;
+    }
+    handles_.Release(object.handle_);
+    object.handle_ = handles_.Allocate(&object);
+    object.destroyRequested_ = false;
+}
+
+bool Runtime::MayReturnToPool(const GameObject& root) const {
+    const Pool& pool = *pools_[root.poolId_ - 1];
+    const Pool::Instance& instance = pool.instances[root.poolSlot_];
+    return instance.root == &root && !instance.broken && MatchesTemplate(root, *pool.original);
+}
+
+void Runtime::ReturnToPool(GameObject& root) {
+    Pool& pool = *pools_[root.poolId_ - 1];
+    root.activeSelf_ = false;
+    DeactivateForPool(root);
+    for (const auto& [from, to] : pool.instances[root.poolSlot_].objects) to->inPool_ = true;
+    pool.free.push_back(root.poolSlot_);
+    ++pool.figures.returned;
+}
+
+void Runtime::RestoreFromTemplate(Pool& pool, uint32_t slot) {
+    Pool::Instance& instance = pool.instances[slot];
+    for (const auto& [from, to] : instance.objects) {
+        to->name = from->name;
+        to->tag = from->tag;
+        to->layer = from->layer;
+        Transform& t = to->transform();
+        t.SetLocalPosition(from->transform().localPosition());
+        t.SetLocalRotation(from->transform().localRotation());
+        t.SetLocalScale(from->transform().localScale());
+        if (to != instance.root) to->activeSelf_ = from->activeSelf_;
+    }
+    instance.root->name += "(Clone)";
+    for (const auto& [from, to] : instance.components) {
+        for (const FieldInfo& field : from->type().fields) {
+            field.type->copy(field.address(*to), field.address(*from));
+        }
+        to->enabled_ = from->enabled_;
+        if (to->type_->resetForPool) to->type_->resetForPool(*to);
+    }
+    for (const auto& [from, to] : instance.components) {
+        for (const FieldInfo& field : to->type().fields) {
+            RemapRefs(instance.copies, *field.type, field.address(*to));
+        }
+    }
+}
+
+GameObject& Runtime::TakeFromPool(const GameObject& original, const Vector3& position,
+                                  const Quaternion& rotation) {
+    Pool* pool = FindPool(original);
+    if (!pool) return Instantiate(original, position, rotation);
+    uint32_t slot = UINT32_MAX;
+    while (!pool->free.empty() && slot == UINT32_MAX) {
+        const uint32_t candidate = pool->free.back();
+        pool->free.pop_back();
+        const Pool::Instance& instance = pool->instances[candidate];
+        if (instance.root && !instance.broken) slot = candidate;
+    }
+    if (slot == UINT32_MAX) {
+        MakePoolInstance(*pool);
+        slot = static_cast<uint32_t>(pool->instances.size() - 1);
+        ++pool->figures.madeDry;
+    }
+    ++pool->figures.taken;
+    RestoreFromTemplate(*pool, slot);
+    Pool::Instance& instance = pool->instances[slot];
+    GameObject& root = *instance.root;
+    root.transform().SetPositionAndRotation(position, rotation);
+    // Awakened as a new instance is: every object active in the hierarchy first, then Awake and
+    // OnEnable object by object in creation order.
+    BeginBatch();
+    for (const auto& [from, to] : instance.objects) {
+        to->inPool_ = false;
+        to->awakeDeferred_ = true;
+        batchObjects_.push_back(to);
+    }
+    root.SetActive(pool->original->activeSelf_);
+    EndBatch();
+    return root;
+}
+
+Runtime::PoolFigures Runtime::poolFigures(const GameObject& original) const {
+    const Pool* pool = FindPool(original);
+    if (!pool) return {};
+    PoolFigures figures = pool->figures;
+    figures.free = static_cast<int>(pool->free.size());
+    return figures;
 }
 
 void Runtime::Destroy(GameObject& object, float delay) {
@@ -418,6 +672,10 @@ void Runtime::ApplyDestroys() {
             if (parent && parent->gameObject().destroyRequested_) continue;
             if (parent) std::erase(parent->children_, &object->transform());
             object->transform().parent_ = nullptr;
+            if (object->poolId_ && MayReturnToPool(*object)) {
+                ReturnToPool(*object);
+                continue;
+            }
             DestroySubtree(*object);
             removedObjects = true;
         }
@@ -433,6 +691,16 @@ void Runtime::ApplyDestroys() {
 
 void Runtime::DestroySubtree(GameObject& object) {
     // Disable first (children after their parent), then OnDestroy, then free.
+    if (object.poolId_) {
+        // A pooled instance destroyed for good (changed, or going with a parent) never returns.
+        Pool& pool = *pools_[object.poolId_ - 1];
+        Pool::Instance& instance = pool.instances[object.poolSlot_];
+        if (!instance.broken) ++pool.figures.lost;
+        instance.broken = true;
+        if (instance.root == &object) instance.root = nullptr;
+        object.poolId_ = 0;
+        object.inPool_ = false;
+    }
     if (object.activeInHierarchy_) {
         object.activeInHierarchy_ = false;
         for (size_t i = 0; i < object.components_.size(); ++i) {
@@ -477,6 +745,12 @@ void Runtime::ReleaseComponent(Component& component) {
 }
 
 void Runtime::UnloadSceneObjects() {
+    // The pools go with the scene: their instances are destroyed as its objects are.
+    for (auto& object : objects_) {
+        object->poolId_ = 0;
+        object->inPool_ = false;
+    }
+    pools_.clear();
     for (auto& object : objects_) {
         if (!object->kept_ && !object->transform().parent() && !object->destroyRequested_) {
             MarkForDestroy(*object);

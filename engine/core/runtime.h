@@ -74,6 +74,34 @@ public:
     GameObject& Instantiate(const GameObject& original);
     GameObject& Instantiate(const GameObject& original, const Vector3& position,
                             const Quaternion& rotation, Transform* parent = nullptr);
+    // Pools of template instances, so that what a scene makes and removes over and over (a
+    // shot's effects) allocates nothing once the scene is loaded. ReservePool makes `count`
+    // inactive instances of the template `original` now (or as many more as it takes to have that
+    // many), in the order of the calls, so that runs stay deterministic. TakeFromPool gives out
+    // one of them as Instantiate would make it: the template's names, tags, layers, local poses,
+    // active flags and described fields copied onto it again, each component's other state put
+    // back (TypeInfo::Poolable), then Awake, OnEnable and Start as for a new instance. A pool
+    // that runs dry makes another (counted in its figures); a template without a pool is simply
+    // instantiated. Destroying a pooled instance gives it back at the end of the frame: its
+    // components see OnDisable and OnDestroy as when destroyed, every Ref to it turns false, and
+    // it waits inactive (its colliders out of the physics world). One whose hierarchy or
+    // components were changed since it was given out is destroyed instead. A scene load empties
+    // every pool. A template whose components are not all poolable (or an object that is not a
+    // template) gets no pool (a warning names the type) and ReservePool returns false.
+    bool ReservePool(const GameObject& original, int count);
+    GameObject& TakeFromPool(const GameObject& original, const Vector3& position,
+                             const Quaternion& rotation);
+    struct PoolFigures {
+        int instances = 0;  // made, at reservation or when it ran dry
+        int free = 0;       // waiting to be given out
+        int taken = 0;      // given out, in all
+        int madeDry = 0;    // made because none was free
+        int returned = 0;   // given back
+        int lost = 0;       // destroyed for good (changed, or under a destroyed parent)
+    };
+    // The figures of `original`'s pool; all zero when it has none.
+    PoolFigures poolFigures(const GameObject& original) const;
+
     // Applied at the end of the frame (or `delay` seconds of game time later).
     void Destroy(GameObject& object, float delay = 0.0f);
     void Destroy(Component& component, float delay = 0.0f);
@@ -180,6 +208,14 @@ private:
     void ReleaseComponent(Component& component);
     void UnloadSceneObjects();
     void CompactHookLists();
+    struct Pool;
+    Pool* FindPool(const GameObject& original) const;
+    void MakePoolInstance(Pool& pool);
+    bool MatchesTemplate(const GameObject& object, const GameObject& original) const;
+    bool MayReturnToPool(const GameObject& root) const;
+    void ReturnToPool(GameObject& root);
+    void DeactivateForPool(GameObject& object);
+    void RestoreFromTemplate(Pool& pool, uint32_t slot);
 
     HandleTable handles_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // roots and children alike
@@ -202,6 +238,8 @@ private:
     std::vector<Component*> spareComponentDestroyQueue_;
     int batchDepth_ = 0;
     std::vector<GameObject*> batchObjects_;
+    std::vector<GameObject*> spareBatchObjects_;  // the last batch's emptied list, kept
+    std::vector<std::unique_ptr<Pool>> pools_;    // in the order they were reserved
     std::unordered_map<const std::type_info*, std::unique_ptr<StaticsHolderBase>> statics_;
     std::vector<std::unique_ptr<Service>> services_;  // in the order they were made
     std::unordered_map<const std::type_info*, size_t> serviceIndex_;

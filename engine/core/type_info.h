@@ -129,6 +129,13 @@ struct ComponentType {
     void (*onAnimatorMove)(Component&) = nullptr;
     void (*onAnimatorIK)(Component&, int) = nullptr;
 
+    // Whether an instance of a template with this component may be kept in a pool and given
+    // out again (Runtime::ReservePool): all its run state is in its described fields, which the
+    // pool copies from the template again, or is put back by `resetForPool` to what a new
+    // component holds before its Awake.
+    bool poolable = false;
+    std::function<void(Component&)> resetForPool;
+
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::vector<StaticFieldInfo> statics;
@@ -297,6 +304,21 @@ public:
             {std::string(name), true, [fn](Component& c, std::string_view a) {
                  (static_cast<T&>(c).*fn)(std::decay_t<Arg>(a));
              }});
+        return *this;
+    }
+
+    // Instances of templates with this component may be pooled: its run state is all in its
+    // described fields (or rebuilt by its hooks)...
+    TypeInfo& Poolable() {
+        type_.poolable = true;
+        return *this;
+    }
+    // ... or `reset` puts the rest back to what a new component holds before its Awake.
+    template <class C>
+    TypeInfo& Poolable(void (C::*reset)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        type_.poolable = true;
+        type_.resetForPool = [reset](Component& c) { (static_cast<T&>(c).*reset)(); };
         return *this;
     }
 

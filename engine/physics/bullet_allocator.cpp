@@ -49,8 +49,13 @@ uint32_t ClassFor(size_t bytes) {
 struct FreeLists {
     std::mutex mutex;  // Bullet may run in several threads' worlds at once (tests)
     std::array<BlockHeader*, kClassCount> heads{};
+    std::array<size_t, kClassCount> made{};  // blocks of each size ever taken from malloc
     BulletAllocatorCounts counts;
 };
+
+// [Units: blocks] made ready of each size, 32 B to 4 KiB: what a City with a crowd of 3000 and
+// its shots' effects has in use at once, about 1 MB in all.
+constexpr std::array<size_t, kClassCount> kReservedBlocks = {512, 512, 512, 512, 256, 256, 64, 64};
 
 FreeLists& Lists() {
     static FreeLists* lists = new FreeLists();
@@ -77,6 +82,7 @@ void* BulletAllocate(size_t bytes) {
             return header + 1;
         }
         ++lists.counts.fromMalloc;
+        ++lists.made[sizeClass];
     }
     auto* header =
         static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + ClassBytes(sizeClass)));
@@ -98,6 +104,23 @@ void BulletFree(void* block) {
     std::lock_guard lock(lists.mutex);
     header->next = lists.heads[header->sizeClass];
     lists.heads[header->sizeClass] = header;
+}
+
+void ReserveBulletBlocks() {
+    FreeLists& lists = Lists();
+    std::lock_guard lock(lists.mutex);
+    for (uint32_t sizeClass = 0; sizeClass < kClassCount; ++sizeClass) {
+        while (lists.made[sizeClass] < kReservedBlocks[sizeClass]) {
+            auto* header =
+                static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + ClassBytes(sizeClass)));
+            if (!header) return;
+            ++lists.made[sizeClass];
+            header->sizeClass = sizeClass;
+            header->next = lists.heads[sizeClass];
+            lists.heads[sizeClass] = header;
+            BULLET_POOL_POISON(header + 1, ClassBytes(sizeClass));
+        }
+    }
 }
 
 bool InstallBulletAllocator() {

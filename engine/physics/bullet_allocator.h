@@ -21,6 +21,12 @@ void* BulletAllocate(size_t bytes);
 void BulletFree(void* block);
 bool InstallBulletAllocator();
 
+// Fills the free lists so that of each size at least as many blocks as the table in the .cpp
+// names have been made (once per program: a later call finds them made). Called as a physics
+// world is made, so that the first contacts of a crowd or of shots' effects, when more blocks
+// are in use at once than ever before, find them waiting instead of asking malloc in a frame.
+void ReserveBulletBlocks();
+
 // How many blocks the free lists have handed out, for all sizes, since the program started
 // (reused ones included), and how many of those came new from malloc.
 struct BulletAllocatorCounts {

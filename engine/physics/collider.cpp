@@ -62,12 +62,14 @@ void Collider::Describe(TypeInfo<Collider>& t) {
 void BoxCollider::Describe(TypeInfo<BoxCollider>& t) {
     t.Name("BoxCollider");
     t.Inherit<Collider>();
+    t.Poolable();  // its record in the physics world goes with OnDisable
     t.Field("size", &BoxCollider::size, {0, 1000});
 }
 
 void SphereCollider::Describe(TypeInfo<SphereCollider>& t) {
     t.Name("SphereCollider");
     t.Inherit<Collider>();
+    t.Poolable();  // its record in the physics world goes with OnDisable
     t.Field("radius", &SphereCollider::radius, {0, 1000});
     t.Check([](const SphereCollider& c) {
         return c.radius < 0.0f ? std::string("radius must not be negative") : "";
@@ -77,6 +79,7 @@ void SphereCollider::Describe(TypeInfo<SphereCollider>& t) {
 void CapsuleCollider::Describe(TypeInfo<CapsuleCollider>& t) {
     t.Name("CapsuleCollider");
     t.Inherit<Collider>();
+    t.Poolable();  // its record in the physics world goes with OnDisable
     t.Field("radius", &CapsuleCollider::radius, {0, 1000});
     t.Field("height", &CapsuleCollider::height, {0, 1000});
     t.Field("direction", &CapsuleCollider::direction, {0, 2});

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -131,6 +132,7 @@ btRigidBody* BulletBody(Rigidbody& rigidbody) {
 // ---------------------------------------------------------------------------------------------
 
 World::World(Runtime& owner) : runtime(owner) {
+    ReserveBulletBlocks();
     dynamics.setGravity(ToBt(gravity));
     // The same inputs must give the same results: no solver randomisation, no warm start
     // from an unordered cache.
@@ -317,7 +319,13 @@ ColliderRecord* World::ColliderOf(const btCollisionObject* object, int childInde
 
 void World::AddCollider(Collider& collider) {
     if (collider.record_) return;
-    auto record = std::make_unique<ColliderRecord>();
+    std::unique_ptr<ColliderRecord> record;
+    if (spareColliderRecords.empty()) {
+        record = std::make_unique<ColliderRecord>();
+    } else {
+        record = std::move(spareColliderRecords.back());
+        spareColliderRecords.pop_back();
+    }
     record->collider = &collider;
     record->ref = Ref<Collider>(collider);
     record->id = nextId++;
@@ -342,14 +350,27 @@ void World::RemoveCollider(Collider& collider, bool /*destroyed*/) {
     RemoveColliderObject(*record);
     if (record->resolveQueued) std::erase(toResolve, record);
     collider.record_ = nullptr;
-    colliders[record->slot].reset();
+    // Emptied as a new record (its shape and Bullet object go back to Bullet's free lists).
+    const size_t slot = record->slot;
+    std::vector<ColliderRecord*> found = std::move(record->staticOverlaps.found);
+    std::destroy_at(record);
+    std::construct_at(record);
+    found.clear();
+    record->staticOverlaps.found = std::move(found);  // its room kept
+    spareColliderRecords.push_back(std::move(colliders[slot]));
     ++emptyColliderSlots;
     structureDirty = true;
 }
 
 void World::AddBody(Rigidbody& rigidbody) {
     if (rigidbody.record_) return;
-    auto record = std::make_unique<BodyRecord>();
+    std::unique_ptr<BodyRecord> record;
+    if (spareBodyRecords.empty()) {
+        record = std::make_unique<BodyRecord>();
+    } else {
+        record = std::move(spareBodyRecords.back());
+        spareBodyRecords.pop_back();
+    }
     record->rigidbody = &rigidbody;
     record->ref = Ref<Rigidbody>(rigidbody);
     record->id = nextId++;
@@ -402,7 +423,16 @@ void World::RemoveBody(Rigidbody& rigidbody) {
     record->solids.clear();
     record->triggers.clear();
     rigidbody.record_ = nullptr;
-    bodies[record->slot].reset();
+    const size_t slot = record->slot;
+    std::vector<ColliderRecord*> solids = std::move(record->solids);
+    std::vector<ColliderRecord*> triggers = std::move(record->triggers);
+    std::destroy_at(record);
+    std::construct_at(record);
+    solids.clear();
+    triggers.clear();
+    record->solids = std::move(solids);  // their room kept
+    record->triggers = std::move(triggers);
+    spareBodyRecords.push_back(std::move(bodies[slot]));
     ++emptyBodySlots;
 }
 

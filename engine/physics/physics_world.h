@@ -350,6 +350,11 @@ struct World {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     size_t emptyColliderSlots = 0;
     size_t emptyBodySlots = 0;
+    // Records of removed colliders and bodies, emptied (as new ones) and kept for the next to
+    // come, so that a collider or body that comes and goes (a pooled shot's effect given out
+    // again) allocates no record.
+    std::vector<std::unique_ptr<ColliderRecord>> spareColliderRecords;
+    std::vector<std::unique_ptr<BodyRecord>> spareBodyRecords;
     void CompactRecords();
     uint64_t nextId = 1;
     // The colliders whose body is to be found again: added, re-parented, or whose body (or a

@@ -33,6 +33,11 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::OnDestroy() {}
 
+void Rigidbody::ResetForPool() {
+    pendingVelocity_ = Vector3(0.0f);
+    pendingAngularVelocity_ = Vector3(0.0f);
+}
+
 Vector3 Rigidbody::velocity() const {
     if (btRigidBody* body = LiveBody(record_)) return FromBt(body->getLinearVelocity());
     return pendingVelocity_;
@@ -181,6 +186,7 @@ void Rigidbody::Sleep() {
 
 void Rigidbody::Describe(TypeInfo<Rigidbody>& t) {
     t.Name("Rigidbody");
+    t.Poolable(&Rigidbody::ResetForPool);
     t.Field("mass", &Rigidbody::mass, {0.001, 1e6});
     t.Field("drag", &Rigidbody::drag, {0, 1000});
     t.Field("angularDrag", &Rigidbody::angularDrag, {0, 1000});

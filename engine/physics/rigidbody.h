@@ -69,6 +69,8 @@ public:
     void OnEnable();
     void OnDisable();
     void OnDestroy();
+    // A pooled instance given out again starts at rest, as a new body does.
+    void ResetForPool();
 
     static void Describe(TypeInfo<Rigidbody>& t);
 

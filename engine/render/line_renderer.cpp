@@ -15,6 +15,7 @@ Vector3 LineRenderer::GetPosition(int index) const {
 
 void LineRenderer::Describe(TypeInfo<LineRenderer>& t) {
     t.Name("LineRenderer");
+    t.Poolable();
     t.Field("points", &LineRenderer::points, {-1e5, 1e5});
     t.Field("width", &LineRenderer::width, {0, 100});
     t.Field("color", &LineRenderer::color);

@@ -4,6 +4,7 @@ namespace engine {
 
 void MeshRenderer::Describe(TypeInfo<MeshRenderer>& t) {
     t.Name("MeshRenderer");
+    t.Poolable();
     t.Field("mesh", &MeshRenderer::mesh,
             {{"box", MeshShape::Box},
              {"sphere", MeshShape::Sphere},

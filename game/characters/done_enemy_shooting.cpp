@@ -40,6 +40,7 @@ void DoneEnemyShooting::Awake() {
     col = GetComponent<engine::SphereCollider>();
     playerLookup_.Find(*this, player, playerHealth, nullptr);
     scaledDamage = maximumDamage - minimumDamage;
+    ReserveShotEffects(*this);
 }
 
 void DoneEnemyShooting::LateUpdate() {

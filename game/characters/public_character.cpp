@@ -94,6 +94,7 @@ void PublicCharacter::Describe(engine::TypeInfo<PublicCharacter>& t) {
 }
 
 void PublicCharacter::Start() {
+    ReserveShotEffects(*this);
     anim = GetComponent<engine::Animator>();
     agent = GetComponent<engine::NavMeshAgent>();
     sphereCol = GetComponent<engine::SphereCollider>();

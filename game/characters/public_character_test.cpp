@@ -113,7 +113,10 @@ protected:
     size_t Count(const std::string& name) const {
         size_t n = 0;
         for (const auto& object : runtime.objects()) {
-            if (object->name == name && !object->isTemplate() && !object->destroyRequested()) ++n;
+            // What waits in a pool is not in the game.
+            if (object->name == name && !object->isTemplate() && !object->destroyRequested() &&
+                !object->inPool())
+                ++n;
         }
         return n;
     }

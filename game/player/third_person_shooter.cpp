@@ -56,6 +56,7 @@ void ThirdPersonShooter::Awake() {
     shooting = false;
     anim = GetComponent<engine::Animator>();
     playerHealth = GetComponent<DonePlayerHealth>();
+    ReserveShotEffects(*this);
 }
 
 void ThirdPersonShooter::Update() {

@@ -34,6 +34,7 @@ void UserInputBase::Awake() {
     const engine::Vector3& acceleration = runtime().Get<engine::Input>().acceleration();
     accelXInitial = acceleration.x;
     accelYInitial = acceleration.y;
+    ReserveShotEffects(*this);
 }
 
 void UserInputBase::Update() {

@@ -6,6 +6,7 @@ namespace game {
 
 void Bullet::Describe(engine::TypeInfo<Bullet>& t) {
     t.Name("Bullet");
+    t.Poolable();
     t.Operation("Destroy", &Bullet::Destroy);
 }
 

@@ -21,7 +21,7 @@ engine::GameObject* SpawnShotEffect(engine::Component& shooter,
         WarnFieldNotSet(shooter, prefabField, "the shot goes without it");
         return nullptr;
     }
-    return &shooter.runtime().Instantiate(*prefab, position, rotation);
+    return &shooter.runtime().TakeFromPool(*prefab, position, rotation);
 }
 
 engine::GameObject* SpawnShotEffectAt(engine::Component& shooter,

@@ -14,7 +14,32 @@ namespace game {
 void WarnFieldNotSet(const engine::Component& component, std::string_view field,
                      std::string_view consequence);
 
-// An instance of `prefab` at a world pose; null (with the warning) when it is not set.
+// How many instances of each effect template a scene makes ready as its shooters wake; a burst
+// that needs more makes them, and they are kept too. A tracer, flash or cartridge goes at its
+// first contact, within a second; a shot's sound (and a hole) lasts its full 10 s, so the
+// shooters' ten shots a second keep a hundred and more of them about.
+inline constexpr int kShotEffectsReady = 16;
+inline constexpr int kLastingShotEffectsReady = 160;
+
+// Readies the pools of a shooter's effect templates (those set, from its own fields: every
+// shooter names them alike), once per template in the order the shooters wake, so that every
+// run makes them alike, for SpawnShotEffect to take from.
+template <class Shooter>
+void ReserveShotEffects(Shooter& shooter) {
+    auto ready = [&](const engine::Ref<engine::GameObject>& prefab, int count) {
+        if (prefab) shooter.runtime().ReservePool(*prefab, count);
+    };
+    ready(shooter.bulletLinePrefab, kShotEffectsReady);
+    ready(shooter.muzzleFlashPrefab, kShotEffectsReady);
+    ready(shooter.cartridgePrefab, kShotEffectsReady);
+    if constexpr (requires { shooter.bulletSoundPrefab; })
+        ready(shooter.bulletSoundPrefab, kLastingShotEffectsReady);
+    if constexpr (requires { shooter.bulletHolePrefab; })
+        ready(shooter.bulletHolePrefab, kLastingShotEffectsReady);
+}
+
+// An instance of `prefab` at a world pose, from its pool when it has one; null (with the
+// warning) when it is not set. Destroying the instance gives it back to the pool.
 engine::GameObject* SpawnShotEffect(engine::Component& shooter,
                                     const engine::Ref<engine::GameObject>& prefab,
                                     std::string_view prefabField, const engine::Vector3& position,
