@@ -418,6 +418,7 @@ void Runtime::ApplyDestroys() {
             if (parent && parent->gameObject().destroyRequested_) continue;
             if (parent) std::erase(parent->children_, &object->transform());
             object->transform().parent_ = nullptr;
+            object->transform().Reparented();
             DestroySubtree(*object);
             removedObjects = true;
         }
