@@ -1,7 +1,9 @@
 // The animation pass is tuned for crowds (remembered keys, skipped writes, cached callbacks);
 // none of that may change a result. These tests play the game's controllers through blends,
 // fades, layer weights, curves, root motion, IK, Play and CrossFade, and compare every
-// frame's outcome, bit for bit, with a record taken from the plain evaluation.
+// frame's outcome, bit for bit, with a record taken from the plain evaluation. (The police
+// record's IK frames were taken again when world poses came to be composed parent first: IK
+// reads the bones' world positions, whose low bits that moved.)
 
 #include <cmath>
 #include <cstdint>
@@ -140,9 +142,9 @@ TEST_F(PoseRecord, PoliceThroughLocomotionShootingShoutingFadesAndDeath) {
         },
         560);
     const std::vector<uint64_t> recorded = {
-        0x798de834551547ddull, 0x74007f7e0dce4300ull, 0x5afdfa46d40cef82ull, 0x990b58e73422e842ull,
-        0x7b858569b33a7f62ull, 0x6c07f095067b21d0ull, 0xfc6766cb39b0b679ull, 0x963afa725d8a164full,
-        0x6506365b8b0198efull, 0x854c090569d4362dull, 0x4134ed6ab61dcd10ull, 0x97c39da06dc38719ull,
+        0x798de834551547ddull, 0x74007f7e0dce4300ull, 0x99e283cdce29a104ull, 0xad34b4ffdc6f6013ull,
+        0x39956e91b0ae4dd8ull, 0x80be3593fb074a33ull, 0x45c758066125b3e2ull, 0x963afa725d8a164full,
+        0x6506365b8b0198efull, 0x55f1889ccf220f79ull, 0x448224d7350e1645ull, 0x97c39da06dc38719ull,
         0x75ec421a9b66746full, 0x22b17ee55be3caf0ull, 0x7cd0a1fddff8cde7ull,
     };
     EXPECT_EQ(digests, recorded) << Listed(digests);

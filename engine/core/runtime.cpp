@@ -672,6 +672,7 @@ void Runtime::ApplyDestroys() {
             if (parent && parent->gameObject().destroyRequested_) continue;
             if (parent) std::erase(parent->children_, &object->transform());
             object->transform().parent_ = nullptr;
+            object->transform().Reparented();
             if (object->poolId_ && MayReturnToPool(*object)) {
                 ReturnToPool(*object);
                 continue;

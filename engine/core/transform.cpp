@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
 
 #include "engine/core/game_object.h"
 
@@ -48,6 +50,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    Reparented();
     if (keepWorldPose) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
@@ -60,13 +63,30 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     gameObject_.RefreshActive();
 }
 
+void Transform::Reparented() {
+    ++parentingVersion_;
+    ForgetWorldPose();
+    for (Transform* child : children_) child->Reparented();
+}
+
+// A pose set to the bits it already has still raises the pose version (physics takes that
+// for a placement by code), but the world poses kept below stay as they are.
 void Transform::SetLocalPosition(const Vector3& p) {
+    if (std::memcmp(&p, &localPosition_, sizeof p) == 0) {
+        ++poseVersion_;
+        return;
+    }
     localPosition_ = p;
     Touch();
 }
 
 void Transform::SetLocalRotation(const Quaternion& r) {
-    localRotation_ = glm::normalize(r);
+    const Quaternion normalized = glm::normalize(r);
+    if (std::memcmp(&normalized, &localRotation_, sizeof normalized) == 0) {
+        ++poseVersion_;
+        return;
+    }
+    localRotation_ = normalized;
     Touch();
 }
 
@@ -82,23 +102,64 @@ void Transform::SetLocalPose(const Quaternion& r, const Vector3& p) {
 }
 
 void Transform::SetLocalScale(const Vector3& s) {
+    if (std::memcmp(&s, &localScale_, sizeof s) == 0) {
+        ++poseVersion_;
+        return;
+    }
     localScale_ = s;
     Touch();
 }
 
-Vector3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->TransformPoint(localPosition_);
+namespace {
+
+bool Uniform(const Vector3& s) {
+    return s.x == s.y && s.y == s.z;
 }
 
-Quaternion Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->rotation() * localRotation_;
+glm::mat3 Linear(const Quaternion& rotation, const Vector3& scale) {
+    glm::mat3 m = glm::mat3_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    return m;
 }
 
-Vector3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return parent_->lossyScale() * localScale_;
+}  // namespace
+
+// Parent first: a child's world pose is composed from its parent's kept one. While no scale
+// uneven along its axes lies under a rotation, position, rotation and lossy scale say it all
+// (a child of a root gets the bits the composition from the leaf up gave); below such a scale
+// the world linear part is kept as a matrix, which composes it exactly.
+void Transform::UpdateWorldPose() const {
+    if (!parent_) {
+        worldRotation_ = localRotation_;
+        worldPosition_ = localPosition_;
+        worldScale_ = localScale_;
+        worldSimple_ = true;
+    } else {
+        const Transform& parent = *parent_;
+        if (parent.worldStale_) parent.UpdateWorldPose();
+        worldRotation_ = parent.worldRotation_ * localRotation_;
+        worldScale_ = parent.worldScale_ * localScale_;
+        if (parent.worldSimple_) {
+            worldPosition_ = parent.worldPosition_ +
+                             parent.worldRotation_ * (parent.worldScale_ * localPosition_);
+            worldSimple_ =
+                Uniform(parent.worldScale_) || localRotation_ == Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+            if (!worldSimple_)
+                worldLinear_ = parent.WorldLinear() * Linear(localRotation_, localScale_);
+        } else {
+            worldPosition_ = parent.worldLinear_ * localPosition_ + parent.worldPosition_;
+            worldSimple_ = false;
+            worldLinear_ = parent.worldLinear_ * Linear(localRotation_, localScale_);
+        }
+    }
+    worldStale_ = false;
+}
+
+glm::mat3 Transform::WorldLinear() const {
+    if (worldStale_) UpdateWorldPose();
+    return worldSimple_ ? Linear(worldRotation_, worldScale_) : worldLinear_;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -115,18 +176,35 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    const glm::mat3 linear = WorldLinear();
+    glm::mat4 m(linear);
+    m[3] = glm::vec4(worldPosition_, 1.0f);
+    return m;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
-    const Vector3 inParent = localPosition_ + localRotation_ * (localScale_ * local);
-    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+    if (worldStale_) UpdateWorldPose();
+    if (worldSimple_) return worldPosition_ + worldRotation_ * (worldScale_ * local);
+    return worldLinear_ * local + worldPosition_;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+    if (worldStale_) UpdateWorldPose();
+    if (worldSimple_) {
+        const Vector3 unrotated = glm::inverse(worldRotation_) * (world - worldPosition_);
+        return {worldScale_.x != 0 ? unrotated.x / worldScale_.x : 0.0f,
+                worldScale_.y != 0 ? unrotated.y / worldScale_.y : 0.0f,
+                worldScale_.z != 0 ? unrotated.z / worldScale_.z : 0.0f};
+    }
+    if (glm::determinant(worldLinear_) != 0.0f)
+        return glm::inverse(worldLinear_) * (world - worldPosition_);
+    return InverseTransformPointByLinks(world);
+}
+
+// Undoes each link in turn, from the root down: what a flat scale (zero along an axis) needs,
+// whose axis is then given 0.
+Vector3 Transform::InverseTransformPointByLinks(const Vector3& world) const {
+    const Vector3 inParent = parent_ ? parent_->InverseTransformPointByLinks(world) : world;
     const Vector3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
     return {localScale_.x != 0 ? unrotated.x / localScale_.x : 0.0f,
             localScale_.y != 0 ? unrotated.y / localScale_.y : 0.0f,

@@ -1,9 +1,17 @@
 #pragma once
 // Position, rotation and scale of a GameObject, relative to its parent.
+//
+// The world pose is kept per transform: computed when first asked for, parent first from the
+// parent's kept world pose, and forgotten down the subtree when a local pose or the parent
+// changes. A transform whose world pose is stale has only stale descendants, so forgetting
+// stops at the first one already stale (an animator writing twenty bones pays little). The
+// kept pose is filled from const getters: transforms are only read on the frame loop's thread.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/math.h"
@@ -48,9 +56,18 @@ public:
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
 
     // World pose.
-    Vector3 position() const;
-    Quaternion rotation() const;
-    Vector3 lossyScale() const;
+    Vector3 position() const {
+        if (worldStale_) UpdateWorldPose();
+        return worldPosition_;
+    }
+    Quaternion rotation() const {
+        if (worldStale_) UpdateWorldPose();
+        return worldRotation_;
+    }
+    Vector3 lossyScale() const {
+        if (worldStale_) UpdateWorldPose();
+        return worldScale_;
+    }
     void SetPosition(const Vector3& p);
     void SetRotation(const Quaternion& r);
     void SetPositionAndRotation(const Vector3& p, const Quaternion& r);
@@ -71,22 +88,60 @@ public:
     void Rotate(const Vector3& eulerDegrees, bool inWorldSpace = false);
     void LookAt(const Vector3& worldTarget, const Vector3& worldUp = vec3::up);
 
-    // Rises whenever the pose of this transform is set by code; physics uses it to notice
-    // teleports of bodies it did not move itself.
+    // Rises whenever the local pose of this transform is set by code; physics uses it to
+    // notice teleports of bodies it did not move itself.
     uint64_t poseVersion() const { return poseVersion_; }
+    // Rises whenever the world pose may have changed: a local pose set here or on an ancestor,
+    // or a re-parenting on the way to the root. Two equal readings mean the same world pose.
+    uint64_t worldPoseVersion() const {
+        if (worldStale_) UpdateWorldPose();
+        return worldPoseVersion_;
+    }
+    // Rises whenever this transform or one of its ancestors is given another parent.
+    uint64_t parentingVersion() const { return parentingVersion_; }
 
 private:
     friend class GameObject;
     friend class Runtime;
-    void Touch() { ++poseVersion_; }
+    void Touch() {
+        ++poseVersion_;
+        ForgetWorldPose();
+    }
+    // Marks this transform's world pose and its descendants' stale; stops at a stale one,
+    // whose descendants are all stale already.
+    void ForgetWorldPose() {
+        if (worldStale_) return;
+        worldStale_ = true;
+        ++worldPoseVersion_;
+        // The children lie apart in memory: asked for together, they arrive together.
+        for (Transform* child : children_) __builtin_prefetch(child);
+        for (Transform* child : children_)
+            if (!child->worldStale_) child->ForgetWorldPose();
+    }
+    void UpdateWorldPose() const;
+    void Reparented();
+    glm::mat3 WorldLinear() const;
+    Vector3 InverseTransformPointByLinks(const Vector3& world) const;
 
-    GameObject& gameObject_;
+    // What the pose sync, the getters and forgetting world poses read first, together.
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable bool worldStale_ = true;
+    // The world linear part is rotation times lossy scale exactly (no scale uneven along an
+    // axis that a rotation below it turns): then worldLinear_ is not kept.
+    mutable bool worldSimple_ = true;
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};
     uint64_t poseVersion_ = 0;
+    mutable uint64_t worldPoseVersion_ = 1;
+    mutable Quaternion worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Vector3 worldPosition_{0.0f};
+    mutable Vector3 worldScale_{1.0f};
+    uint64_t parentingVersion_ = 0;
+    // Rotation and scale of the world pose as one matrix, kept when not worldSimple_.
+    mutable glm::mat3 worldLinear_{1.0f};
+    GameObject& gameObject_;
 };
 
 }  // namespace engine

@@ -535,8 +535,16 @@ void Navigation::Impl::Step(float dt) {
         }
         Transform& transform = agent.transform();
         if (agent.updatePosition) {
-            transform.SetPosition(Vec(ag->npos));
-            record.lastWritten = transform.position();
+            // An agent standing where it stood sets nothing: its object's pose, and every
+            // world pose kept below it, stay as they are.
+            const Vector3 position = Vec(ag->npos);
+            const Vector3 standing = transform.position();
+            if (std::memcmp(&position, &standing, sizeof position) != 0) {
+                transform.SetPosition(position);
+                record.lastWritten = transform.position();
+            } else {
+                record.lastWritten = standing;
+            }
         }
         if (agent.updateRotation) {
             const Vector3 flat(ag->vel[0], 0.0f, ag->vel[2]);

@@ -17,82 +17,12 @@ uint64_t FoldStamp(uint64_t stamp, const Transform& t) {
     return (stamp ^ (t.poseVersion() * 0x9E3779B97F4A7C15ull + reinterpret_cast<uintptr_t>(&t))) *
            1099511628211ull;
 }
-uint64_t FoldLink(uint64_t stamp, const Transform& t) {
-    return (stamp ^ reinterpret_cast<uintptr_t>(&t)) * 1099511628211ull;
-}
-
-// A collider's transforms from its own up to the root, walked once: its two pose stamps (up
-// to its body, and to the root) and its world pose computed as Transform computes it, the
-// same operations in the same order, without walking the chain again for each part.
-struct PoseChain {
-    static constexpr int kLinks = 24;
-    const Transform* links[kLinks];
-    int count = 0;
-    bool whole = true;  // every link kept (else the pose is asked of the Transform)
-    uint64_t bodyStamp = kStampSeed;
-    uint64_t worldStamp = kStampSeed;
-    uint64_t chainStamp = kStampSeed;  // which transforms, as ChainStamp gives it
-
-    PoseChain(const Transform& transform, const Transform* body) {
-        uint64_t stamp = kStampSeed;
-        bool bodySeen = false;
-        for (const Transform* t = &transform; t; t = t->parent()) {
-            if (t == body) {
-                bodyStamp = stamp;
-                bodySeen = true;
-            }
-            stamp = FoldStamp(stamp, *t);
-            chainStamp = FoldLink(chainStamp, *t);
-            if (count < kLinks)
-                links[count++] = t;
-            else
-                whole = false;
-        }
-        worldStamp = stamp;
-        if (!bodySeen) bodyStamp = stamp;
-    }
-
-    Vector3 Scale() const {
-        if (!whole) return links[0]->lossyScale();
-        Vector3 scale = links[count - 1]->localScale();
-        for (int i = count - 2; i >= 0; --i) scale = scale * links[i]->localScale();
-        return scale;
-    }
-    // The frame of a collider's shape: its object's pose moved by the scaled centre.
-    btTransform ShapeFrame(const Vector3& center) const {
-        if (!whole) {
-            const Transform& t = *links[0];
-            const Quaternion rotation = t.rotation();
-            return btTransform(ToBt(rotation),
-                               ToBt(t.position() + rotation * (center * t.lossyScale())));
-        }
-        Quaternion rotation = links[count - 1]->localRotation();
-        Vector3 scale = links[count - 1]->localScale();
-        for (int i = count - 2; i >= 0; --i) {
-            rotation = rotation * links[i]->localRotation();
-            scale = scale * links[i]->localScale();
-        }
-        Vector3 position = links[0]->localPosition();
-        for (int i = 1; i < count; ++i) {
-            const Transform& t = *links[i];
-            position = t.localPosition() + t.localRotation() * (t.localScale() * position);
-        }
-        return btTransform(ToBt(rotation), ToBt(position + rotation * (center * scale)));
-    }
-};
-
 }  // namespace
 
 uint64_t PoseStamp(const Transform& transform, const Transform* stop) {
     uint64_t stamp = kStampSeed;
     for (const Transform* t = &transform; t && t != stop; t = t->parent())
         stamp = FoldStamp(stamp, *t);
-    return stamp;
-}
-
-uint64_t ChainStamp(const Transform& transform) {
-    uint64_t stamp = kStampSeed;
-    for (const Transform* t = &transform; t; t = t->parent()) stamp = FoldLink(stamp, *t);
     return stamp;
 }
 
@@ -120,22 +50,25 @@ void World::SyncPoses() {
         ColliderRecord& record = *colliders[i];
         if (!record.resolved) continue;
         Collider& collider = *record.collider;
-        const PoseChain chain(collider.transform(),
-                              record.body ? &record.body->rigidbody->transform() : nullptr);
-        if (chain.chainStamp != record.chainStamp) {
-            // Re-parented: it may belong to another body now (rebuilt by SyncStructure below).
-            record.chainStamp = chain.chainStamp;
-            const BodyRecord* before = record.body;
-            Attach(record, NearestBody(collider.transform()));
-            if (record.body != before) continue;
+        const Transform& transform = collider.transform();
+        // Nothing on the way to the root moved nor changed parent: the world pose, the scale
+        // and the body stand as they were.
+        const uint64_t worldStamp = WorldStamp(transform);
+        const bool worldMoved = worldStamp != record.worldStamp;
+        if (worldMoved) {
+            record.worldStamp = worldStamp;
+            record.scale = transform.lossyScale();
+            if (ChainStamp(transform) != record.chainStamp) {
+                // Re-parented: it may belong to another body now (rebuilt by SyncStructure
+                // below).
+                record.chainStamp = ChainStamp(transform);
+                const BodyRecord* before = record.body;
+                Attach(record, NearestBody(transform));
+                if (record.body != before) continue;
+            }
         }
-        // The world scale only changes with a pose on the way to the root.
-        const uint64_t worldStamp = chain.worldStamp;
-        if (worldStamp != record.scaleStamp) {
-            record.scale = chain.Scale();
-            record.scaleStamp = worldStamp;
-        }
-        if (!KeyHolds(record.key, collider, record.body != nullptr, record.scale)) {
+        if (!KeyHolds(record.key, collider, record.shapeType, record.body != nullptr,
+                      record.scale)) {
             const ShapeKey key = KeyOf(collider, record.body != nullptr);
             const bool wasSolidOnBody = record.body && !record.key.trigger && record.shape;
             if (wasSolidOnBody) {
@@ -183,7 +116,8 @@ void World::SyncPoses() {
             ++body.layersSeen;
         }
         if (record.body) {
-            const uint64_t stamp = chain.bodyStamp;
+            if (!worldMoved) continue;
+            const uint64_t stamp = PoseStamp(transform, &record.body->rigidbody->transform());
             if (stamp == record.poseStamp) continue;
             record.poseStamp = stamp;
             BodyRecord& body = *record.body;
@@ -191,7 +125,7 @@ void World::SyncPoses() {
                 body.framePass = posePass;
                 body.frameInverse = BodyFrameFromTransform(*body.rigidbody).inverse();
             }
-            record.toBody = body.frameInverse * chain.ShapeFrame(collider.center);
+            record.toBody = body.frameInverse * ShapeFrame(collider);
             if (!collider.isTrigger) {
                 if (record.body->compound && record.childIndex >= 0) {
                     // The compound's bounds are recalculated once per body below.
@@ -204,10 +138,9 @@ void World::SyncPoses() {
                 }
             }
         } else if (record.object) {
-            const uint64_t stamp = worldStamp;
-            if (stamp == record.poseStamp) continue;
-            record.poseStamp = stamp;
-            record.object->setWorldTransform(chain.ShapeFrame(collider.center));
+            if (worldStamp == record.poseStamp) continue;
+            record.poseStamp = worldStamp;
+            record.object->setWorldTransform(ShapeFrame(collider));
             if (record.inMainWorld) {
                 dynamics.updateSingleAabb(record.object.get());
                 ++staticEpoch;
@@ -236,7 +169,8 @@ void World::SyncPoses() {
         record.body->setUserIndex3(uniform ? record.solidsExcludeLayers : 0);
         Rigidbody& rigidbody = *record.rigidbody;
         btRigidBody& body = *record.body;
-        const uint64_t stamp = PoseStamp(rigidbody.transform());
+        // Any pose set by code on the way to the root places the body, even to where it is.
+        const uint64_t stamp = PoseStamp(rigidbody.transform(), nullptr);
         const bool moved = stamp != record.poseStamp;
         if (moved || record.hasMovePosition || record.hasMoveRotation) {
             btTransform frame = BodyFrameFromTransform(rigidbody);
@@ -276,7 +210,7 @@ void World::WriteBack() {
         const btTransform pose = record.ObjectPose();
         Transform& transform = record.rigidbody->transform();
         transform.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-        record.poseStamp = PoseStamp(transform);
+        record.poseStamp = PoseStamp(transform, nullptr);
     }
 }
 

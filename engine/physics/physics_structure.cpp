@@ -185,7 +185,7 @@ void World::InsertColliderObject(ColliderRecord& record) {
         record.poseStamp =
             PoseStamp(record.collider->transform(), &record.body->rigidbody->transform());
     } else {
-        record.poseStamp = PoseStamp(record.collider->transform());
+        record.poseStamp = WorldStamp(record.collider->transform());
     }
     record.object->setWorldTransform(ShapeFrame(*record.collider));
     if (record.collider->isTrigger) {
@@ -306,7 +306,7 @@ void World::RebuildBody(BodyRecord& record) {
     }
     body.setGravity(record.appliedGravity);
     record.inWorld = true;
-    record.poseStamp = PoseStamp(rigidbody.transform());
+    record.poseStamp = PoseStamp(rigidbody.transform(), nullptr);
 }
 
 void World::ApplyBodySettings(BodyRecord& record) {

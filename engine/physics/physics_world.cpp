@@ -74,10 +74,12 @@ ShapeKey KeyOf(const Collider& collider, bool onBody) {
 }
 
 // Whether `key` still describes the collider: the fields compared in place, so that a
-// collider that did not change builds no key (nor copies its mesh name).
-bool KeyHolds(const ShapeKey& key, const Collider& collider, bool onBody, const Vector3& scale) {
-    if (key.type != collider.shapeType() || key.trigger != collider.isTrigger ||
-        key.onBody != onBody || key.center != collider.center || key.scale != scale) {
+// collider that did not change builds no key (nor copies its mesh name). The collider's shape
+// type is that of its class, taken once when it was added (no virtual call per step).
+bool KeyHolds(const ShapeKey& key, const Collider& collider, ColliderShape shapeType, bool onBody,
+              const Vector3& scale) {
+    if (key.type != shapeType || key.trigger != collider.isTrigger || key.onBody != onBody ||
+        key.center != collider.center || key.scale != scale) {
         return false;
     }
     switch (key.type) {
@@ -327,6 +329,7 @@ void World::AddCollider(Collider& collider) {
         spareColliderRecords.pop_back();
     }
     record->collider = &collider;
+    record->shapeType = collider.shapeType();
     record->ref = Ref<Collider>(collider);
     record->id = nextId++;
     record->slot = colliders.size();

@@ -12,6 +12,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
@@ -77,39 +78,44 @@ struct BodyDeleter {
 };
 
 struct ColliderRecord {
+    // What the pose sync reads at every step comes first, together.
     Collider* collider = nullptr;
-    Ref<Collider> ref;
-    uint64_t id = 0;  // order of registration; sorts pairs and events
-    size_t slot = 0;  // in World::colliders
     BodyRecord* body = nullptr;
-    ShapeKey key;
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
-    std::vector<btVector3> meshVertices;
-    std::vector<int> meshIndices;
     // The collision object of a static solid collider or of any trigger; a solid collider on
     // a body is a child of the body's shape instead.
     std::unique_ptr<btCollisionObject> object;
+    uint64_t worldStamp = 0;  // its transform's world stamp when `scale` was taken
+    // On a body, of the transforms that place it on the body (see PoseStamp); else its
+    // world stamp when its Bullet object was placed.
+    uint64_t poseStamp = 0;
+    // Which transforms lie on the way to the root (not their poses), as of its attachment
+    // (see ChainStamp): a change means a re-parenting, which may give it another body.
+    uint64_t chainStamp = 0;
+    Vector3 scale{1.0f};  // the object's world scale
+    // The layer and excluded layers of its object as last seen, to notice a change.
+    int layer = 0;
+    int excludeLayers = 0;
+    int childIndex = -1;                           // in the body's compound shape
+    ColliderShape shapeType = ColliderShape::Box;  // of its collider's class
+    bool resolved = false;                         // attachment to a body decided
     bool inTriggerWorld = false;
     bool inMainWorld = false;
-    MovingPlace movingPlace;     // of its object, a static solid collider's that moves
-    int childIndex = -1;         // in the body's compound shape
-    btTransform toBody;          // shape frame relative to the body frame
-    uint64_t poseStamp = 0;      // of the transforms that place it (see PoseStamp)
-    uint64_t scaleStamp = 0;     // of the whole chain of transforms when `scale` was taken
-    Vector3 scale{1.0f};         // the object's world scale
-    bool resolved = false;       // attachment to a body decided
+    MovingPlace movingPlace;  // of its object, a static solid collider's that moves
     bool resolveQueued = false;  // on the world's list of colliders to attach
-    // A fingerprint of which transforms lie on the way to the root (not of their poses), as
-    // of its attachment: a change means a re-parenting, which may give it another body.
-    uint64_t chainStamp = 0;
+    ShapeKey key;
+    btTransform toBody;  // shape frame relative to the body frame
+
+    Ref<Collider> ref;
+    uint64_t id = 0;  // order of registration; sorts pairs and events
+    size_t slot = 0;  // in World::colliders
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::vector<btVector3> meshVertices;
+    std::vector<int> meshIndices;
     // Whether its object or its body's object has a component with OnCollisionEnter, as
     // found in the step numbered `contactListenersStep`.
     uint64_t contactListenersStep = 0;
     bool hasContactListeners = false;
-    // A static solid collider's layer and excluded layers as last seen, to notice a change.
-    int layer = 0;
-    int excludeLayers = 0;
     // A trigger on a body: the static colliders it overlapped at its last full test. They hold
     // while the trigger keeps its pose, shape and layers and no static collider changed (the
     // world's `staticEpoch`), so a trigger standing still tests only the moving bodies.
@@ -447,9 +453,17 @@ private:
 
 // A fingerprint of the transforms from `transform` up to (not including) `stop`: it changes
 // whenever any of their poses is set or the chain is re-parented.
-uint64_t PoseStamp(const Transform& transform, const Transform* stop = nullptr);
-// A fingerprint of the transforms from `transform` up to the root (which they are, not where).
-uint64_t ChainStamp(const Transform& transform);
+uint64_t PoseStamp(const Transform& transform, const Transform* stop);
+// Changes whenever the transform's world pose may have changed (its own or an ancestor's
+// pose set, a re-parenting on the way to the root).
+inline uint64_t WorldStamp(const Transform& transform) {
+    return transform.worldPoseVersion();
+}
+// Changes whenever the transforms from `transform` up to the root may be others (a
+// re-parenting on the way), whatever their poses.
+inline uint64_t ChainStamp(const Transform& transform) {
+    return transform.parentingVersion();
+}
 // Whether a collider takes part now: enabled, active, not marked for destruction.
 bool Participates(const Collider& collider);
 

@@ -37,7 +37,8 @@ ShapeKey KeyOf(const Collider& collider, bool onBody);
 
 // Whether `key` still describes the collider: the fields compared in place, so that a
 // collider that did not change builds no key (nor copies its mesh name).
-bool KeyHolds(const ShapeKey& key, const Collider& collider, bool onBody, const Vector3& scale);
+bool KeyHolds(const ShapeKey& key, const Collider& collider, ColliderShape shapeType, bool onBody,
+              const Vector3& scale);
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const World& world;
