@@ -220,7 +220,19 @@ void FillHooks(ComponentType& type) {
 }
 
 template <class T>
+struct IsSealed : std::false_type {};
+template <class T>
+requires requires {
+    typename T::SealedType;
+}
+struct IsSealed<T> : std::is_same<typename T::SealedType, T> {};
+
+template <class T>
 ComponentType BuildType() {
+    static_assert(
+        !requires { typename T::SealedType; } || IsSealed<T>::value,
+        "this component type derives from a sealed one (using SealedType = ...), whose "
+        "lookups would not find it");
     ComponentType type;
     type.cppName = typeid(T).name();
     type.name = type.cppName;
@@ -235,6 +247,11 @@ ComponentType BuildType() {
 }
 
 }  // namespace detail
+
+// A component type sealed by `using SealedType = TheType;` has no subtypes: GetComponent finds
+// its components by their type table instead of a dynamic_cast (for lookups made every step).
+template <class T>
+inline constexpr bool kSealedComponent = detail::IsSealed<std::remove_cv_t<T>>::value;
 
 template <class T>
 const ComponentType& TypeOf() {

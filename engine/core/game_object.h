@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -55,8 +56,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_)
-                return match;
+            if (T* match = As<T>(*c); match && !c->destroyRequested_) return match;
         }
         return nullptr;
     }
@@ -64,8 +64,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components_) {
-            if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_)
-                found.push_back(match);
+            if (T* match = As<T>(*c); match && !c->destroyRequested_) found.push_back(match);
         }
         return found;
     }
@@ -102,6 +101,19 @@ private:
     friend class Runtime;
     friend class Transform;
     friend class Component;
+
+    // The component as a T, or null. A sealed type has no subtypes, so its type table (every
+    // component of the type is made from it) tells its components apart without walking the
+    // class hierarchy, which a lookup repeated each step over many objects would.
+    template <class T>
+    static T* As(Component& component) {
+        if constexpr (kSealedComponent<T>) {
+            return component.type_ == &TypeOf<std::remove_cv_t<T>>() ? static_cast<T*>(&component)
+                                                                     : nullptr;
+        } else {
+            return dynamic_cast<T*>(&component);
+        }
+    }
 
     template <class T>
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {

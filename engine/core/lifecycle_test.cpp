@@ -259,6 +259,29 @@ TEST_F(LifecycleTest, GetComponentInChildrenAndParent) {
     EXPECT_EQ(root.GetComponentInChildren<Passive>(true), &passive);
 }
 
+// A sealed type is found by its type table: only its own components, in order, the one
+// marked for destruction passed over, through a const lookup too.
+struct SealedPart : Component {
+    using SealedType = SealedPart;
+    int value = 0;
+    static void Describe(TypeInfo<SealedPart>& t) { t.Name("SealedPart"); }
+};
+
+TEST_F(LifecycleTest, SealedTypeIsFoundByItsTable) {
+    GameObject& object = Object();
+    object.AddComponent<Passive>();
+    auto& first = object.AddComponent<SealedPart>();
+    auto& second = object.AddComponent<SealedPart>();
+    first.value = 1;
+    second.value = 2;
+    EXPECT_EQ(object.GetComponent<SealedPart>(), &first);
+    EXPECT_EQ(object.GetComponent<const SealedPart>(), &first);
+    EXPECT_EQ(object.GetComponents<SealedPart>().size(), 2u);
+    EXPECT_EQ(Object().GetComponent<SealedPart>(), nullptr);
+    runtime.Destroy(first);
+    EXPECT_EQ(object.GetComponent<SealedPart>(), &second);
+}
+
 TEST_F(LifecycleTest, SetParentKeepsWorldPoseOrLocal) {
     GameObject& parent = Object();
     parent.transform().SetPosition({5, 0, 0});

@@ -153,10 +153,19 @@ namespace physics_internal {
 
 bool CastRay(World& world, const btVector3& from, const btVector3& to, int layerMask,
              const btCollisionObject* ignored, RayMeeting& meeting) {
+    return CastRayNear(world, from, to, layerMask, ignored, nullptr, 0, meeting);
+}
+
+bool CastRayNear(World& world, const btVector3& from, const btVector3& to, int layerMask,
+                 const btCollisionObject* ignored, RestingNear* near, btScalar margin,
+                 RayMeeting& meeting) {
     if (!(from - to).fuzzyZero()) {
         RayCallback callback(world, layerMask, false);
         callback.ignored = ignored;
-        WalkRay(world, callback, from, to);
+        if (near)
+            WalkRayNear(world, callback, from, to, *near, margin);
+        else
+            WalkRay(world, callback, from, to);
         if (callback.closest.collider) {
             meeting = {callback.closest.collider, callback.closest.fraction,
                        callback.closest.normal};

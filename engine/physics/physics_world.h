@@ -484,4 +484,21 @@ struct RayMeeting {
 bool CastRay(World& world, const btVector3& from, const btVector3& to, int layerMask,
              const btCollisionObject* ignored, RayMeeting& meeting);
 
+// The objects at rest round a run of short rays cast step after step in one place (a
+// vehicle's wheels): the tree at rest is walked once for a box round the first ray, and every
+// ray inside that box tests only the objects found, until an object joins or leaves the tree
+// at rest. The moving objects are met as WalkRay meets them.
+struct RestingNear {
+    const World* world = nullptr;  // whose tree the list was taken from
+    uint64_t builtChanges = 0;     // that tree's count of changes then
+    btVector3 min{0, 0, 0}, max{0, 0, 0};
+    std::vector<btBroadphaseProxy*> proxies;
+};
+// As CastRay, for rays cast step after step in one place, keeping the objects at rest round
+// them in `near` (see RestingNear; none: as CastRay); `margin` [Units: m] is how far round a
+// ray the kept box reaches when it is taken again.
+bool CastRayNear(World& world, const btVector3& from, const btVector3& to, int layerMask,
+                 const btCollisionObject* ignored, RestingNear* near, btScalar margin,
+                 RayMeeting& meeting);
+
 }  // namespace engine::physics_internal

@@ -167,11 +167,13 @@ public:
         toTransform_.setOrigin(to);
     }
 
-    void Run() {
+    void Run(RestingNear* near = nullptr, btScalar margin = 0) {
         // The tree of objects at rest first (static geometry settles there): the nearest wall
         // it meets shortens the ray for the moving objects.
-        if (world_.broadphase.m_sets[1].m_leaves >= kGridMinimum && Long() &&
-            !RestingGridOf(world_).crowded)
+        if (near)
+            TestNear(*near, margin);
+        else if (world_.broadphase.m_sets[1].m_leaves >= kGridMinimum && Long() &&
+                 !RestingGridOf(world_).crowded)
             WalkGrid(world_.restingGrid);
         else
             Walk(world_.broadphase.m_sets[1].m_root);
@@ -196,6 +198,44 @@ public:
     }
 
 private:
+    // The objects at rest whose boxes the ray enters, from the list kept round earlier rays
+    // (taken again when this ray leaves its box or the tree at rest changed). Each is tested
+    // as the tree walk tests it; only the order differs, which decides nothing but a tie
+    // between two colliders met at exactly the same fraction.
+    void TestNear(RestingNear& near, btScalar margin) {
+        btVector3 low = from_, high = from_;
+        low.setMin(to_);
+        high.setMax(to_);
+        const CountingBroadphase& broadphase = world_.broadphase;
+        const bool kept = near.world == &world_ && near.builtChanges == broadphase.restingChanges &&
+                          near.min.x() <= low.x() && near.min.y() <= low.y() &&
+                          near.min.z() <= low.z() && high.x() <= near.max.x() &&
+                          high.y() <= near.max.y() && high.z() <= near.max.z();
+        if (!kept) {
+            struct Collect : btDbvt::ICollide {
+                std::vector<btBroadphaseProxy*>& found;
+                explicit Collect(std::vector<btBroadphaseProxy*>& f) : found(f) {}
+                void Process(const btDbvtNode* leaf) override {
+                    found.push_back(static_cast<btBroadphaseProxy*>(leaf->data));
+                }
+            };
+            const btVector3 widen(margin, margin, margin);
+            near.world = &world_;
+            near.builtChanges = broadphase.restingChanges;
+            near.min = low - widen;
+            near.max = high + widen;
+            near.proxies.clear();
+            Collect collect(near.proxies);
+            broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
+                                                       btDbvtVolume::FromMM(near.min, near.max),
+                                                       world_.treeStack, collect);
+        }
+        for (btBroadphaseProxy* proxy : near.proxies) {
+            btScalar entry = 0;
+            if (Enters(*static_cast<btDbvtProxy*>(proxy)->leaf, entry)) Test(*proxy);
+        }
+    }
+
     void Walk(const btDbvtNode* root) {
         btScalar rootEntry = 0;
         if (!root || !Enters(*root, rootEntry)) return;
@@ -499,6 +539,11 @@ private:
 
 void WalkRay(World& world, RayCallback& callback, const btVector3& from, const btVector3& to) {
     RayQuery(world, callback, from, to).Run();
+}
+
+void WalkRayNear(World& world, RayCallback& callback, const btVector3& from, const btVector3& to,
+                 RestingNear& near, btScalar margin) {
+    RayQuery(world, callback, from, to).Run(&near, margin);
 }
 
 }  // namespace engine::physics_internal

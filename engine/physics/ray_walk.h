@@ -57,4 +57,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 // Casts the segment from `from` to `to` through the main world, reporting to `callback`.
 void WalkRay(World& world, RayCallback& callback, const btVector3& from, const btVector3& to);
 
+// As WalkRay, meeting the objects at rest from `near` (RestingNear); `margin` widens the box round
+// a ray that leaves the kept one.
+void WalkRayNear(World& world, RayCallback& callback, const btVector3& from, const btVector3& to,
+                 RestingNear& near, btScalar margin);
+
 }  // namespace engine::physics_internal

@@ -262,5 +262,62 @@ TEST_F(RayReferenceTest, RaysAmongACrowdMeetTheFirstColliderThroughItsGrid) {
     EXPECT_GT(hits, 150);
 }
 
+// A vehicle's wheels cast their short rays from a list of the objects at rest kept round them:
+// each must meet what a plain ray meets, as the rays move on, leave the kept box, and as
+// colliders at rest are added under them or taken away.
+TEST_F(RayReferenceTest, RaysFromKeptObjectsAtRestMeetWhatAPlainRayMeets) {
+    physics_internal::World& world = physics.world();
+    for (int i = 0; i < 80; ++i) {
+        GameObject& kerb = Object("Kerb" + std::to_string(i));
+        kerb.transform().SetPosition(Around(40.0f) * Vector3(1.0f, 0.0f, 1.0f));
+        // Tops at heights of their own: two colliders met at exactly the same fraction may be
+        // told apart in another order (the one way the kept list may differ from the walk).
+        kerb.AddComponent<BoxCollider>().size =
+            Vector3(0.5f, 0.3f, 0.5f) + Vector3(Next() * 4.0f, Next() * 0.5f, Next() * 4.0f);
+    }
+    GameObject& ground = Object("Ground");
+    ground.AddComponent<BoxCollider>().size = {100.0f, 1.0f, 100.0f};
+    ground.transform().SetPosition({0.0f, -0.5f, 0.0f});
+    GameObject& walker = Object("Walker");
+    walker.AddComponent<Rigidbody>().isKinematic = true;
+    walker.AddComponent<CapsuleCollider>().radius = 0.4f;
+    StepFrames(3);  // the kerbs and the ground settle in the tree at rest
+
+    physics_internal::RestingNear near;
+    const Vector3 wheels[] = {
+        {-0.8f, 0.0f, 1.3f}, {0.8f, 0.0f, 1.3f}, {-0.8f, 0.0f, -1.3f}, {0.8f, 0.0f, -1.3f}};
+    int hits = 0;
+    auto castAlong = [&](Vector3 centre, Vector3 step, int steps) {
+        for (int s = 0; s < steps; ++s, centre += step) {
+            walker.transform().SetPosition(centre + Vector3(0.5f, 0.5f, 0.0f));
+            StepFrames(1);
+            for (const Vector3& wheel : wheels) {
+                const btVector3 from = physics_internal::ToBt(centre + wheel + Vector3(0, 1, 0));
+                const btVector3 to = from - btVector3(0.01f * s, 1.6f, 0.0f);
+                physics_internal::RayMeeting plain, kept;
+                const bool plainMet =
+                    physics_internal::CastRay(world, from, to, kAllLayers, nullptr, plain);
+                const bool keptMet = physics_internal::CastRayNear(world, from, to, kAllLayers,
+                                                                   nullptr, &near, 2.0f, kept);
+                SCOPED_TRACE(s);
+                ASSERT_EQ(keptMet, plainMet);
+                if (!plainMet) continue;
+                ++hits;
+                EXPECT_EQ(kept.collider, plain.collider);
+                EXPECT_EQ(kept.fraction, plain.fraction);
+            }
+        }
+    };
+    castAlong({-30.0f, 0.0f, 3.0f}, {1.5f, 0.0f, 0.1f}, 40);  // on across many kept boxes
+    // A step put down under the wheels (new, then at rest), then taken away again.
+    GameObject& step = Object("Step");
+    step.AddComponent<BoxCollider>().size = {6.0f, 0.4f, 6.0f};
+    step.transform().SetPosition({0.0f, 0.2f, 3.0f});
+    castAlong({0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}, 4);
+    runtime.Destroy(step);
+    castAlong({0.0f, 0.0f, 3.0f}, {0.05f, 0.0f, 0.0f}, 4);
+    EXPECT_GT(hits, 150);
+}
+
 }  // namespace
 }  // namespace engine

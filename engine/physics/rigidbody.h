@@ -27,6 +27,7 @@ enum class ForceMode {
 
 class Rigidbody : public Component {
 public:
+    using SealedType = Rigidbody;  // no subtypes: found without a cast
     ~Rigidbody() override;
 
     // Described fields.

@@ -16,6 +16,7 @@ namespace engine {
 
 class RouteFollower : public Component {
 public:
+    using SealedType = RouteFollower;  // no subtypes: found without a cast
     Ref<WaypointCircuit> circuit;
     float speed = 10.0f;     // [Units: m/s] [Limit: >= 0]
     float lookAhead = 6.0f;  // [Units: m] how far ahead a driven vehicle steers for

@@ -27,11 +27,16 @@ struct ChassisRaycaster : btVehicleRaycaster {
     physics_internal::World* physicsWorld = nullptr;
     const btCollisionObject* chassis = nullptr;
     int layerMask = kAllLayers;
+    // The four rays are cast a few centimetres further on at every step: the objects at rest
+    // round them are found once for a box this much wider, and again once a ray leaves it.
+    static constexpr btScalar kNearMargin = 4.0f;  // [Units: m]
+    physics_internal::RestingNear near;
 
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override {
         physics_internal::RayMeeting meeting;
-        if (!physics_internal::CastRay(*physicsWorld, from, to, layerMask, chassis, meeting))
+        if (!physics_internal::CastRayNear(*physicsWorld, from, to, layerMask, chassis, &near,
+                                           kNearMargin, meeting))
             return nullptr;
         result.m_hitPointInWorld = from.lerp(to, meeting.fraction);
         result.m_hitNormalInWorld = meeting.normal;

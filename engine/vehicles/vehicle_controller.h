@@ -33,6 +33,7 @@ enum class DriveWheels { Front, Rear, All };
 
 class VehicleController : public Component {
 public:
+    using SealedType = VehicleController;  // no subtypes: found without a cast
     VehicleController();
     ~VehicleController() override;
 

@@ -210,6 +210,12 @@ void TrafficDriver::SamplePlan(const LaneGraph& graph, float reach) {
         planCount_ = i + 1;
         if (d >= reach) break;
     }
+    for (int i = 0; i + 1 < planCount_; ++i) {
+        const Vector3 ab = plan_[size_t(i + 1)] - plan_[size_t(i)];
+        const float span = glm::length(ab);
+        planSpan_[size_t(i)] = span;
+        planUnit_[size_t(i)] = span <= 0.0f ? Vector3(0.0f) : ab / span;
+    }
 }
 
 float TrafficDriver::ObstacleAhead(TrafficManager& manager, TrafficWait& wait) const {
@@ -224,14 +230,18 @@ float TrafficDriver::ObstacleAhead(TrafficManager& manager, TrafficWait& wait) c
     manager.ForObstaclesNear(lo - margin, hi + margin, [&](const TrafficManager::Obstacle& o) {
         if (o.car == this) return;
         const Vector3 p = Flat(o.position);
+        // Its distance from the plan is at least its distance from the plan's bounds, and
+        // nothing farther from the plan than its own half size and ours (and a margin for
+        // rounding) is in the way: it is passed over without measuring it against each leg.
+        const float outside = std::max({lo.x - p.x, p.x - hi.x, lo.z - p.z, p.z - hi.z});
+        if (outside > halfWidth_ + kLateralMargin + o.halfLength + o.halfWidth + 0.5f) return;
         float bestLateral = kFar, along = 0.0f;
         Vector3 axis(0.0f);
         for (int i = 0; i + 1 < planCount_; ++i) {
-            const Vector3 a = plan_[size_t(i)], b = plan_[size_t(i + 1)];
-            const Vector3 ab = b - a;
-            const float span = glm::length(ab);
+            const float span = planSpan_[size_t(i)];
             if (span <= 0.0f) continue;
-            const Vector3 u = ab / span;
+            const Vector3 a = plan_[size_t(i)];
+            const Vector3 u = planUnit_[size_t(i)];
             const float t = std::clamp(glm::dot(p - a, u), 0.0f, span);
             const float lateral = glm::length(p - (a + u * t));
             if (lateral < bestLateral) {

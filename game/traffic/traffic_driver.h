@@ -40,6 +40,7 @@ const char* TrafficWaitName(TrafficWait wait);
 
 class TrafficDriver : public engine::Behaviour {
 public:
+    using SealedType = TrafficDriver;  // no subtypes: found without a cast
     // [Units: m/s] [Limit: 1..30] cruising speed on a straight street.
     float streetSpeed = 11.0f;
     // [Units: m/s] [Limit: 1..20] speed through a right turn (a left turn, being wider, a
@@ -110,6 +111,10 @@ private:
 
     std::array<engine::Vector3, kPlanPoints> plan_{};
     std::array<float, kPlanPoints> planDistance_{};
+    // Each leg of the plan from point i to i + 1: its direction and length (0: no leg), worked
+    // out once for all the obstacles it is measured against.
+    std::array<engine::Vector3, kPlanPoints> planUnit_{};
+    std::array<float, kPlanPoints> planSpan_{};
     int planCount_ = 0;
 };
 
