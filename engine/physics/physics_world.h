@@ -101,7 +101,7 @@ struct ColliderRecord {
     bool resolved = false;                         // attachment to a body decided
     bool inTriggerWorld = false;
     bool inMainWorld = false;
-    MovingPlace movingPlace;  // of its object, a static solid collider's that moves
+    MovingPlace movingPlace;     // of its object, a static solid collider's that moves
     bool resolveQueued = false;  // on the world's list of colliders to attach
     ShapeKey key;
     btTransform toBody;  // shape frame relative to the body frame
