@@ -65,7 +65,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
 
 void Transform::Reparented() {
     ++parentingVersion_;
-    ForgetWorldPose();
+    worldStale_ = true;
     for (Transform* child : children_) child->Reparented();
 }
 
@@ -138,7 +138,7 @@ void Transform::UpdateWorldPose() const {
         worldSimple_ = true;
     } else {
         const Transform& parent = *parent_;
-        if (parent.worldStale_) parent.UpdateWorldPose();
+        parentPoseSeen_ = parent.worldPoseVersion_;
         worldRotation_ = parent.worldRotation_ * localRotation_;
         worldScale_ = parent.worldScale_ * localScale_;
         if (parent.worldSimple_) {
@@ -147,7 +147,7 @@ void Transform::UpdateWorldPose() const {
             worldSimple_ =
                 Uniform(parent.worldScale_) || localRotation_ == Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
             if (!worldSimple_)
-                worldLinear_ = parent.WorldLinear() * Linear(localRotation_, localScale_);
+                worldLinear_ = parent.KeptLinear() * Linear(localRotation_, localScale_);
         } else {
             worldPosition_ = parent.worldLinear_ * localPosition_ + parent.worldPosition_;
             worldSimple_ = false;
@@ -155,10 +155,15 @@ void Transform::UpdateWorldPose() const {
         }
     }
     worldStale_ = false;
+    ++worldPoseVersion_;
 }
 
-glm::mat3 Transform::WorldLinear() const {
-    if (worldStale_) UpdateWorldPose();
+void Transform::RefreshFromParent() const {
+    parent_->RefreshWorldPose();
+    if (worldStale_ || parentPoseSeen_ != parent_->worldPoseVersion_) UpdateWorldPose();
+}
+
+glm::mat3 Transform::KeptLinear() const {
     return worldSimple_ ? Linear(worldRotation_, worldScale_) : worldLinear_;
 }
 
@@ -176,20 +181,21 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    const glm::mat3 linear = WorldLinear();
+    RefreshWorldPose();
+    const glm::mat3 linear = KeptLinear();
     glm::mat4 m(linear);
     m[3] = glm::vec4(worldPosition_, 1.0f);
     return m;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
-    if (worldStale_) UpdateWorldPose();
+    RefreshWorldPose();
     if (worldSimple_) return worldPosition_ + worldRotation_ * (worldScale_ * local);
     return worldLinear_ * local + worldPosition_;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    if (worldStale_) UpdateWorldPose();
+    RefreshWorldPose();
     if (worldSimple_) {
         const Vector3 unrotated = glm::inverse(worldRotation_) * (world - worldPosition_);
         return {worldScale_.x != 0 ? unrotated.x / worldScale_.x : 0.0f,

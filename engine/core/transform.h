@@ -1,11 +1,12 @@
 #pragma once
 // Position, rotation and scale of a GameObject, relative to its parent.
 //
-// The world pose is kept per transform: computed when first asked for, parent first from the
-// parent's kept world pose, and forgotten down the subtree when a local pose or the parent
-// changes. A transform whose world pose is stale has only stale descendants, so forgetting
-// stops at the first one already stale (an animator writing twenty bones pays little). The
-// kept pose is filled from const getters: transforms are only read on the frame loop's thread.
+// The world pose is kept per transform: computed when asked for, parent first from the
+// parent's kept world pose. Setting a local pose only marks this transform's kept pose stale
+// (an animator writing twenty bones touches nothing else); each kept pose remembers which of
+// its parent's kept poses it was composed from (their version), so a reader that finds an
+// ancestor's pose new composes again from there down. The kept pose is filled from const
+// getters: transforms are only read on the frame loop's thread.
 
 #include <cstdint>
 #include <string_view>
@@ -57,15 +58,15 @@ public:
 
     // World pose.
     Vector3 position() const {
-        if (worldStale_) UpdateWorldPose();
+        RefreshWorldPose();
         return worldPosition_;
     }
     Quaternion rotation() const {
-        if (worldStale_) UpdateWorldPose();
+        RefreshWorldPose();
         return worldRotation_;
     }
     Vector3 lossyScale() const {
-        if (worldStale_) UpdateWorldPose();
+        RefreshWorldPose();
         return worldScale_;
     }
     void SetPosition(const Vector3& p);
@@ -94,7 +95,7 @@ public:
     // Rises whenever the world pose may have changed: a local pose set here or on an ancestor,
     // or a re-parenting on the way to the root. Two equal readings mean the same world pose.
     uint64_t worldPoseVersion() const {
-        if (worldStale_) UpdateWorldPose();
+        RefreshWorldPose();
         return worldPoseVersion_;
     }
     // Rises whenever this transform or one of its ancestors is given another parent.
@@ -105,22 +106,20 @@ private:
     friend class Runtime;
     void Touch() {
         ++poseVersion_;
-        ForgetWorldPose();
-    }
-    // Marks this transform's world pose and its descendants' stale; stops at a stale one,
-    // whose descendants are all stale already.
-    void ForgetWorldPose() {
-        if (worldStale_) return;
         worldStale_ = true;
-        ++worldPoseVersion_;
-        // The children lie apart in memory: asked for together, they arrive together.
-        for (Transform* child : children_) __builtin_prefetch(child);
-        for (Transform* child : children_)
-            if (!child->worldStale_) child->ForgetWorldPose();
     }
-    void UpdateWorldPose() const;
+    // Brings the kept world pose up to date: the ancestors' first, then this one's when its
+    // own pose changed or its parent's kept pose is not the one it was composed from.
+    void RefreshWorldPose() const {
+        if (parent_)
+            RefreshFromParent();
+        else if (worldStale_)
+            UpdateWorldPose();
+    }
+    void RefreshFromParent() const;
+    void UpdateWorldPose() const;  // from the parent's kept pose, which is up to date
     void Reparented();
-    glm::mat3 WorldLinear() const;
+    glm::mat3 KeptLinear() const;  // of the kept pose, up to date
     Vector3 InverseTransformPointByLinks(const Vector3& world) const;
 
     // What the pose sync, the getters and forgetting world poses read first, together.
@@ -134,7 +133,8 @@ private:
     Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};
     uint64_t poseVersion_ = 0;
-    mutable uint64_t worldPoseVersion_ = 1;
+    mutable uint64_t worldPoseVersion_ = 1;  // rises with each new kept pose
+    mutable uint64_t parentPoseSeen_ = 0;    // the parent's, when this one was composed
     mutable Quaternion worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable Vector3 worldPosition_{0.0f};
     mutable Vector3 worldScale_{1.0f};
