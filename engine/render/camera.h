@@ -16,6 +16,7 @@ class Runtime;
 
 class Camera : public Behaviour {
 public:
+    using SealedType = Camera;     // no subtypes: found without a cast
     float fieldOfView = 60.0f;     // [Units: degrees] vertical [Limit: 1..179]
     float nearClipPlane = 0.3f;    // [Units: m] [Limit: > 0]
     float farClipPlane = 1000.0f;  // [Units: m] [Limit: > nearClipPlane]

@@ -63,6 +63,7 @@ struct VehicleRecord {
 namespace {
 
 constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+constexpr size_t kNearObjectsReserved = 128;
 
 Transform* FindDescendant(Transform& parent, std::string_view name) {
     for (Transform* child : parent.children()) {
@@ -162,6 +163,9 @@ bool VehicleController::EnsureVehicle() {
     r.raycaster.physicsWorld = &physics.world();
     r.raycaster.chassis = chassis;
     r.raycaster.layerMask = ~wheelExcludeLayers;
+    // Room for the objects at rest round its wheels, taken now with the vehicle rather than
+    // in a later step (a crowded corner of the City holds a few dozen).
+    r.raycaster.near.proxies.reserve(kNearObjectsReserved);
     r.vehicle = std::make_unique<btRaycastVehicle>(r.tuning, chassis, &r.raycaster);
     r.vehicle->setCoordinateSystem(0, 1, 2);
     chassis->setActivationState(DISABLE_DEACTIVATION);
