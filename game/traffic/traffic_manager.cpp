@@ -157,6 +157,7 @@ void TrafficManager::Start() {
         player_ = gm->player;
     }
     ShowSignals();
+    ReserveCars();
     if (carCount == 0) return;
     FindOthers();
     SpawnAndRemove(true);
@@ -417,23 +418,26 @@ bool TrafficManager::FindSpot(const Vector3& viewer, const Vector3& forward, int
     return false;
 }
 
-TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
-    if (!lanes_ || carTemplates.empty()) return nullptr;
-    const GameObject* original = carTemplates[size_t(look) % carTemplates.size()].get();
+const GameObject* TrafficManager::TrafficTemplate(int look) {
+    if (carTemplates.empty()) return nullptr;
+    const size_t index = size_t(look) % carTemplates.size();
+    const GameObject* original = carTemplates[index].get();
     if (!original) return nullptr;
-    const LaneGraph::Lane& l = lanes_->graph().lanes[size_t(lane)];
-    GameObject& car = runtime().Instantiate(*original, l.start + l.direction * along,
-                                            engine::LookRotation(l.direction, engine::vec3::up));
-    car.name = "Traffic" + original->name;
+    if (trafficTemplates_.size() != carTemplates.size())
+        trafficTemplates_.assign(carTemplates.size(), nullptr);
+    if (trafficTemplates_[index]) return trafficTemplates_[index];
+    auto& made = statics<TrafficManager>().trafficTemplates;
+    for (const auto& [from, assembled] : made) {
+        if (from == original && assembled) return trafficTemplates_[index] = assembled.get();
+    }
+    // What a placed car was given once it was made, now part of its template: the traffic's
+    // name, tag and layer, the controller switched on, the horn, the map marker and the driver.
+    GameObject& car = runtime().CopyAsTemplate(*original, "Traffic" + original->name);
     car.tag = kTrafficTag;
     SetLayerDeep(car.transform(), kTrafficLayer);
-    if (auto* controller = car.GetComponent<engine::VehicleController>()) {
+    if (auto* controller = car.GetComponent<engine::VehicleController>())
         controller->SetEnabled(true);
-        controller->StartEngine();
-    }
-    // The horn on a child made inactive, so that its source wakes with its clip set.
-    GameObject& hornObject = runtime().CreateObject("Horn");
-    hornObject.SetActive(false);
+    GameObject& hornObject = runtime().CreateTemplateObject("Horn");
     auto& horn = hornObject.AddComponent<engine::AudioSource>();
     horn.clip = "car_horn";
     horn.playOnAwake = false;
@@ -441,7 +445,6 @@ TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
     horn.minDistance = 6.0f;
     hornObject.transform().SetParent(&car.transform(), false);
     hornObject.layer = kTrafficLayer;
-    hornObject.SetActive(true);
     auto& mark = car.AddComponent<engine::MapMarker>();
     mark.color = engine::Color(0.62f, 0.64f, 0.66f, 1.0f);
     mark.size = 4.0f;
@@ -451,6 +454,35 @@ TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
         driver.streetSpeed = 9.0f;
         driver.cornerSpeed = 4.0f;
     }
+    made.emplace_back(original, Ref<GameObject>(&car));
+    return trafficTemplates_[index] = &car;
+}
+
+void TrafficManager::ReserveCars() {
+    if (carTemplates.empty()) return;
+    const int looks = int(carTemplates.size());
+    for (int look = 0; look < looks; ++look) {
+        const GameObject* assembled = TrafficTemplate(look);
+        if (!assembled) continue;
+        // Cars take the looks in turn: this look's share of carCount, and a few spare.
+        const int share = carCount / looks + (look < carCount % looks ? 1 : 0);
+        runtime().ReservePool(*assembled, carCount == 0 ? 0 : share + kSparePooledCars);
+    }
+}
+
+TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
+    if (!lanes_) return nullptr;
+    const GameObject* assembled = TrafficTemplate(look);
+    if (!assembled) return nullptr;
+    const LaneGraph::Lane& l = lanes_->graph().lanes[size_t(lane)];
+    GameObject& car = runtime().TakeFromPool(*assembled, l.start + l.direction * along,
+                                             engine::LookRotation(l.direction, engine::vec3::up));
+    car.name.assign(assembled->name);  // not "(Clone)": into the room the name already has
+    auto* controller = car.GetComponent<engine::VehicleController>();
+    if (controller) controller->StartEngine();
+    auto* driverFound = car.GetComponent<TrafficDriver>();
+    if (!driverFound) return nullptr;
+    TrafficDriver& driver = *driverFound;
     driver.Begin(*this, lane, along);
     drivers_.push_back(Ref<TrafficDriver>(&driver));
     ++spawned_;
