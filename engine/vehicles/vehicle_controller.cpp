@@ -71,7 +71,10 @@ Transform* FindDescendant(Transform& parent, std::string_view name) {
 
 }  // namespace
 
-VehicleController::VehicleController() = default;
+// The raycast vehicle's record is made with the controller (a pooled car's, as the pool makes
+// it), so that its first vehicle, made in a frame, allocates none.
+VehicleController::VehicleController()
+    : record_(std::make_unique<vehicles_internal::VehicleRecord>()) {}
 VehicleController::~VehicleController() {
     ReleaseVehicle();
 }
@@ -170,7 +173,6 @@ bool VehicleController::EnsureVehicle() {
         return true;
     ReleaseVehicle();
 
-    if (!record_) record_ = std::make_unique<vehicles_internal::VehicleRecord>();
     auto& r = *record_;
     r.rigidbody = Ref<Rigidbody>(rigidbody);
     r.chassis = chassis;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/layer_mask.h"
@@ -46,6 +47,7 @@ constexpr float kSpawnSeconds = 0.25f;
 constexpr float kOfferDistance = 9.0f;
 constexpr const char* kTrafficTag = "Traffic";
 constexpr const char* kVehicleTag = "Vehicle";
+constexpr const char* kHornClip = "car_horn";
 constexpr float kViewCos = 0.5f;        // 60 degrees either side of the view is in it
 constexpr float kFogDistance = 170.0f;  // [Units: m] farther is out of view whatever the heading
 constexpr float kRecycleStill = 45.0f;  // [Units: s] a car standing this long is taken away unseen
@@ -439,7 +441,7 @@ const GameObject* TrafficManager::TrafficTemplate(int look) {
         controller->SetEnabled(true);
     GameObject& hornObject = runtime().CreateTemplateObject("Horn");
     auto& horn = hornObject.AddComponent<engine::AudioSource>();
-    horn.clip = "car_horn";
+    horn.clip = kHornClip;
     horn.playOnAwake = false;
     horn.spatialBlend = 1.0f;
     horn.minDistance = 6.0f;
@@ -460,6 +462,10 @@ const GameObject* TrafficManager::TrafficTemplate(int look) {
 
 void TrafficManager::ReserveCars() {
     if (carTemplates.empty()) return;
+    // The horn's clip is loaded now rather than at a car's first honk, in a frame.
+    if (carCount > 0) {
+        if (auto* audio = runtime().TryGet<engine::Audio>()) audio->GetClip(kHornClip);
+    }
     const int looks = int(carTemplates.size());
     for (int look = 0; look < looks; ++look) {
         const GameObject* assembled = TrafficTemplate(look);
