@@ -134,7 +134,7 @@ float VehicleController::steerAngle() const {
 }
 
 void VehicleController::ReleaseVehicle() {
-    if (!record_) return;
+    if (!record_ || (!record_->vehicle && !record_->chassis)) return;  // empty already
     // The record is emptied and kept for the next vehicle (the chassis changes when the body is
     // made again: a pooled car given out, a body switched off and on).
     vehicles_internal::VehicleRecord& r = *record_;

@@ -422,15 +422,11 @@ bool TrafficManager::FindSpot(const Vector3& viewer, const Vector3& forward, int
 
 const GameObject* TrafficManager::TrafficTemplate(int look) {
     if (carTemplates.empty()) return nullptr;
-    const size_t index = size_t(look) % carTemplates.size();
-    const GameObject* original = carTemplates[index].get();
+    const GameObject* original = carTemplates[size_t(look) % carTemplates.size()].get();
     if (!original) return nullptr;
-    if (trafficTemplates_.size() != carTemplates.size())
-        trafficTemplates_.assign(carTemplates.size(), nullptr);
-    if (trafficTemplates_[index]) return trafficTemplates_[index];
     auto& made = statics<TrafficManager>().trafficTemplates;
     for (const auto& [from, assembled] : made) {
-        if (from == original && assembled) return trafficTemplates_[index] = assembled.get();
+        if (from == original && assembled) return assembled.get();
     }
     // What a placed car was given once it was made, now part of its template: the traffic's
     // name, tag and layer, the controller switched on, the horn, the map marker and the driver.
@@ -457,7 +453,7 @@ const GameObject* TrafficManager::TrafficTemplate(int look) {
         driver.cornerSpeed = 4.0f;
     }
     made.emplace_back(original, Ref<GameObject>(&car));
-    return trafficTemplates_[index] = &car;
+    return &car;
 }
 
 void TrafficManager::ReserveCars() {

@@ -148,7 +148,6 @@ private:
     bool streetsClosed_ = false;
     engine::Random random_;
     std::vector<engine::Ref<TrafficDriver>> drivers_;
-    std::vector<const engine::GameObject*> trafficTemplates_;  // by look, as carTemplates
     int nextLook_ = 0;
     int spawned_ = 0;
     int removed_ = 0;
