@@ -262,8 +262,11 @@ namespace {
 class Cloner {
 public:
     Cloner(Runtime& runtime, std::vector<std::pair<const Object*, Object*>>& copies,
-           std::vector<Component*>& clonedComponents)
-        : runtime_(runtime), map_(copies), clonedComponents_(clonedComponents) {
+           std::vector<Component*>& clonedComponents, bool asTemplate = false)
+        : runtime_(runtime),
+          map_(copies),
+          clonedComponents_(clonedComponents),
+          asTemplate_(asTemplate) {
         map_.clear();
         clonedComponents_.clear();
     }
@@ -277,10 +280,12 @@ private:
     Runtime& runtime_;
     std::vector<std::pair<const Object*, Object*>>& map_;  // by original, once sorted
     std::vector<Component*>& clonedComponents_;
+    bool asTemplate_;  // the copy is a template of its own (kept, never active)
 };
 
 GameObject& Cloner::Clone(const GameObject& original, Transform* parent) {
-    GameObject& copy = runtime_.CreateObject(original.name);
+    GameObject& copy = asTemplate_ ? runtime_.CreateTemplateObject(original.name)
+                                   : runtime_.CreateObject(original.name);
     copy.tag = original.tag;
     copy.layer = original.layer;
     map_.emplace_back(&original, &copy);
@@ -354,6 +359,16 @@ GameObject& Runtime::Instantiate(const GameObject& original) {
     cloner.RemapReferences();
     std::swap(lists, cloneLists_);
     EndBatch();
+    return copy;
+}
+
+GameObject& Runtime::CopyAsTemplate(const GameObject& original, std::string name) {
+    std::vector<std::pair<const Object*, Object*>> copies;
+    std::vector<Component*> components;
+    Cloner cloner(*this, copies, components, true);
+    GameObject& copy = cloner.Clone(original, nullptr);
+    copy.name = std::move(name);
+    cloner.RemapReferences();
     return copy;
 }
 

@@ -74,6 +74,11 @@ public:
     GameObject& Instantiate(const GameObject& original);
     GameObject& Instantiate(const GameObject& original, const Vector3& position,
                             const Quaternion& rotation, Transform* parent = nullptr);
+    // A template of its own made from `original` (a template or a scene object) and its
+    // children, named `name`: kept across loads and never active, as the scene's templates are.
+    // Code that assembles a variant of a template once (the traffic's cars with their horn,
+    // marker and driver) and then makes or pools instances of it.
+    GameObject& CopyAsTemplate(const GameObject& original, std::string name);
     // Pools of template instances, so that what a scene makes and removes over and over (a
     // shot's effects) allocates nothing once the scene is loaded. ReservePool makes `count`
     // inactive instances of the template `original` now (or as many more as it takes to have that

@@ -20,6 +20,7 @@ void MapMarker::Describe(TypeInfo<MapMarker>& t) {
     t.Field("keepInView", &MapMarker::keepInView);
     t.Field("onlyWithTag", &MapMarker::onlyWithTag);
     t.Field("order", &MapMarker::order, {-1000, 1000});
+    t.Poolable();  // data only
     t.Check([](const MapMarker& m) -> std::string {
         if (!(m.size > 0.0f)) return fmt::format("size {} must be above 0", m.size);
         return {};

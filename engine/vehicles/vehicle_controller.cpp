@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -53,7 +54,8 @@ struct VehicleRecord {
     btDynamicsWorld* world = nullptr;
     ChassisRaycaster raycaster;
     btRaycastVehicle::btVehicleTuning tuning;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    // Made in place, so that a vehicle made again (a pooled car given out) allocates no record.
+    std::optional<btRaycastVehicle> vehicle;
     std::array<Ref<GameObject>, 4> wheelObjects;
     std::array<Quaternion, 4> wheelRestRotation{};
 };
@@ -75,7 +77,10 @@ Transform* FindDescendant(Transform& parent, std::string_view name) {
 
 }  // namespace
 
-VehicleController::VehicleController() = default;
+// The raycast vehicle's record is made with the controller (a pooled car's, as the pool makes
+// it), so that its first vehicle, made in a frame, allocates none.
+VehicleController::VehicleController()
+    : record_(std::make_unique<vehicles_internal::VehicleRecord>()) {}
 VehicleController::~VehicleController() {
     ReleaseVehicle();
 }
@@ -89,6 +94,13 @@ void VehicleController::Awake() {
 void VehicleController::OnDestroy() {
     ReleaseVehicle();
     if (auto* system = runtime().TryGet<VehicleSystem>()) system->Remove(*this);
+}
+
+void VehicleController::ResetForPool() {
+    // The raycast vehicle went with OnDestroy (its record is kept, empty, for the next).
+    ReleaseVehicle();
+    engineRunning_ = moveGiven_ = false;
+    moveSteer_ = moveAccel_ = moveHandbrake_ = steer_ = upsideDownSeconds_ = 0.0f;
 }
 
 void VehicleController::StartEngine() {
@@ -128,9 +140,21 @@ float VehicleController::steerAngle() const {
 }
 
 void VehicleController::ReleaseVehicle() {
-    if (!record_) return;
-    if (record_->vehicle && record_->world) record_->world->removeAction(record_->vehicle.get());
-    record_.reset();
+    if (!record_ || (!record_->vehicle && !record_->chassis)) return;  // empty already
+    // The record is emptied and kept for the next vehicle (the chassis changes when the body is
+    // made again: a pooled car given out, a body switched off and on).
+    vehicles_internal::VehicleRecord& r = *record_;
+    if (r.vehicle && r.world) r.world->removeAction(&*r.vehicle);
+    r.vehicle.reset();
+    r.rigidbody = {};
+    r.chassis = nullptr;
+    r.world = nullptr;
+    r.raycaster.physicsWorld = nullptr;
+    r.raycaster.chassis = nullptr;
+    r.raycaster.layerMask = kAllLayers;
+    r.tuning = {};
+    r.wheelObjects = {};
+    r.wheelRestRotation = {};
 }
 
 bool VehicleController::EnsureVehicle() {
@@ -155,7 +179,6 @@ bool VehicleController::EnsureVehicle() {
         return true;
     ReleaseVehicle();
 
-    record_ = std::make_unique<vehicles_internal::VehicleRecord>();
     auto& r = *record_;
     r.rigidbody = Ref<Rigidbody>(rigidbody);
     r.chassis = chassis;
@@ -166,10 +189,10 @@ bool VehicleController::EnsureVehicle() {
     // Room for the objects at rest round its wheels, taken now with the vehicle rather than
     // in a later step (a crowded corner of the City holds a few dozen).
     r.raycaster.near.proxies.reserve(kNearObjectsReserved);
-    r.vehicle = std::make_unique<btRaycastVehicle>(r.tuning, chassis, &r.raycaster);
+    r.vehicle.emplace(r.tuning, chassis, &r.raycaster);
     r.vehicle->setCoordinateSystem(0, 1, 2);
     chassis->setActivationState(DISABLE_DEACTIVATION);
-    r.world->addAction(r.vehicle.get());
+    r.world->addAction(&*r.vehicle);
 
     const btTransform toChassis = chassis->getWorldTransform().inverse();
     const Vector3 fieldWheels[4] = {wheelFL, wheelFR, wheelRL, wheelRR};
@@ -345,6 +368,7 @@ void VehicleController::Describe(TypeInfo<VehicleController>& t) {
     t.Field("wheelRR", &VehicleController::wheelRR, {-100, 100});
     t.Field("wheelExcludeLayers", &VehicleController::wheelExcludeLayers, kBitMaskRange);
     t.Field("runEngineAtStart", &VehicleController::runEngineAtStart);
+    t.Poolable(&VehicleController::ResetForPool);
     t.Operation("StartEngine", &VehicleController::StartEngine);
     t.Operation("StopEngine", &VehicleController::StopEngine);
     t.Check([](const VehicleController& v) {

@@ -87,6 +87,9 @@ public:
     void Awake();
     void OnDestroy();
     void LateUpdate();
+    // Back to what a new controller holds (a pooled car given out again): engine off, no
+    // input, wheels straight.
+    void ResetForPool();
 
     static void Describe(TypeInfo<VehicleController>& t);
 

@@ -27,6 +27,13 @@ void KnockDown::Describe(engine::TypeInfo<KnockDown>& t) {
     t.Name("KnockDown");
     t.Field("walkingPace", &KnockDown::walkingPace, {0, 100});
     t.Field("pushClearance", &KnockDown::pushClearance, {0, 10});
+    t.Poolable(&KnockDown::ResetForPool);
+}
+
+void KnockDown::ResetForPool() {
+    body_ = {};
+    gameManager_ = {};
+    velocityBeforeStep_ = angularVelocityBeforeStep_ = engine::Vector3(0.0f);
 }
 
 void KnockDown::Awake() {

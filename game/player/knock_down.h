@@ -35,6 +35,8 @@ public:
     void Start();
     void FixedUpdate();
     void OnCollisionEnter(engine::Collision& collision);
+    // Back to what a new one holds (a pooled car given out again).
+    void ResetForPool();
 
     static void Describe(engine::TypeInfo<KnockDown>& t);
 

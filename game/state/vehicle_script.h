@@ -15,6 +15,7 @@ public:
         t.Name("VehicleScript");
         t.Field("isCar", &VehicleScript::isCar);
         t.Field("isTruck", &VehicleScript::isTruck);
+        t.Poolable();  // data only
     }
 };
 

@@ -77,6 +77,28 @@ void TrafficDriver::Describe(engine::TypeInfo<TrafficDriver>& t) {
             return "standingGap must be 0.5..10";
         return "";
     });
+    t.Poolable(&TrafficDriver::ResetForPool);
+}
+
+void TrafficDriver::ResetForPool() {
+    // Every member but the described fields, as a new driver holds them.
+    controller_ = {};
+    body_ = {};
+    horn_ = {};
+    halfLength_ = 2.15f;
+    halfWidth_ = 0.9f;
+    wheelBase_ = 2.9f;
+    route_ = {};
+    along_ = 0.0f;
+    committedCrossing_ = committedTurn_ = -1;
+    wait_ = TrafficWait::None;
+    stillSeconds_ = speed_ = hitSeconds_ = shift_ = blockingSeconds_ = 0.0f;
+    honks_ = 0;
+    lastVelocity_ = engine::Vector3(0.0f);
+    velocityKnown_ = false;
+    plan_ = {};
+    planDistance_ = {};
+    planCount_ = 0;
 }
 
 int TrafficDriver::lane() const {

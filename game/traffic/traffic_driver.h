@@ -50,6 +50,8 @@ public:
     float standingGap = 2.5f;
 
     static void Describe(engine::TypeInfo<TrafficDriver>& t);
+    // Back to what a new driver holds (its car, pooled, given out again).
+    void ResetForPool();
 
     // Run state, for tests, the debug view and the soak.
     TrafficWait waitReason() const { return wait_; }

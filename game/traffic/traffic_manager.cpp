@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/layer_mask.h"
@@ -46,6 +47,7 @@ constexpr float kSpawnSeconds = 0.25f;
 constexpr float kOfferDistance = 9.0f;
 constexpr const char* kTrafficTag = "Traffic";
 constexpr const char* kVehicleTag = "Vehicle";
+constexpr const char* kHornClip = "car_horn";
 constexpr float kViewCos = 0.5f;        // 60 degrees either side of the view is in it
 constexpr float kFogDistance = 170.0f;  // [Units: m] farther is out of view whatever the heading
 constexpr float kRecycleStill = 45.0f;  // [Units: s] a car standing this long is taken away unseen
@@ -157,6 +159,7 @@ void TrafficManager::Start() {
         player_ = gm->player;
     }
     ShowSignals();
+    ReserveCars();
     if (carCount == 0) return;
     FindOthers();
     SpawnAndRemove(true);
@@ -417,31 +420,29 @@ bool TrafficManager::FindSpot(const Vector3& viewer, const Vector3& forward, int
     return false;
 }
 
-TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
-    if (!lanes_ || carTemplates.empty()) return nullptr;
+const GameObject* TrafficManager::TrafficTemplate(int look) {
+    if (carTemplates.empty()) return nullptr;
     const GameObject* original = carTemplates[size_t(look) % carTemplates.size()].get();
     if (!original) return nullptr;
-    const LaneGraph::Lane& l = lanes_->graph().lanes[size_t(lane)];
-    GameObject& car = runtime().Instantiate(*original, l.start + l.direction * along,
-                                            engine::LookRotation(l.direction, engine::vec3::up));
-    car.name = "Traffic" + original->name;
+    auto& made = statics<TrafficManager>().trafficTemplates;
+    for (const auto& [from, assembled] : made) {
+        if (from == original && assembled) return assembled.get();
+    }
+    // What a placed car was given once it was made, now part of its template: the traffic's
+    // name, tag and layer, the controller switched on, the horn, the map marker and the driver.
+    GameObject& car = runtime().CopyAsTemplate(*original, "Traffic" + original->name);
     car.tag = kTrafficTag;
     SetLayerDeep(car.transform(), kTrafficLayer);
-    if (auto* controller = car.GetComponent<engine::VehicleController>()) {
+    if (auto* controller = car.GetComponent<engine::VehicleController>())
         controller->SetEnabled(true);
-        controller->StartEngine();
-    }
-    // The horn on a child made inactive, so that its source wakes with its clip set.
-    GameObject& hornObject = runtime().CreateObject("Horn");
-    hornObject.SetActive(false);
+    GameObject& hornObject = runtime().CreateTemplateObject("Horn");
     auto& horn = hornObject.AddComponent<engine::AudioSource>();
-    horn.clip = "car_horn";
+    horn.clip = kHornClip;
     horn.playOnAwake = false;
     horn.spatialBlend = 1.0f;
     horn.minDistance = 6.0f;
     hornObject.transform().SetParent(&car.transform(), false);
     hornObject.layer = kTrafficLayer;
-    hornObject.SetActive(true);
     auto& mark = car.AddComponent<engine::MapMarker>();
     mark.color = engine::Color(0.62f, 0.64f, 0.66f, 1.0f);
     mark.size = 4.0f;
@@ -451,6 +452,39 @@ TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
         driver.streetSpeed = 9.0f;
         driver.cornerSpeed = 4.0f;
     }
+    made.emplace_back(original, Ref<GameObject>(&car));
+    return &car;
+}
+
+void TrafficManager::ReserveCars() {
+    if (carTemplates.empty()) return;
+    // The horn's clip is loaded now rather than at a car's first honk, in a frame.
+    if (carCount > 0) {
+        if (auto* audio = runtime().TryGet<engine::Audio>()) audio->GetClip(kHornClip);
+    }
+    const int looks = int(carTemplates.size());
+    for (int look = 0; look < looks; ++look) {
+        const GameObject* assembled = TrafficTemplate(look);
+        if (!assembled) continue;
+        // Cars take the looks in turn: this look's share of carCount, and a few spare.
+        const int share = carCount / looks + (look < carCount % looks ? 1 : 0);
+        runtime().ReservePool(*assembled, carCount == 0 ? 0 : share + kSparePooledCars);
+    }
+}
+
+TrafficDriver* TrafficManager::SpawnOn(int lane, float along, int look) {
+    if (!lanes_) return nullptr;
+    const GameObject* assembled = TrafficTemplate(look);
+    if (!assembled) return nullptr;
+    const LaneGraph::Lane& l = lanes_->graph().lanes[size_t(lane)];
+    GameObject& car = runtime().TakeFromPool(*assembled, l.start + l.direction * along,
+                                             engine::LookRotation(l.direction, engine::vec3::up));
+    car.name.assign(assembled->name);  // not "(Clone)": into the room the name already has
+    auto* controller = car.GetComponent<engine::VehicleController>();
+    if (controller) controller->StartEngine();
+    auto* driverFound = car.GetComponent<TrafficDriver>();
+    if (!driverFound) return nullptr;
+    TrafficDriver& driver = *driverFound;
     driver.Begin(*this, lane, along);
     drivers_.push_back(Ref<TrafficDriver>(&driver));
     ++spawned_;

@@ -33,6 +33,16 @@ class TrafficManager : public engine::Behaviour {
 public:
     static constexpr std::string_view kCarsSetting = "TrafficCars";
     static constexpr int kMaxCars = 400;
+    // Instances waiting in each look's pool beyond its share of carCount: a car left behind
+    // goes back at the end of the frame in which the one placed for it is taken.
+    static constexpr int kSparePooledCars = 2;
+
+    // Kept for the run (templates stay across loads): each car template as the traffic drives
+    // it, with its horn, map marker and driver, made once.
+    struct Statics {
+        std::vector<std::pair<const engine::GameObject*, engine::Ref<engine::GameObject>>>
+            trafficTemplates;
+    };
 
     int carCount = 24;  // [Limit: 0..400] cars kept in the streets
     std::vector<engine::Ref<engine::GameObject>> carTemplates;     // their looks, in turn
@@ -72,6 +82,9 @@ public:
     // World segments as pairs of points: every lane and turn, and each car's plan.
     void DebugLines(std::vector<engine::Vector3>& lines) const;
 
+    // The template a car of `look` is made from: carTemplates[look] as the traffic drives it
+    // (its horn, marker and driver on it), whose pool ReserveCars filled; null without one.
+    const engine::GameObject* TrafficTemplate(int look);
     // Places a car on `lane`, `along` metres from its start (tests and the soak).
     TrafficDriver* SpawnOn(int lane, float along, int look);
     // Set-up for scenarios: a car on the lane nearest the point "x z" (metres), heading along
@@ -100,6 +113,9 @@ private:
         engine::Vector3 min, max;
     };
 
+    // The pools of the traffic's cars, filled in the order of carTemplates, so that every run
+    // makes them alike: each look's share of carCount and a few spare.
+    void ReserveCars();
     void FindOthers();
     void GatherObstacles();
     void Viewer(engine::Vector3& position, engine::Vector3& forward) const;

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_source.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/map_marker.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/vehicles/vehicle_controller.h"
+#include "game/state/layers.h"
 #include "game/state/traffic_light.h"
 #include "game/state/vehicle_script.h"
 #include "game/traffic/lane_graph.h"
@@ -367,6 +370,184 @@ TEST_F(TrafficWorld, AHardKnockStopsItAndItHonks) {
     StepSeconds(6.0f);
     EXPECT_GT(car->speed(), 3.0f) << "it drives on after standing";
     EXPECT_EQ(car->honks(), 1);
+}
+
+// What a placed car is, as a player or the traffic sees it: a car given out again by the pool
+// must read the same as the first time it was placed.
+struct CarState {
+    std::string name, tag;
+    int layer = 0, markers = 0, drivers = 0, horns = 0, children = 0;
+    bool controllerEnabled = false, engineRunning = false, hornPlaying = false;
+    int honks = 0, grounded = 0;
+    TrafficWait wait = TrafficWait::None;
+    float still = 0, speed = 0, steer = 0;
+    Vector3 position{0.0f}, velocity{0.0f}, spin{0.0f}, door{0.0f};
+};
+
+CarState ReadCar(const GameObject& car) {
+    CarState s;
+    s.name = car.name;
+    s.tag = car.tag;
+    s.layer = car.layer;
+    s.markers = int(car.GetComponents<engine::MapMarker>().size());
+    s.drivers = int(car.GetComponents<TrafficDriver>().size());
+    s.children = int(car.transform().children().size());
+    for (const engine::Transform* child : car.transform().children()) {
+        if (const auto* horn = child->gameObject().GetComponent<engine::AudioSource>()) {
+            ++s.horns;
+            s.hornPlaying = s.hornPlaying || horn->isPlaying();
+        }
+    }
+    if (const auto* c = car.GetComponent<engine::VehicleController>()) {
+        s.controllerEnabled = c->enabled();
+        s.engineRunning = c->engineRunning();
+        s.grounded = c->groundedWheels();
+        s.steer = c->steerAngle();
+    }
+    if (const auto* d = car.GetComponent<TrafficDriver>()) {
+        s.honks = d->honks();
+        s.wait = d->waitReason();
+        s.still = d->stillSeconds();
+        s.speed = d->speed();
+    }
+    if (const auto* body = car.GetComponent<engine::Rigidbody>()) {
+        s.velocity = body->velocity();
+        s.spin = body->angularVelocity();
+    }
+    s.position = car.transform().position();
+    if (const engine::Transform* door = car.transform().Find("DoorSpawn"))
+        s.door = door->localPosition();
+    return s;
+}
+
+void ExpectSameCar(const CarState& a, const CarState& b, float tolerance) {
+    struct Row {
+        const char* what;
+        float difference;
+    };
+    const Row rows[] = {
+        {"name", a.name == b.name ? 0.0f : 1.0f},
+        {"tag", a.tag == b.tag ? 0.0f : 1.0f},
+        {"layer", float(std::abs(a.layer - b.layer))},
+        {"map markers", float(std::abs(a.markers - b.markers))},
+        {"drivers", float(std::abs(a.drivers - b.drivers))},
+        {"horns", float(std::abs(a.horns - b.horns))},
+        {"children", float(std::abs(a.children - b.children))},
+        {"controller enabled", a.controllerEnabled == b.controllerEnabled ? 0.0f : 1.0f},
+        {"engine running", a.engineRunning == b.engineRunning ? 0.0f : 1.0f},
+        {"horn playing", a.hornPlaying == b.hornPlaying ? 0.0f : 1.0f},
+        {"honks", float(std::abs(a.honks - b.honks))},
+        {"wheels on the ground", float(std::abs(a.grounded - b.grounded))},
+        {"waiting for", a.wait == b.wait ? 0.0f : 1.0f},
+        {"still seconds", std::abs(a.still - b.still)},
+        {"driver's speed", std::abs(a.speed - b.speed)},
+        {"steering angle", std::abs(a.steer - b.steer)},
+        {"position", glm::length(a.position - b.position)},
+        {"velocity", glm::length(a.velocity - b.velocity)},
+        {"angular velocity", glm::length(a.spin - b.spin)},
+        {"door's local place", glm::length(a.door - b.door)},
+    };
+    for (const Row& row : rows) EXPECT_LE(row.difference, tolerance) << row.what;
+}
+
+// A car left behind goes back to its look's pool and comes out again as new: knocked, honking,
+// steering and rolling before, none of it shows, and it drives off as the first one did.
+TEST_F(TrafficWorld, APooledCarComesBackAsNew) {
+    Build(false);
+    const int lane = EastIntoMiddle();
+    const GameObject* assembled = manager->TrafficTemplate(0);
+    ASSERT_NE(assembled, nullptr);
+    TrafficDriver* first = manager->SpawnOn(lane, 5.0f, 0);
+    ASSERT_NE(first, nullptr);
+    GameObject* car = &first->gameObject();
+    const CarState placed = ReadCar(*car);
+    StepSeconds(2.0f);
+    const CarState driven = ReadCar(*car);
+    ASSERT_GT(driven.speed, 1.0f);
+    // A knock into its side: it stops, honks, its wheels and body spin.
+    auto* body = car->GetComponent<engine::Rigidbody>();
+    body->SetVelocity(body->velocity() + Vector3(0, 0, 6.0f));
+    body->SetAngularVelocity({0.0f, 1.5f, 0.0f});
+    StepSeconds(1.0f);
+    ASSERT_EQ(first->honks(), 1);
+    car->GetComponent<engine::VehicleController>()->Move(1.0f, -1.0f, 1.0f);
+
+    runtime.Destroy(*car);
+    StepFrames(1);
+    const engine::Runtime::PoolFigures away = runtime.poolFigures(*assembled);
+    EXPECT_EQ(away.returned, 1);
+    EXPECT_EQ(away.lost, 0);
+
+    TrafficDriver* again = manager->SpawnOn(lane, 5.0f, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(&again->gameObject(), car) << "the car waiting in the pool was given out";
+    EXPECT_EQ(runtime.poolFigures(*assembled).madeDry, away.madeDry);
+    ExpectSameCar(placed, ReadCar(*car), 0.0f);
+    StepSeconds(2.0f);
+    // The same drive from the same place: the raycast vehicle and the driver kept nothing.
+    ExpectSameCar(driven, ReadCar(*car), 0.02f);
+}
+
+// A car the player got into is his: it loses its driver and marker, and once it is gone it is
+// destroyed for good rather than handed out to the traffic in its changed state.
+TEST_F(TrafficWorld, ACarThePlayerTookIsNotHandedOutAgain) {
+    Build(false);
+    const int lane = EastIntoMiddle();
+    const GameObject* assembled = manager->TrafficTemplate(0);
+    TrafficDriver* driver = manager->SpawnOn(lane, 5.0f, 0);
+    ASSERT_NE(driver, nullptr);
+    GameObject* taken = &driver->gameObject();
+    const CarState placed = ReadCar(*taken);
+    taken->tag = "Player";  // as the game's entry tags it
+    StepFrames(2);
+    EXPECT_EQ(manager->carsDriven(), 0);
+    EXPECT_EQ(taken->GetComponent<TrafficDriver>(), nullptr);
+
+    // While he has it, and after it is gone, a car placed is another, whole one.
+    TrafficDriver* other = manager->SpawnOn(lane, 30.0f, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(&other->gameObject(), taken);
+    runtime.Destroy(*taken);
+    runtime.Destroy(other->gameObject());
+    StepFrames(1);
+    const engine::Runtime::PoolFigures figures = runtime.poolFigures(*assembled);
+    EXPECT_EQ(figures.lost, 1) << "the player's car was not destroyed for good";
+    EXPECT_EQ(figures.returned, 1);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        TrafficDriver* next = manager->SpawnOn(lane, 5.0f + 20.0f * float(k), 0);
+        ASSERT_NE(next, nullptr);
+        CarState state = ReadCar(next->gameObject());
+        state.position = placed.position;
+        ExpectSameCar(placed, state, 0.0f);
+    }
+}
+
+// With no cars kept (its pools hold none), placing cars makes each new, and each then waits in
+// the pool for the next.
+TEST_F(TrafficWorld, ADryPoolMakesNewCarsThatThenStayInIt) {
+    Build(false);
+    const int lane = EastIntoMiddle();
+    const GameObject* assembled = manager->TrafficTemplate(0);
+    std::vector<GameObject*> cars;
+    for (int k = 0; k < 3; ++k) {
+        TrafficDriver* d = manager->SpawnOn(lane, 5.0f + 15.0f * float(k), 0);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->gameObject().name, "TrafficCar");
+        cars.push_back(&d->gameObject());
+    }
+    engine::Runtime::PoolFigures figures = runtime.poolFigures(*assembled);
+    EXPECT_EQ(figures.madeDry, 3);
+    EXPECT_EQ(figures.instances, 3);
+    StepSeconds(2.0f);
+    for (const auto& d : manager->drivers()) EXPECT_GT(d->speed(), 1.0f);
+    for (GameObject* car : cars) runtime.Destroy(*car);
+    StepFrames(1);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_NE(manager->SpawnOn(lane, 5.0f + 15.0f * float(k), 0), nullptr);
+    figures = runtime.poolFigures(*assembled);
+    EXPECT_EQ(figures.madeDry, 3) << "the cars given back were not given out again";
+    EXPECT_EQ(figures.taken, 6);
 }
 
 TEST_F(TrafficWorld, StopsShortOfAMissionMarkerRatherThanInIt) {

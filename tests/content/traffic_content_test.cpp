@@ -16,6 +16,7 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/raycast_hit.h"
+#include "engine/render/map_marker.h"
 #include "engine/storage/settings.h"
 #include "engine/testing/runtime_fixture.h"
 #include "engine/ui/button.h"
@@ -153,6 +154,23 @@ TEST_F(TrafficContentTest, CityKeepsItsCountOfDrivableCarsOnTheirLanes) {
     }
     EXPECT_EQ(fewest, 24) << "the count fell";
     EXPECT_EQ(manager->StuckCars(20.0f), 0);
+    // Every car came from its look's pool, made as the City loaded, and those left behind went
+    // back to it.
+    int taken = 0, returned = 0;
+    for (int look = 0; look < int(manager->carTemplates.size()); ++look) {
+        const GameObject* assembled = manager->TrafficTemplate(look);
+        ASSERT_NE(assembled, nullptr);
+        const engine::Runtime::PoolFigures figures = runtime.poolFigures(*assembled);
+        SCOPED_TRACE(assembled->name);
+        EXPECT_EQ(figures.instances - figures.madeDry,
+                  24 / 4 + game::TrafficManager::kSparePooledCars);
+        EXPECT_EQ(figures.lost, 0);
+        taken += figures.taken;
+        returned += figures.returned;
+    }
+    EXPECT_EQ(taken, manager->spawned());
+    EXPECT_EQ(returned, manager->removed());
+    EXPECT_GT(returned, 0) << "no car was left behind: the walk proves nothing";
     const game::LaneGraph& graph = *manager->graph();
     for (const auto& driver : manager->drivers()) {
         GameObject& car = driver->gameObject();
@@ -242,6 +260,16 @@ TEST_F(TrafficContentTest, GettingIntoATrafficCarPullsItsDriverOut) {
                               car.transform().Find("DoorSpawn")->position()),
                   1.0f);
         EXPECT_EQ(manager->carsDriven(), 0) << "a car left by the player is not traffic again";
+        // Gone, it is destroyed for good: its look's pool never hands it out changed.
+        const GameObject* assembled = manager->TrafficTemplate(0);
+        runtime.Destroy(car);
+        StepFrames(1);
+        EXPECT_EQ(runtime.poolFigures(*assembled).lost, 1);
+        game::TrafficDriver* next = manager->SpawnOn(lane, 8.0f, 0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next->GetComponent<engine::MapMarker>(), nullptr);
+        EXPECT_EQ(next->GetComponent<game::RaceCarScript>(), nullptr);
+        EXPECT_EQ(next->gameObject().layer, game::kTrafficLayer);
     }
 }
 
