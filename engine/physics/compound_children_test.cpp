@@ -291,5 +291,38 @@ TEST_F(PhysicsTest, ABodysBoundsEncloseItsMovingChildren) {
     }
 }
 
+// A trigger on a moving body keeps a list of the objects at rest round it, leaving out the
+// static colliders its layers exclude: a static collider that changes layers beside it, or
+// moves into it, is met (or left) at the next step as a walk of every static collider meets it.
+TEST_F(PhysicsTest, AMovingTriggerMeetsStaticCollidersThatChangeLayersOrMoveBesideIt) {
+    GameObject& car = Box("Car", Vector3(0.0f), Vector3(1.0f), true);
+    car.GetComponent<BoxCollider>()->excludeLayers = LayerBit(kBodiesLayer);
+    Body(car, false).isKinematic = true;
+    GameObject& post = Box("Post", Vector3(0.7f, 0.0f, 0.0f), Vector3(0.5f));
+    post.layer = kBodiesLayer;  // left out at first
+    GameObject& bin = Box("Bin", Vector3(0.0f, 0.0f, 5.0f), Vector3(0.5f));
+    Steps(5);  // the static colliders settle in the broadphase's tree at rest
+    ASSERT_EQ(physics.world().broadphase.m_sets[1].m_leaves, 2);
+    struct Step {
+        int postLayer;
+        float binZ;
+        size_t overlaps;
+    };
+    const Step steps[] = {
+        {kBodiesLayer, 5.0f, 0u},  {kDefaultLayer, 5.0f, 1u}, {kDefaultLayer, 5.0f, 1u},
+        {kBodiesLayer, 5.0f, 0u},  {kBodiesLayer, 0.5f, 1u},  {kDefaultLayer, 0.5f, 2u},
+        {kDefaultLayer, 9.0f, 1u},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        post.layer = steps[i].postLayer;
+        bin.transform().SetPosition(Vector3(0.0f, 0.0f, steps[i].binZ));
+        // The car creeps along, well inside the box its list was taken for.
+        car.transform().SetPosition(Vector3(0.001f * static_cast<float>(i), 0.0f, 0.0f));
+        Steps(1);
+        EXPECT_EQ(physics.world().overlaps.size(), steps[i].overlaps);
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -155,6 +155,19 @@ struct ColliderRecord {
         int layer = 0;
         int excludeLayers = 0;
         std::vector<ColliderRecord*> found;
+        // The objects at rest within a box `kNearMargin` round the trigger's bounds, as the
+        // tree walk at rest listed them when the box was taken, less the static colliders the
+        // trigger's layers leave out. While the trigger's bounds stay in the box and neither
+        // the tree at rest (`nearRestingChanges`), the static colliders (`nearEpoch`) nor the
+        // trigger's layers change, testing the list is testing what the walk would meet.
+        static constexpr btScalar kNearMargin = 2.0f;
+        bool nearValid = false;
+        uint64_t nearRestingChanges = 0;
+        uint64_t nearEpoch = 0;
+        int nearLayer = 0;
+        int nearExcludeLayers = 0;
+        btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
+        std::vector<btBroadphaseProxy*> near;
     } staticOverlaps;
 };
 
@@ -454,6 +467,11 @@ struct World {
     void WriteBack();
     void PlaceAttachedTriggers();
     void FindOverlaps(std::vector<OverlapPair>& found);
+    // Whether a trigger's list of objects at rest near it (see StaticOverlaps) still stands
+    // for a walk of the tree at rest with these bounds and layers; ListNear takes it again.
+    bool NearHolds(const ColliderRecord::StaticOverlaps& kept, int layer, int excludeLayers,
+                   const btVector3& boundsMin, const btVector3& boundsMax) const;
+    void ListNear(ColliderRecord& trigger, const btVector3& boundsMin, const btVector3& boundsMax);
     void FindContacts(std::vector<ContactPair>& found);
     void Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& newContacts);
     void DeliverPendingExits(const Collider* only = nullptr);
