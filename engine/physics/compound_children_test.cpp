@@ -218,5 +218,111 @@ TEST_F(PhysicsTest, TriggersMeetWhatBulletsOwnContactTestMeets) {
     EXPECT_GT(compared, 1000u);  // the triggers do meet things
 }
 
+// A body's bounds are kept a little wider than its children and recalculated only when a
+// child may leave them: after every step, whatever its children did (small turns and moves as
+// an idle limb makes, large ones, a child flung far and brought back), the body's bounds in the
+// broadphase enclose every child's own bounds.
+TEST_F(PhysicsTest, ABodysBoundsEncloseItsMovingChildren) {
+    uint32_t seed = 5;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    GameObject& root = Object("Body");
+    auto& rigidbody = root.AddComponent<Rigidbody>();
+    rigidbody.isKinematic = true;
+    std::vector<Collider*> children;
+    for (int i = 0; i < 6; ++i) {
+        GameObject& limb = Object("Limb" + std::to_string(i));
+        limb.transform().SetParent(&root.transform(), false);
+        limb.transform().SetLocalPosition(Vector3(0.0f, 0.3f * static_cast<float>(i), 0.0f));
+        if (i % 3 == 0) {
+            auto& box = limb.AddComponent<BoxCollider>();
+            box.size = Vector3(0.2f, 0.5f, 0.1f);
+            box.center = Vector3(0.0f, 0.2f, 0.05f);  // off its object's origin
+            children.push_back(&box);
+        } else if (i % 3 == 1) {
+            auto& capsule = limb.AddComponent<CapsuleCollider>();
+            capsule.radius = 0.06f;
+            capsule.height = 0.4f;
+            children.push_back(&capsule);
+        } else {
+            auto& sphere = limb.AddComponent<SphereCollider>();
+            sphere.radius = 0.1f;
+            children.push_back(&sphere);
+        }
+    }
+    Steps(1);
+    const auto& records = physics.world().bodies;
+    const auto found = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+        return record && record->rigidbody == &rigidbody;
+    });
+    ASSERT_NE(found, records.end());
+    const btRigidBody& body = *(*found)->body;
+    ASSERT_NE((*found)->compound, nullptr);
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        const float reach = step % 50 == 20 ? 3.0f : step % 7 == 0 ? 0.5f : 0.03f;
+        for (Collider* child : children) {
+            Transform& limb = child->transform();
+            limb.SetLocalPosition(limb.localPosition() +
+                                  Vector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * reach);
+            limb.SetLocalRotation(
+                limb.localRotation() *
+                Quaternion(Vector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * reach));
+        }
+        if (step % 50 == 21) {  // flung far, then brought back
+            for (Collider* child : children) child->transform().SetLocalPosition(Vector3(0.1f));
+        }
+        root.transform().SetPosition(root.transform().position() + Vector3(0.01f, 0.0f, 0.0f));
+        Steps(1);
+        btVector3 lo, hi;
+        body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+        for (Collider* child : children) {
+            Vector3 childMin, childMax;
+            child->GetBounds(childMin, childMax);
+            ASSERT_LE(lo.x(), childMin.x);
+            ASSERT_LE(lo.y(), childMin.y);
+            ASSERT_LE(lo.z(), childMin.z);
+            ASSERT_GE(hi.x(), childMax.x);
+            ASSERT_GE(hi.y(), childMax.y);
+            ASSERT_GE(hi.z(), childMax.z);
+        }
+    }
+}
+
+// A trigger on a moving body keeps a list of the objects at rest round it, leaving out the
+// static colliders its layers exclude: a static collider that changes layers beside it, or
+// moves into it, is met (or left) at the next step as a walk of every static collider meets it.
+TEST_F(PhysicsTest, AMovingTriggerMeetsStaticCollidersThatChangeLayersOrMoveBesideIt) {
+    GameObject& car = Box("Car", Vector3(0.0f), Vector3(1.0f), true);
+    car.GetComponent<BoxCollider>()->excludeLayers = LayerBit(kBodiesLayer);
+    Body(car, false).isKinematic = true;
+    GameObject& post = Box("Post", Vector3(0.7f, 0.0f, 0.0f), Vector3(0.5f));
+    post.layer = kBodiesLayer;  // left out at first
+    GameObject& bin = Box("Bin", Vector3(0.0f, 0.0f, 5.0f), Vector3(0.5f));
+    Steps(5);  // the static colliders settle in the broadphase's tree at rest
+    ASSERT_EQ(physics.world().broadphase.m_sets[1].m_leaves, 2);
+    struct Step {
+        int postLayer;
+        float binZ;
+        size_t overlaps;
+    };
+    const Step steps[] = {
+        {kBodiesLayer, 5.0f, 0u},  {kDefaultLayer, 5.0f, 1u}, {kDefaultLayer, 5.0f, 1u},
+        {kBodiesLayer, 5.0f, 0u},  {kBodiesLayer, 0.5f, 1u},  {kDefaultLayer, 0.5f, 2u},
+        {kDefaultLayer, 9.0f, 1u},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        post.layer = steps[i].postLayer;
+        bin.transform().SetPosition(Vector3(0.0f, 0.0f, steps[i].binZ));
+        // The car creeps along, well inside the box its list was taken for.
+        car.transform().SetPosition(Vector3(0.001f * static_cast<float>(i), 0.0f, 0.0f));
+        Steps(1);
+        EXPECT_EQ(physics.world().overlaps.size(), steps[i].overlaps);
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -79,6 +79,58 @@ struct CandidateTest : btDbvt::ICollide {
 
 }  // namespace
 
+constexpr size_t kNearRoom = 256;
+
+bool World::NearHolds(const ColliderRecord::StaticOverlaps& kept, int layer, int excludeLayers,
+                      const btVector3& boundsMin, const btVector3& boundsMax) const {
+    return kept.nearValid && kept.nearRestingChanges == broadphase.restingChanges &&
+           kept.nearEpoch == staticEpoch && kept.nearLayer == layer &&
+           kept.nearExcludeLayers == excludeLayers && kept.nearMin.x() <= boundsMin.x() &&
+           kept.nearMin.y() <= boundsMin.y() && kept.nearMin.z() <= boundsMin.z() &&
+           boundsMax.x() <= kept.nearMax.x() && boundsMax.y() <= kept.nearMax.y() &&
+           boundsMax.z() <= kept.nearMax.z();
+}
+
+void World::ListNear(ColliderRecord& trigger, const btVector3& boundsMin,
+                     const btVector3& boundsMax) {
+    ColliderRecord::StaticOverlaps& kept = trigger.staticOverlaps;
+    struct Collect : btDbvt::ICollide {
+        const ColliderRecord& trigger;
+        std::vector<btBroadphaseProxy*>& found;
+        Collect(const ColliderRecord& t, std::vector<btBroadphaseProxy*>& f)
+            : trigger(t), found(f) {}
+        void Process(const btDbvtNode* leaf) override {
+            auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            // A static collider on a layer the trigger leaves out never pairs with it (its
+            // layers changing raises the static epoch, which lists again).
+            if (object && object->getUserIndex() == kColliderObject &&
+                OverlapCollector::Excluded(trigger.layer, trigger.excludeLayers,
+                                           object->getUserIndex2(), object->getUserIndex3()))
+                return;
+            found.push_back(proxy);
+        }
+    };
+    const btVector3 widen(ColliderRecord::StaticOverlaps::kNearMargin,
+                          ColliderRecord::StaticOverlaps::kNearMargin,
+                          ColliderRecord::StaticOverlaps::kNearMargin);
+    kept.nearValid = true;
+    kept.nearRestingChanges = broadphase.restingChanges;
+    kept.nearEpoch = staticEpoch;
+    kept.nearLayer = trigger.layer;
+    kept.nearExcludeLayers = trigger.excludeLayers;
+    kept.nearMin = boundsMin - widen;
+    kept.nearMax = boundsMax + widen;
+    kept.near.clear();
+    // Room taken with the first list, so that a trigger driven into a denser street does not
+    // allocate in a later step (a 20 m sight sphere lists a few dozen).
+    if (kept.near.capacity() < kNearRoom) kept.near.reserve(kNearRoom);
+    Collect collect(trigger, kept.near);
+    broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
+                                               btDbvtVolume::FromMM(kept.nearMin, kept.nearMax),
+                                               treeStack, collect);
+}
+
 void World::FindOverlaps(std::vector<OverlapPair>& found) {
     found.clear();
     // The triggers by layer, for the triggers' tests of each other.
@@ -134,8 +186,16 @@ void World::FindOverlaps(std::vector<OverlapPair>& found) {
             CandidateTest test(*this, collector, dynamics, dispatcher);
             const MovingByLayers& moving = MovingObjectsByLayer();
             if (collector.m_collisionFilterMask & kStaticGroup) {
-                broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
-                                                           test.Volume(), treeStack, test);
+                if (record.body) {
+                    // A trigger on a body moving among the objects at rest: from the list
+                    // kept round it.
+                    if (!NearHolds(kept, layer, excludeLayers, test.boundsMin, test.boundsMax))
+                        ListNear(record, test.boundsMin, test.boundsMax);
+                    for (btBroadphaseProxy* proxy : kept.near) test.TestListed(*proxy);
+                } else {
+                    broadphase.m_sets[1].collideTVNoStackAlloc(broadphase.m_sets[1].m_root,
+                                                               test.Volume(), treeStack, test);
+                }
             } else {
                 // Leaving the static colliders out (a static trigger, or one that kept them),
                 // it only wants the few bodies at rest among them.

@@ -39,9 +39,20 @@ void World::SyncPoses() {
     constexpr size_t kRecordsAhead = 8, kCollidersAhead = 4, kObjectsAhead = 2;
     const size_t count = colliders.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kRecordsAhead < count) __builtin_prefetch(colliders[i + kRecordsAhead].get());
-        if (i + kCollidersAhead < count)
-            __builtin_prefetch(colliders[i + kCollidersAhead]->collider);
+        if (i + kRecordsAhead < count) {
+            // Its first three lines: the stamps, then the shape key compared at every step.
+            const char* ahead = reinterpret_cast<const char*>(colliders[i + kRecordsAhead].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        if (i + kCollidersAhead < count) {
+            // The collider's described fields run into its second line.
+            const char* ahead =
+                reinterpret_cast<const char*>(colliders[i + kCollidersAhead]->collider);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         if (i + kObjectsAhead < count) {
             const Transform& ahead = colliders[i + kObjectsAhead]->collider->transform();
             __builtin_prefetch(&ahead);
@@ -128,10 +139,24 @@ void World::SyncPoses() {
             record.toBody = body.frameInverse * ShapeFrame(collider);
             if (!collider.isTrigger) {
                 if (record.body->compound && record.childIndex >= 0) {
-                    // The compound's bounds are recalculated once per body below.
-                    record.body->compound->updateChildTransform(record.childIndex, record.toBody,
-                                                                false);
-                    record.body->boundsDirty = true;
+                    KeptBoundsCompound& compound = *record.body->compound;
+                    if (compound.getDynamicAabbTree()) {
+                        compound.updateChildTransform(record.childIndex, record.toBody, false);
+                    } else {  // what updateChildTransform does without a tree of children
+                        compound.getChildList()[record.childIndex].m_transform = record.toBody;
+                    }
+                    // The compound's bounds are recalculated, once per body below, only when
+                    // the child's may leave them: its own bounds turned with it (which
+                    // enclose what Bullet's bounds of the turned shape enclose), with a
+                    // little room for rounding.
+                    const btMatrix3x3& basis = record.toBody.getBasis();
+                    const btVector3& own = record.ownBoundsExtent;
+                    constexpr btScalar kRounding = 1e-4f;
+                    const btVector3 extent(basis[0].absolute().dot(own) + kRounding,
+                                           basis[1].absolute().dot(own) + kRounding,
+                                           basis[2].absolute().dot(own) + kRounding);
+                    if (!compound.Holds(record.toBody * record.ownBoundsCentre, extent))
+                        record.body->boundsDirty = true;
                 } else {
                     record.body->shapeDirty = true;
                     structureDirty = true;
@@ -152,7 +177,9 @@ void World::SyncPoses() {
         BodyRecord& record = *owned;
         if (!record.boundsDirty) continue;
         record.boundsDirty = false;
-        if (record.compound) record.compound->recalculateLocalAabb();
+        // Kept a little wider than its children, so that a child moving a little inside
+        // them (an idle limb) does not recalculate them at every step.
+        if (record.compound) record.compound->RecalculateWidened();
     }
     SyncStructure();
 

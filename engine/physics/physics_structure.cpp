@@ -254,7 +254,7 @@ void World::RebuildBody(BodyRecord& record) {
         only.poseStamp = PoseStamp(only.collider->transform(), &rigidbody.transform());
         shape = only.shape.get();
     } else if (!record.solids.empty()) {
-        record.compound = std::make_unique<btCompoundShape>(
+        record.compound = std::make_unique<KeptBoundsCompound>(
             record.solids.size() > kCompoundTreeChildren, static_cast<int>(record.solids.size()));
         shape = record.compound.get();
         for (size_t i = 0; i < record.solids.size(); ++i) {
@@ -262,6 +262,10 @@ void World::RebuildBody(BodyRecord& record) {
             child.toBody = frameFromTransform.inverse() * ShapeFrame(*child.collider);
             child.poseStamp = PoseStamp(child.collider->transform(), &rigidbody.transform());
             child.childIndex = static_cast<int>(i);
+            btVector3 lo, hi;
+            child.shape->getAabb(btTransform::getIdentity(), lo, hi);
+            child.ownBoundsCentre = (lo + hi) * 0.5f;
+            child.ownBoundsExtent = (hi - lo) * 0.5f;
             record.compound->addChildShape(child.toBody, child.shape.get());
         }
     }

@@ -64,6 +64,31 @@ struct ShapeKey {
 struct BodyRecord;
 struct World;
 
+// A body's compound shape whose bounds (in the body's frame) may be kept wider than its
+// children: an animated body's children move a little every step, and recalculating its
+// bounds from every child each time one moves cost as much as placing them.
+class KeptBoundsCompound final : public btCompoundShape {
+public:
+    using btCompoundShape::btCompoundShape;
+    // How far the bounds are widened on every side when a child left them.
+    static constexpr btScalar kMargin = 0.1f;
+    // Recalculates the bounds from every child, then widens them by kMargin.
+    void RecalculateWidened() {
+        recalculateLocalAabb();
+        m_localAabbMin -= btVector3(kMargin, kMargin, kMargin);
+        m_localAabbMax += btVector3(kMargin, kMargin, kMargin);
+    }
+    // Whether a box round `centre` of half size `extent` lies inside the bounds.
+    bool Holds(const btVector3& centre, const btVector3& extent) const {
+        const btVector3 lo = centre - extent, hi = centre + extent;
+        return lo.x() >= m_localAabbMin.x() && lo.y() >= m_localAabbMin.y() &&
+               lo.z() >= m_localAabbMin.z() && hi.x() <= m_localAabbMax.x() &&
+               hi.y() <= m_localAabbMax.y() && hi.z() <= m_localAabbMax.z();
+    }
+    const btVector3& boundsMin() const { return m_localAabbMin; }
+    const btVector3& boundsMax() const { return m_localAabbMax; }
+};
+
 // Where a main-world object stands in the moving objects by layer (MovingByLayers): in no
 // list, waiting among those that joined since the last query, or at `index` of a group.
 struct MovingPlace {
@@ -105,6 +130,10 @@ struct ColliderRecord {
     bool resolveQueued = false;  // on the world's list of colliders to attach
     ShapeKey key;
     btTransform toBody;  // shape frame relative to the body frame
+    // Of a compound's child: its shape's bounds in its own frame (centre and half size), to
+    // tell cheaply whether it moved out of the compound's kept bounds.
+    btVector3 ownBoundsCentre{0, 0, 0};
+    btVector3 ownBoundsExtent{0, 0, 0};
 
     Ref<Collider> ref;
     uint64_t id = 0;  // order of registration; sorts pairs and events
@@ -126,6 +155,19 @@ struct ColliderRecord {
         int layer = 0;
         int excludeLayers = 0;
         std::vector<ColliderRecord*> found;
+        // The objects at rest within a box `kNearMargin` round the trigger's bounds, as the
+        // tree walk at rest listed them when the box was taken, less the static colliders the
+        // trigger's layers leave out. While the trigger's bounds stay in the box and neither
+        // the tree at rest (`nearRestingChanges`), the static colliders (`nearEpoch`) nor the
+        // trigger's layers change, testing the list is testing what the walk would meet.
+        static constexpr btScalar kNearMargin = 2.0f;
+        bool nearValid = false;
+        uint64_t nearRestingChanges = 0;
+        uint64_t nearEpoch = 0;
+        int nearLayer = 0;
+        int nearExcludeLayers = 0;
+        btVector3 nearMin{0, 0, 0}, nearMax{0, 0, 0};
+        std::vector<btBroadphaseProxy*> near;
     } staticOverlaps;
 };
 
@@ -137,11 +179,11 @@ struct BodyRecord {
     // Bullet's body, in the world's body storage (kept together, as Bullet's own arrays
     // would be, so that stepping many bodies stays cache friendly).
     std::unique_ptr<btRigidBody, BodyDeleter> body;
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<KeptBoundsCompound> compound;
     std::vector<ColliderRecord*> solids;  // in compound child order
     std::vector<ColliderRecord*> triggers;
     bool shapeDirty = true;
-    bool boundsDirty = false;  // a child moved: the compound's bounds want recalculating
+    bool boundsDirty = false;  // a child left the compound's bounds: they want recalculating
     bool inWorld = false;
     MovingPlace movingPlace;
     uint64_t poseStamp = 0;
@@ -425,6 +467,11 @@ struct World {
     void WriteBack();
     void PlaceAttachedTriggers();
     void FindOverlaps(std::vector<OverlapPair>& found);
+    // Whether a trigger's list of objects at rest near it (see StaticOverlaps) still stands
+    // for a walk of the tree at rest with these bounds and layers; ListNear takes it again.
+    bool NearHolds(const ColliderRecord::StaticOverlaps& kept, int layer, int excludeLayers,
+                   const btVector3& boundsMin, const btVector3& boundsMax) const;
+    void ListNear(ColliderRecord& trigger, const btVector3& boundsMin, const btVector3& boundsMax);
     void FindContacts(std::vector<ContactPair>& found);
     void Dispatch(std::vector<OverlapPair>& found, std::vector<ContactPair>& newContacts);
     void DeliverPendingExits(const Collider* only = nullptr);
