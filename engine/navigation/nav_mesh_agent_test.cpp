@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <vector>
+
 #include "engine/navigation/nav_test_world.h"
 #include "engine/navigation/navigation.h"
 #include "engine/testing/runtime_fixture.h"
@@ -319,6 +323,53 @@ TEST_F(NavMeshAgentTest, TurnsTheBodyOnlyWhenAskedTo) {
     StepSeconds(2.0f);
     EXPECT_GT(turning.transform().forward().x, 0.95f);
     EXPECT_EQ(fixed.transform().forward(), vec3::forward);
+}
+
+// Where a crowd of walkers is after a walk during which more join than the first crowd holds
+// (it starts with room for 64): with `roomFromStart` the crowd is made large at once (200
+// agents enabled when the mesh is made, then disabled, which leaves their slots free).
+std::vector<Vector3> WalkJoinedMidway(bool roomFromStart) {
+    std::unique_ptr<Runtime> runtime = NewRuntime();
+    Navigation& nav = runtime->Get<Navigation>();
+    auto agentAt = [&](const Vector3& at) -> NavMeshAgent& {
+        GameObject& object = runtime->CreateObject("Walker");
+        object.transform().SetPosition(at);
+        return object.AddComponent<NavMeshAgent>();
+    };
+    std::vector<NavMeshAgent*> placeholders;
+    if (roomFromStart) {
+        for (int i = 0; i < 200; ++i) placeholders.push_back(&agentAt({-25.0f, 0.0f, -25.0f}));
+    }
+    nav.Build(nav_test::Block());
+    for (NavMeshAgent* placeholder : placeholders) placeholder->SetEnabled(false);
+    std::vector<NavMeshAgent*> walkers;
+    auto join = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const float angle = static_cast<float>(walkers.size()) * 0.37f;
+            const Vector3 at(18.0f * std::cos(angle), 0.0f, 18.0f * std::sin(angle));
+            NavMeshAgent& walker = agentAt(at);
+            walker.SetDestination(-at);  // across, round the building
+            walkers.push_back(&walker);
+        }
+    };
+    join(50);
+    for (int i = 0; i < 30; ++i) runtime->Step(testing::kTestFrame);
+    join(50);
+    for (int i = 0; i < 240; ++i) runtime->Step(testing::kTestFrame);
+    EXPECT_FALSE(runtime->log.Contains("crowd is full"));
+    std::vector<Vector3> positions;
+    for (NavMeshAgent* walker : walkers) positions.push_back(walker->transform().position());
+    return positions;
+}
+
+TEST(NavMeshCrowdTest, AFullCrowdGrowsAndItsAgentsWalkOnAsInALargeOne) {
+    const std::vector<Vector3> grown = WalkJoinedMidway(false);
+    const std::vector<Vector3> large = WalkJoinedMidway(true);
+    ASSERT_EQ(grown.size(), large.size());
+    for (size_t i = 0; i < grown.size(); ++i) {
+        EXPECT_EQ(grown[i], large[i]) << "walker " << i;
+        EXPECT_GT(glm::length(grown[i]), 3.0f) << "walker " << i;  // on the mesh, walking
+    }
 }
 
 }  // namespace

@@ -52,8 +52,10 @@ public:
     // Settings, read when the next navmesh is made.
     NavBakeSettings bakeSettings;
     std::filesystem::path cacheDirectory;  // set from the environment at construction
-    int agentCapacity = 4096;              // [Limit: >= 1] agents in the crowd at once
-    bool loadSceneNavMesh = true;          // false: scenes get no navmesh by themselves (baking)
+    // [Limit: >= 1] the most agents the crowd may hold at once: it is made for those the scene
+    // has (64 at least) and made twice as large when it fills, up to this.
+    int agentCapacity = 4096;
+    bool loadSceneNavMesh = true;  // false: scenes get no navmesh by themselves (baking)
     // How a new destination is planned. False (the game's way): the crowd plans a few steps
     // at once and the rest through its small queue of requests in later frames, the agent
     // walking the partial path meanwhile. True: the whole path and its corners are found at

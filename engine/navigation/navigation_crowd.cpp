@@ -3,8 +3,10 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/runtime.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int kQueryNodes = 4096;
 constexpr float kMaxAgentRadius = 1.0f;
+// Slots of a crowd made for a scene without many agents yet.
+constexpr int kCrowdFirstCapacity = 64;
 constexpr size_t kCornersReserved = 64;  // of an agent's kept straight path
 // Half extents tried in turn when pulling a point onto the mesh: near first, so that a point
 // by a wall stays on its own side; then far enough to leave the inside of a large building.
@@ -78,9 +82,16 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
         }
     }
     query = dtAllocNavMeshQuery();
-    crowd = dtAllocCrowd();
-    if (!query || dtStatusFailed(query->init(mesh, kQueryNodes)) || !crowd ||
-        !crowd->init(std::max(1, capacity), kMaxAgentRadius, mesh)) {
+    capacityLimit = std::max(1, capacity);
+    // Detour's crowd walks every slot, used or not, several times a step: it is sized to the
+    // agents there are, with room, and made larger when it fills (GrowCrowd).
+    const auto enabled = static_cast<unsigned>(
+        std::count_if(records.begin(), records.end(),
+                      [](const AgentRecord& record) { return record.agent != nullptr; }));
+    const int wanted = static_cast<int>(
+        std::bit_ceil(std::max(static_cast<unsigned>(kCrowdFirstCapacity), 2 * enabled)));
+    if (!query || dtStatusFailed(query->init(mesh, kQueryNodes)) ||
+        !(crowd = MakeCrowd(std::min(wanted, capacityLimit)))) {
         DestroyMesh();
         error = "out of memory for the navigation query or crowd";
         return false;
@@ -89,22 +100,92 @@ bool Navigation::Impl::MakeMesh(const NavMeshData& source, int capacity, std::st
     // first long path in some later frame.
     straightBuffer.resize(static_cast<size_t>(kMaxPathPolys) * 3);
     pathBuffer.resize(kMaxPathPolys);
+    for (AgentRecord& record : records) {
+        if (record.agent) JoinCrowd(record);
+    }
+    return true;
+}
+
+dtCrowd* Navigation::Impl::MakeCrowd(int capacity) const {
+    dtCrowd* made = dtAllocCrowd();
+    if (!made || !made->init(capacity, kMaxAgentRadius, mesh)) {
+        dtFreeCrowd(made);
+        return nullptr;
+    }
     // One set of sampling parameters per avoidance quality, low to high (index quality - 1).
     struct Sampling {
         unsigned char divisions, rings, depth;
     };
     constexpr Sampling kSampling[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
     for (int i = 0; i < 4; ++i) {
-        dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(i);
+        dtObstacleAvoidanceParams avoidance = *made->getObstacleAvoidanceParams(i);
         avoidance.velBias = 0.5f;
         avoidance.adaptiveDivs = kSampling[i].divisions;
         avoidance.adaptiveRings = kSampling[i].rings;
         avoidance.adaptiveDepth = kSampling[i].depth;
-        crowd->setObstacleAvoidanceParams(i, &avoidance);
+        made->setObstacleAvoidanceParams(i, &avoidance);
     }
-    for (AgentRecord& record : records) {
-        if (record.agent) JoinCrowd(record);
+    return made;
+}
+
+int Navigation::Impl::AddToCrowd(const Vector3& onMesh, const dtCrowdAgentParams& params) {
+    int index = crowd->addAgent(Ptr(onMesh), &params);
+    if (index < 0 && GrowCrowd()) index = crowd->addAgent(Ptr(onMesh), &params);
+    return index;
+}
+
+bool Navigation::Impl::GrowCrowd() {
+    const int capacity = crowd->getAgentCount();
+    if (capacity >= capacityLimit) return false;
+    dtCrowd* grown = MakeCrowd(std::min(capacityLimit, 2 * capacity));
+    if (!grown) return false;
+    // Every agent keeps its slot (the crowd walks agents in slot order, and the slot decides
+    // an agent's turn at shortcuts): slots are filled in order, the free ones given back after.
+    for (int i = 0; i < capacity; ++i) {
+        const dtCrowdAgent& from = *crowd->getAgent(i);
+        const int index = grown->addAgent(from.npos, &from.params);
+        dtCrowdAgent& to = *grown->getEditableAgent(index);
+        if (!from.active) continue;
+        to.state = from.state;
+        to.partial = from.partial;
+        to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+        if (from.corridor.getPathCount() > 0)
+            to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(),
+                                    from.corridor.getPathCount());
+        // The local boundary is arrays of numbers only; Detour gives it no copy.
+        std::memcpy(static_cast<void*>(&to.boundary), &from.boundary, sizeof to.boundary);
+        to.topologyOptTime = from.topologyOptTime;
+        std::copy(std::begin(from.neis), std::end(from.neis), std::begin(to.neis));
+        to.nneis = from.nneis;
+        to.desiredSpeed = from.desiredSpeed;
+        dtVcopy(to.npos, from.npos);
+        dtVcopy(to.disp, from.disp);
+        dtVcopy(to.dvel, from.dvel);
+        dtVcopy(to.nvel, from.nvel);
+        dtVcopy(to.vel, from.vel);
+        std::copy(std::begin(from.cornerVerts), std::end(from.cornerVerts),
+                  std::begin(to.cornerVerts));
+        std::copy(std::begin(from.cornerFlags), std::end(from.cornerFlags),
+                  std::begin(to.cornerFlags));
+        std::copy(std::begin(from.cornerPolys), std::end(from.cornerPolys),
+                  std::begin(to.cornerPolys));
+        to.ncorners = from.ncorners;
+        to.targetState = from.targetState;
+        to.targetRef = from.targetRef;
+        dtVcopy(to.targetPos, from.targetPos);
+        to.targetReplan = from.targetReplan;
+        to.targetReplanTime = from.targetReplanTime;
+        to.targetPathqRef = DT_PATHQ_INVALID;
+        // A path being found by the old crowd's queue is asked of the new one's: the same
+        // request, from the same corridor, which may come back a step sooner or later.
+        if (from.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+            to.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
     }
+    for (int i = 0; i < capacity; ++i) {
+        if (!crowd->getAgent(i)->active) grown->removeAgent(i);
+    }
+    dtFreeCrowd(crowd);
+    crowd = grown;
     return true;
 }
 
@@ -156,7 +237,7 @@ void Navigation::Impl::JoinCrowd(AgentRecord& record) {
         return;
     }
     const dtCrowdAgentParams params = ParamsOf(agent);
-    record.crowdIndex = crowd->addAgent(Ptr(onMesh), &params);
+    record.crowdIndex = AddToCrowd(onMesh, params);
     if (record.crowdIndex < 0) {
         runtime.log.WarningOnce("navmesh-crowd-full",
                                 "NavMeshAgent: the crowd is full (" +
@@ -304,7 +385,7 @@ void Navigation::Impl::Warp(AgentRecord& record, const Vector3& position, bool k
     Vector3 onMesh;
     if (!crowd || !Pull(position, ref, onMesh)) return;
     const dtCrowdAgentParams params = ParamsOf(*record.agent);
-    record.crowdIndex = crowd->addAgent(Ptr(onMesh), &params);
+    record.crowdIndex = AddToCrowd(onMesh, params);
     if (record.crowdIndex < 0) return;
     record.applied = params;
     NavMeshAgent& agent = *record.agent;

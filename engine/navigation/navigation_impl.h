@@ -69,6 +69,12 @@ struct Navigation::Impl {
 
     void DestroyMesh();
     bool MakeMesh(const NavMeshData& data, int capacity, std::string& error);
+    // A crowd of `capacity` slots with the avoidance settings.
+    dtCrowd* MakeCrowd(int capacity) const;
+    // Adds an agent, making the crowd larger when it is full and below capacityLimit.
+    int AddToCrowd(const Vector3& onMesh, const dtCrowdAgentParams& params);
+    // Hands every agent, in its own slot, over to a crowd twice as large.
+    bool GrowCrowd();
     static dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent);
     bool Pull(const Vector3& point, dtPolyRef& ref, Vector3& onMesh) const;
     void JoinCrowd(AgentRecord& record);
@@ -105,6 +111,7 @@ struct Navigation::Impl {
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     dtCrowd* crowd = nullptr;
+    int capacityLimit = 1;  // Navigation::agentCapacity when the mesh was made
     NavMeshData data;
     NavMeshOrigin origin = NavMeshOrigin::None;
     std::vector<AgentRecord> records;
