@@ -97,6 +97,8 @@ void MeshBatches::UploadShape(GpuShape& shape, const MeshData& data, const GpuMe
 
 void MeshBatches::CollectMeshes(Runtime& runtime) {
     ++frameNumber;
+    viewCount = 0;
+    for (auto& list : instances) list.clear();
     for (auto& list : moving) list.clear();
     mirrored.fill(0);
     // Bounding radius of each unit shape about its centre.
@@ -197,8 +199,9 @@ void MeshBatches::BuildStatic() {
 
 int MeshBatches::GatherInstances(const Vector3& eye, float drawDistance,
                                  const glm::mat4& viewProjection, bool casters) {
-    for (auto& list : instances) list.clear();
-    for (auto& list : staticRuns) list.clear();
+    if (viewCount == views.size()) views.emplace_back();
+    View& view = views[viewCount++];
+    for (auto& list : view.staticRuns) list.clear();
     int count = 0;
     const float limit = drawDistance * drawDistance;
     // The view's six planes (Gribb and Hartmann), normalised so distances are in metres.
@@ -226,7 +229,7 @@ int MeshBatches::GatherInstances(const Vector3& eye, float drawDistance,
                 outside = glm::dot(normal, farthest) + planes[p].w < 0.0f;
             }
             if (outside) continue;
-            auto& runs = staticRuns[s];
+            auto& runs = view.staticRuns[s];
             if (!runs.empty() && runs.back().first + runs.back().count == chunk.first) {
                 runs.back().count += chunk.count;
             } else {
@@ -234,6 +237,8 @@ int MeshBatches::GatherInstances(const Vector3& eye, float drawDistance,
             }
             count += static_cast<int>(chunk.count);
         }
+        // This view's moving instances follow the earlier views' in the frame's one buffer.
+        view.moving[s] = {static_cast<uint32_t>(instances[s].size()), 0};
         for (const TrackedMesh* t : moving[s]) {
             const DrawnMesh& d = t->drawn;
             if (casters && d.instance.emissive > 0.5f) continue;
@@ -251,6 +256,7 @@ int MeshBatches::GatherInstances(const Vector3& eye, float drawDistance,
             }
             if (outside) continue;
             instances[s].push_back(d.instance);
+            ++view.moving[s].count;
             ++count;
         }
     }
@@ -267,7 +273,8 @@ void MeshBatches::UploadInstances() {
     }
 }
 
-int MeshBatches::DrawInstances(bool casters) {
+int MeshBatches::DrawInstances(size_t viewIndex, bool casters) {
+    const View& view = views[viewIndex];
     int draws = 0;
     for (size_t s = 0; s < kShapeCount; ++s) {
         // Closed shapes show only their outsides: their back faces are not rasterised. A
@@ -280,17 +287,19 @@ int MeshBatches::DrawInstances(bool casters) {
             glDisable(GL_CULL_FACE);
         }
         const GpuShape& shape = casters ? meshes[s].caster : meshes[s].drawn;
-        if (!staticRuns[s].empty()) glBindVertexArray(shape.staticVao);
-        for (const Run& run : staticRuns[s]) {
+        if (!view.staticRuns[s].empty()) glBindVertexArray(shape.staticVao);
+        for (const Run& run : view.staticRuns[s]) {
             PointInstanceAttributes(meshes[s].staticBuffer, run.first);
             glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(run.count));
             ++draws;
         }
-        if (instances[s].empty()) continue;
+        const Run& moved = view.moving[s];
+        if (moved.count == 0) continue;
         glBindVertexArray(shape.vao);
+        PointInstanceAttributes(meshes[s].instanceBuffer, moved.first);
         glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(instances[s].size()));
+                                static_cast<GLsizei>(moved.count));
         ++draws;
     }
     glBindVertexArray(0);

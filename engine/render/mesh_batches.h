@@ -33,7 +33,7 @@ struct Instance {
 };
 
 // A unit mesh's vertices and indices with its two vertex arrays: over the moving instances
-// (uploaded per view) and over the static ones.
+// (uploaded once a frame for every view) and over the static ones.
 struct GpuShape {
     GLuint vao = 0, staticVao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLsizei indexCount = 0;
@@ -89,16 +89,21 @@ public:
     // and waits twice as long as before to join again (a traffic light changing colour stays
     // out); meshes that have come to rest join at most every kStaticRebuildFrames frames.
     void CollectMeshes(Runtime& runtime);
-    // Chooses what a view draws: the static chunks and moving meshes within `drawDistance` of
-    // `eye` and inside `viewProjection`; shadow casters leave emissive meshes out.
+    // Chooses what the frame's next view draws (views are numbered from 0 in the order they
+    // are gathered): the static chunks and moving meshes within `drawDistance` of `eye` and
+    // inside `viewProjection`; shadow casters leave emissive meshes out. Returns how many.
     int GatherInstances(const Vector3& eye, float drawDistance, const glm::mat4& viewProjection,
                         bool casters);
-    // Each upload gives the buffer new storage (glBufferData, never glBufferSubData): the GPU
-    // may still be drawing from the old contents, and a software rasteriser waits for all of
-    // its work to finish before a buffer in use is written.
+    // Uploads the moving instances of every view gathered this frame, once, into one buffer
+    // per shape (each view's instances one run of it). Each upload gives the buffer new
+    // storage (glBufferData, never glBufferSubData): the GPU may still be drawing from the
+    // old contents, and a software rasteriser waits for all of its work to finish before a
+    // buffer in use is written. An upload per view paid that allocation, and llvmpipe's wait
+    // for the draws still reading the old storage, once for each view.
     void UploadInstances();
-    // Draws what GatherInstances chose; `casters` with the shapes the shadow map draws.
-    int DrawInstances(bool casters);
+    // Draws what GatherInstances chose for view `view`; `casters` with the shapes the shadow
+    // map draws.
+    int DrawInstances(size_t view, bool casters);
     int staticBuilds() const { return stats.staticBuilds; }
 
 private:
@@ -111,11 +116,17 @@ private:
     void UploadShape(GpuShape& shape, const MeshData& data, const GpuMesh& instances);
 
     std::array<GpuMesh, kShapeCount> meshes;
-    std::array<std::vector<Instance>, kShapeCount> instances;  // this view's moving meshes
+    // The moving instances every view of this frame draws, view after view.
+    std::array<std::vector<Instance>, kShapeCount> instances;
     struct Run {
         uint32_t first, count;
     };
-    std::array<std::vector<Run>, kShapeCount> staticRuns;  // this view's static instances
+    struct View {
+        std::array<std::vector<Run>, kShapeCount> staticRuns;
+        std::array<Run, kShapeCount> moving{};  // its part of `instances`
+    };
+    std::vector<View> views;  // kept between frames, so their lists keep their room
+    size_t viewCount = 0;     // gathered this frame
     std::unordered_map<const MeshRenderer*, TrackedMesh> tracked;
     std::array<std::vector<const TrackedMesh*>, kShapeCount> moving;
     std::array<std::vector<StaticChunk>, kShapeCount> staticChunks;

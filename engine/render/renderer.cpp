@@ -76,6 +76,12 @@ struct Renderer::Impl {
     struct CameraView {
         Camera* camera;
         float depth;
+        // Its view this frame, found before any is drawn: every view's moving meshes are
+        // uploaded at once.
+        int x = 0, y = 0, w = 1, h = 1;
+        float farPlane = 1.0f;
+        glm::mat4 viewProjection{1.0f};
+        size_t batchView = 0;
     };
     std::vector<CameraView> cameras;
 
@@ -303,7 +309,29 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
             glm::orthoLH_NO(-extent, extent, -extent, extent, 0.1f, extent * 4.0f) * view;
         // Emissive meshes cast no shadow.
         r.batches->GatherInstances(focus, extent * 4.0f, lightViewProjection, true);
-        r.batches->UploadInstances();
+    }
+    size_t batchViews = shadows ? 1 : 0;
+    for (Impl::CameraView& view : r.cameras) {
+        const Camera& camera = *view.camera;
+        const Vector4 rect = glm::clamp(camera.rect, Vector4(0.0f), Vector4(1.0f));
+        view.x = static_cast<int>(rect.x * static_cast<float>(sceneWidth));
+        view.y = static_cast<int>(rect.y * static_cast<float>(sceneHeight));
+        view.w = std::max(1, static_cast<int>(rect.z * static_cast<float>(sceneWidth)));
+        view.h = std::max(1, static_cast<int>(rect.w * static_cast<float>(sceneHeight)));
+        view.farPlane = std::max(camera.nearClipPlane * 2.0f,
+                                 std::min(camera.farClipPlane, quality.drawDistance));
+        const glm::mat4 projection =
+            glm::perspectiveLH_NO(glm::radians(camera.fieldOfView),
+                                  static_cast<float>(view.w) / static_cast<float>(view.h),
+                                  camera.nearClipPlane, view.farPlane);
+        view.viewProjection = projection * ViewMatrix(camera.transform());
+        stats_.meshesDrawn += r.batches->GatherInstances(camera.transform().position(),
+                                                         view.farPlane, view.viewProjection, false);
+        view.batchView = batchViews++;
+    }
+    r.batches->UploadInstances();
+
+    if (shadows) {
         glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFramebuffer);
         glViewport(0, 0, quality.shadowMapSize, quality.shadowMapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -313,7 +341,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         // The constant part as 4 steps of a 24-bit depth (a 16-bit map's step is 256 of them).
         glPolygonOffset(2.0f, 4.0f / 256.0f);
-        stats_.drawCalls += r.batches->DrawInstances(true);
+        stats_.drawCalls += r.batches->DrawInstances(0, true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -334,11 +362,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
     for (const Impl::CameraView& view : r.cameras) {
         Camera& camera = *view.camera;
         const Transform& t = camera.transform();
-        const Vector4 rect = glm::clamp(camera.rect, Vector4(0.0f), Vector4(1.0f));
-        const int x = static_cast<int>(rect.x * static_cast<float>(sceneWidth));
-        const int y = static_cast<int>(rect.y * static_cast<float>(sceneHeight));
-        const int w = std::max(1, static_cast<int>(rect.z * static_cast<float>(sceneWidth)));
-        const int h = std::max(1, static_cast<int>(rect.w * static_cast<float>(sceneHeight)));
+        const int x = view.x, y = view.y, w = view.w, h = view.h;
         glViewport(x, y, w, h);
         // A clear of the whole target is one the rasteriser does per tile as it starts it.
         if (coversTarget(camera)) {
@@ -351,16 +375,10 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-        const float farPlane = std::max(camera.nearClipPlane * 2.0f,
-                                        std::min(camera.farClipPlane, quality.drawDistance));
-        const glm::mat4 projection = glm::perspectiveLH_NO(
-            glm::radians(camera.fieldOfView), static_cast<float>(w) / static_cast<float>(h),
-            camera.nearClipPlane, farPlane);
-        const glm::mat4 viewProjection = projection * ViewMatrix(t);
+        const float farPlane = view.farPlane;
+        const glm::mat4& viewProjection = view.viewProjection;
         const Vector3 eye = t.position();
 
-        stats_.meshesDrawn += r.batches->GatherInstances(eye, farPlane, viewProjection, false);
-        r.batches->UploadInstances();
         const GLuint p = r.meshPrograms[shadows ? (quality.softShadows ? 2 : 1) : 0];
         glUseProgram(p);
         glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE,
@@ -383,7 +401,7 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
                     shadows ? 1.0f / static_cast<float>(quality.shadowMapSize) : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowTexture : 0);
-        stats_.drawCalls += r.batches->DrawInstances(false);
+        stats_.drawCalls += r.batches->DrawInstances(view.batchView, false);
 
         r.BuildLines(eye, options);
         stats_.lines += static_cast<int>(r.lineVertices.size() / 6);

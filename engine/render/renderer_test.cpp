@@ -176,6 +176,29 @@ TEST_F(StaticMeshTest, LeavesOutCamerasUnderALaterFullScreenOne) {
     EXPECT_TRUE(Background(At(0.63f)));
 }
 
+// Every view of a frame (the shadow map and each camera) draws its own moving meshes from the
+// frame's one upload: two cameras side by side each show the box in front of them.
+TEST_F(StaticMeshTest, EachCameraDrawsItsOwnMovingMeshes) {
+    runtime.FindWithTag("MainCamera")->GetComponent<Camera>()->rect = {0.0f, 0.0f, 0.5f, 1.0f};
+    box->transform().SetPosition({0.0f, 0.0f, 0.0f});
+    auto& right = runtime.CreateObject("Right Camera");
+    auto& rightCamera = right.AddComponent<Camera>();
+    rightCamera.depth = 1.0f;
+    rightCamera.rect = {0.5f, 0.0f, 0.5f, 1.0f};
+    rightCamera.backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    right.transform().SetPosition({100.0f, 0.0f, -10.0f});
+    auto& green = runtime.CreateObject("Green Box");
+    green.transform().SetPosition({100.0f, 0.0f, 0.0f});
+    green.transform().SetLocalScale({2.0f, 2.0f, 2.0f});
+    green.AddComponent<MeshRenderer>().color = {0.0f, 1.0f, 0.0f, 1.0f};
+    for (ShadowQuality shadows : {ShadowQuality::Off, ShadowQuality::Hard}) {
+        Draw(2, shadows);
+        EXPECT_EQ(renderer->lastFrameStats().cameras, 2);
+        EXPECT_TRUE(Reddish(At(0.25f))) << "the left camera's box";
+        EXPECT_TRUE(Greenish(At(0.75f))) << "the right camera's box";
+    }
+}
+
 // Shadows fall around the view the player sees: at the wheel the driving camera fills the
 // screen while the main camera (the on-foot rig) stays far behind where the player got in.
 TEST_F(StaticMeshTest, ShadowsFollowTheCameraThatFillsTheScreen) {
