@@ -119,6 +119,11 @@ void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 // diagonal neighbours (a fast approximate anti-aliasing of the finished picture). Nine
 // texture reads at most, five on flat areas: a software rasteriser pays a fraction of what
 // multisampling costs it. Built with SCENE_AT_WINDOW_SIZE where the scene is not scaled.
+// There it is drawn twice: first with SMOOTH_MARK, which writes the picture and marks its
+// edges in the depth buffer, then as it is under an early depth test that passes the marked
+// pixels only. A software rasteriser runs both sides of a branch (and reads on after a
+// discard) for the whole block of pixels it shades, but it skips a block whose pixels all
+// fail the early depth test, so flat areas no longer pay the blend's four filtered reads.
 inline constexpr const char* kSmoothFragment = R"(in vec2 vUv;
 uniform sampler2D uScene;
 uniform vec2 uTexel;
@@ -141,7 +146,15 @@ void main() {
     float lumaM = Luma(middle);
     float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
     float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
-    if (lumaMax - lumaMin < max(0.05, lumaMax * 0.125)) {
+    bool flatArea = lumaMax - lumaMin < max(0.05, lumaMax * 0.125);
+#ifdef SMOOTH_MARK
+    // The marking pass: the picture as it is, and a depth that lets the blending pass (drawn at
+    // depth 0.5 under GL_GREATER) through at the edges only.
+    fragColor = vec4(middle, 1.0);
+    gl_FragDepth = flatArea ? 1.0 : 0.0;
+    return;
+#endif
+    if (flatArea) {
         fragColor = vec4(middle, 1.0);
         return;
     }

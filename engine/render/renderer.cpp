@@ -59,7 +59,7 @@ struct Renderer::Impl {
     Window* window = nullptr;
     std::array<GLuint, 3> meshPrograms{};  // without shadows, hard, soft
     GLuint depthProgram = 0, lineProgram = 0, presentProgram = 0;
-    GLuint smoothProgram = 0, smoothUnscaledProgram = 0;
+    GLuint smoothProgram = 0, smoothUnscaledProgram = 0, smoothMarkProgram = 0;
     GLuint presentVao = 0;
     GLuint lineVao = 0, lineBuffer = 0;
     GLuint shadowFramebuffer = 0, shadowTexture = 0;
@@ -101,6 +101,7 @@ struct Renderer::Impl {
         glDeleteProgram(presentProgram);
         glDeleteProgram(smoothProgram);
         glDeleteProgram(smoothUnscaledProgram);
+        glDeleteProgram(smoothMarkProgram);
     }
 
     void EnsureShadowMap(int size) {
@@ -212,6 +213,11 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string& error,
     impl->smoothUnscaledProgram =
         BuildProgram("smooth edges", kPresentVertex, smoothUnscaled.c_str(), error);
     if (!impl->smoothUnscaledProgram) return nullptr;
+    const std::string smoothMark =
+        std::string("#define SCENE_AT_WINDOW_SIZE\n#define SMOOTH_MARK\n") + kSmoothFragment;
+    impl->smoothMarkProgram =
+        BuildProgram("smooth edges (marking)", kPresentVertex, smoothMark.c_str(), error);
+    if (!impl->smoothMarkProgram) return nullptr;
     glGenVertexArrays(1, &impl->presentVao);
     impl->batches = std::make_unique<MeshBatches>();
     glGenVertexArrays(1, &impl->lineVao);
@@ -436,9 +442,30 @@ void Renderer::DrawFrame(Runtime& runtime, const RenderFrameOptions& options) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, sceneTexture);
         glBindVertexArray(r.presentVao);
+        const bool marked = present == r.smoothUnscaledProgram;
+        if (marked) {
+            // The picture and its edges marked in the window's depth (every pixel written),
+            // then the blend where marked: blocks of flat pixels fail the early depth test and
+            // are not shaded.
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+            glDepthFunc(GL_ALWAYS);
+            glUseProgram(r.smoothMarkProgram);
+            glUniform1i(glGetUniformLocation(r.smoothMarkProgram, "uScene"), 0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            glDepthMask(GL_FALSE);
+            glDepthFunc(GL_GREATER);
+            glUseProgram(present);
+        }
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
         ++stats_.drawCalls;
+        if (marked) {
+            glDepthFunc(GL_LESS);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_DEPTH_TEST);
+        }
+        glBindVertexArray(0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
