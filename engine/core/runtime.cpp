@@ -516,9 +516,7 @@ bool Runtime::MatchesTemplate(const GameObject& object, const GameObject& origin
     return nextChild == children.size();
 }
 
-void Runtime::DeactivateForPool(GameObject& object) {
-    // As DestroySubtree, up to the freeing: OnDisable (children after their parent), then
-    // OnDestroy; then new handles, so that every Ref to the object or its components turns false.
+void Runtime::DisableForRemoval(GameObject& object) {
     if (object.activeInHierarchy_) {
         object.activeInHierarchy_ = false;
         for (size_t i = 0; i < object.components_.size(); ++i) {
@@ -526,13 +524,23 @@ void Runtime::DeactivateForPool(GameObject& object) {
         }
     }
     scheduler.StopRoutinesOf(object);
-    for (size_t i = 0; i < object.transform().children().size(); ++i) {
-        DeactivateForPool(object.transform().children()[i]->gameObject());
-    }
+}
+
+void Runtime::CallOnDestroy(GameObject& object) {
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
         if (c.awoken_ && c.type_->onDestroy) c.type_->onDestroy(c);
     }
+}
+
+void Runtime::DeactivateForPool(GameObject& object) {
+    // As DestroySubtree, up to the freeing: OnDisable (children after their parent), then
+    // OnDestroy; then new handles, so that every Ref to the object or its components turns false.
+    DisableForRemoval(object);
+    for (size_t i = 0; i < object.transform().children().size(); ++i) {
+        DeactivateForPool(object.transform().children()[i]->gameObject());
+    }
+    CallOnDestroy(object);
     for (auto& owned : object.components_) {
         Component& c = *owned;
         scheduler.StopRoutines(c);
@@ -717,22 +725,13 @@ void Runtime::DestroySubtree(GameObject& object) {
         object.poolId_ = 0;
         object.inPool_ = false;
     }
-    if (object.activeInHierarchy_) {
-        object.activeInHierarchy_ = false;
-        for (size_t i = 0; i < object.components_.size(); ++i) {
-            if (object.components_[i]->live_) OnBecameDead(*object.components_[i]);
-        }
-    }
-    scheduler.StopRoutinesOf(object);
+    DisableForRemoval(object);
     for (size_t i = 0; i < object.transform().children().size(); ++i) {
         Transform* child = object.transform().children()[i];
         child->gameObject().destroyRequested_ = true;
         DestroySubtree(child->gameObject());
     }
-    for (size_t i = 0; i < object.components_.size(); ++i) {
-        Component& c = *object.components_[i];
-        if (c.awoken_ && c.type_->onDestroy) c.type_->onDestroy(c);
-    }
+    CallOnDestroy(object);
     for (auto& component : object.components_) ReleaseComponent(*component);
     object.components_.clear();
     handles_.Release(object.handle_);

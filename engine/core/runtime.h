@@ -209,6 +209,10 @@ private:
     void MarkForDestroy(GameObject& object);
     void ApplyDestroys();
     void DestroySubtree(GameObject& object);
+    // The first steps of removing an object, whether freed or parked in its pool: OnDisable of
+    // its live components and its routines stopped; later, OnDestroy of its awoken ones.
+    void DisableForRemoval(GameObject& object);
+    void CallOnDestroy(GameObject& object);
     void DestroyComponentNow(Component& component);
     void ReleaseComponent(Component& component);
     void UnloadSceneObjects();
