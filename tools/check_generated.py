@@ -43,23 +43,27 @@ def read_bytes(path):
         return f.read()
 
 
+def run_generator(generator, out):
+    """Runs one tools/ generator into `out`; says so and returns False when it fails."""
+    # -B: no bytecode cache left beside the tools.
+    run = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, generator), "--out", out],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        print(f"tools/{generator} failed ({run.returncode}):\n{run.stdout}{run.stderr}", file=sys.stderr)
+        return False
+    return True
+
+
 def main():
     problems = []
     with tempfile.TemporaryDirectory(prefix="backstreets-content-") as out:
         for generator in GENERATORS:
-            # -B: no bytecode cache left beside the tools.
-            run = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, generator), "--out", out],
-                                 capture_output=True, text=True)
-            if run.returncode != 0:
-                print(f"tools/{generator} failed ({run.returncode}):\n{run.stdout}{run.stderr}", file=sys.stderr)
+            if not run_generator(generator, out):
                 return 1
         written = files_under(out)
         with tempfile.TemporaryDirectory(prefix="backstreets-sources-") as sources:
             for generator in SOURCE_GENERATORS:
-                run = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, generator), "--out", sources],
-                                     capture_output=True, text=True)
-                if run.returncode != 0:
-                    print(f"tools/{generator} failed ({run.returncode}):\n{run.stdout}{run.stderr}", file=sys.stderr)
+                if not run_generator(generator, sources):
                     return 1
             for rel in sorted(files_under(sources)):
                 committed = os.path.join(ROOT, rel)

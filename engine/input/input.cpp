@@ -100,26 +100,20 @@ void Input::AddAxis(AxisSettings settings) {
     axes_.push_back({std::move(settings)});
 }
 
+Input::AxisState& Input::FindOrAddAxis(std::string_view name) {
+    if (AxisState* axis = FindAxis(name)) return *axis;
+    AxisSettings settings;
+    settings.name = std::string(name);
+    axes_.push_back({std::move(settings)});
+    return axes_.back();
+}
+
 void Input::SetPadAxes(std::string_view name, std::vector<PadAxisBinding> bindings) {
-    AxisState* axis = FindAxis(name);
-    if (!axis) {
-        AxisSettings settings;
-        settings.name = std::string(name);
-        axes_.push_back({std::move(settings)});
-        axis = &axes_.back();
-    }
-    axis->settings.padAxes = std::move(bindings);
+    FindOrAddAxis(name).settings.padAxes = std::move(bindings);
 }
 
 void Input::SetVirtualAxis(std::string_view name, float value) {
-    AxisState* axis = FindAxis(name);
-    if (!axis) {
-        AxisSettings settings;
-        settings.name = std::string(name);
-        axes_.push_back({std::move(settings)});
-        axis = &axes_.back();
-    }
-    axis->virtualValue = value;
+    FindOrAddAxis(name).virtualValue = value;
 }
 
 static float ScriptedValue(const InputFrame& frame, std::string_view name) {

@@ -180,6 +180,7 @@ private:
     };
     const AxisState* FindAxis(std::string_view name) const;
     AxisState* FindAxis(std::string_view name);
+    AxisState& FindOrAddAxis(std::string_view name);  // a new axis has no bindings
     void Normalize(InputFrame& next, const InputFrame& previous) const;
     void UpdateAxes(float deltaTime);
     void UpdateMouseTouch(const InputFrame& previous);
