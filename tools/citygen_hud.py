@@ -3,7 +3,7 @@ offer and result panels, the damage warning and the aim reticle. Part of tools/c
 
 from citygen_blocks import PLAYER_START
 from scene_parts import (SCENERY_LAYER_BIT, WATER_LAYER_BIT, button, end_panel_stack, fading_box, image, move_stick,
-                         panel, pedal_stick, rect, steer_stick, stretch, text, vec)
+                         panel, pause_buttons, pedal_stick, rect, steer_stick, stretch, text, vec)
 from scene_parts import minimap_camera as scene_minimap_camera
 
 # What stops the cameras coming through: the static city and the water (bodies never do), so
@@ -85,12 +85,7 @@ def hud():
     ])
     pause_panel = panel("PausePanel", oid="pausePanel", active=False, color="#0A0E16FF", children=[
         text("PauseTitle", "PAUSED", 64, rt=rect((0.5, 0.5), pivot=(0.5, 0.5), pos=(0, 170), size=(600, 90))),
-        button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
-               label_size=32),
-        button("PauseRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, -50), size=(320, 84)), [gm], ["Retry"],
-               label_size=32),
-        button("PauseQuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -150), size=(320, 84)), [gm], ["Quit"],
-               color="#9B2C2C", label_size=32),
+        *pause_buttons(gm),
     ])
     # Shown at once by the game manager (water); the death sequence fades it further in.
     game_over = panel("GameOverPanel", oid="gameOverPanel", active=False, color="#400000C0", group_alpha=1,

@@ -37,7 +37,7 @@ from citygen import player as city_player  # noqa: E402
 from citygen import scenery as city_scenery  # noqa: E402
 from scene_parts import (CAR_BUILD, CAR_TUNING, LEVEL_MINIMAP_RECT, PLAYER_TRIGGER_EXCLUDES,  # noqa: E402
                          box_span, button, car_cabin, end_panel_stack, fading_box, image, mesh, minimap_camera,
-                         move_stick, panel, pedal_stick, rect, screen_marker, steer_stick, text, vec,
+                         move_stick, panel, pause_buttons, pedal_stick, rect, screen_marker, steer_stick, text, vec,
                          vehicle_body_y, vehicle_controller)
 from scene_parts import vehicle as scene_vehicle  # noqa: E402
 
@@ -175,12 +175,7 @@ def end_panels(title, reason_id, complete_lines):
                      ])
     paused = panel("PausePanel", oid="pausePanel", active=False, color="#000000B0", children=[
         text("PauseTitle", "PAUSED", 64, rt=rect((0.5, 0.5), pos=(0, 170), size=(600, 90))),
-        button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
-               label_size=32),
-        button("PauseRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, -50), size=(320, 84)), [gm], ["Retry"],
-               label_size=32),
-        button("PauseQuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -150), size=(320, 84)), [gm], ["Quit"],
-               color="#9B2C2C", label_size=32),
+        *pause_buttons(gm),
     ])
     return [paused, game_over, complete]
 

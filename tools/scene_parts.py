@@ -215,6 +215,18 @@ def button(name, label, rt, targets, operations, color="#2B6CB0", label_size=26,
     return o
 
 
+def pause_buttons(gm):
+    """The pause panel's RESUME, RETRY and QUIT, pressed through the game manager `gm`."""
+    return [
+        button("ResumeButton", "RESUME", rect((0.5, 0.5), pos=(0, 50), size=(320, 84)), [gm], ["UnPause"],
+               label_size=32),
+        button("PauseRetryButton", "RETRY", rect((0.5, 0.5), pos=(0, -50), size=(320, 84)), [gm], ["Retry"],
+               label_size=32),
+        button("PauseQuitButton", "QUIT", rect((0.5, 0.5), pos=(0, -150), size=(320, 84)), [gm], ["Quit"],
+               color="#9B2C2C", label_size=32),
+    ]
+
+
 def panel(name, children, oid=None, active=True, color=None, group_alpha=None, speedometer=None):
     comps = [stretch()]
     if speedometer:
